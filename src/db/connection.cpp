@@ -1,0 +1,253 @@
+#include "connection.h"
+
+#include <QDir>
+
+#include "databaseerror.h"
+#include "query.h"
+#include "sqlmessage.h"
+
+namespace db {
+
+namespace {
+
+const QString kCreateEntry = QStringLiteral("CreateNewDatabase=");
+constexpr unsigned kDialect = 3;
+
+}  // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() {
+  try {
+    Disconnect();
+  } catch (...) {
+    // A destructor cannot report; the handles below are dropped by the client.
+  }
+}
+
+QString Connection::Version() { return QStringLiteral("1.0.0"); }
+
+QString Connection::createStatement() const {
+  for (const QString& line : m_properties) {
+    if (line.startsWith(kCreateEntry, Qt::CaseInsensitive)) return line.mid(kCreateEntry.size());
+  }
+  return {};
+}
+
+QByteArray Connection::connectionString() const {
+  QString target = QDir::toNativeSeparators(m_database);
+  if (!m_hostName.isEmpty()) {
+    target = m_hostName + (m_port > 0 ? QStringLiteral("/%1").arg(m_port) : QString()) + QLatin1Char(':') + target;
+  }
+  return target.toUtf8();
+}
+
+void Connection::Connect() {
+  if (Connected()) return;
+  if (!m_protocol.isEmpty() && !m_protocol.startsWith(QStringLiteral("firebird"), Qt::CaseInsensitive) &&
+      !m_protocol.startsWith(QStringLiteral("interbase"), Qt::CaseInsensitive)) {
+    throw DatabaseError(QStringLiteral("The protocol \"%1\" is not supported.").arg(m_protocol));
+  }
+  if (m_libraryLocation.isEmpty()) throw DatabaseError(QStringLiteral("No Firebird client library is set."));
+  m_client = &ClientLibrary::load(m_libraryLocation);
+  Status st(*m_client);
+
+  const QString create = createStatement();
+  if (!create.isEmpty()) {
+    const QByteArray text = create.toUtf8();
+    FB_BOOLEAN isCreate = FB_FALSE;
+    Handle<Firebird::IAttachment> created(m_client->util()->executeCreateDatabase(
+        &st, static_cast<unsigned>(text.size()), text.constData(), kDialect, &isCreate));
+    st.check();
+    if (!isCreate) throw DatabaseError(QStringLiteral("CreateNewDatabase does not hold a CREATE DATABASE statement."));
+    // The creating attachment has no client character set; attach anew below.
+    created->detach(&st);
+    st.check();
+    created.forget();
+  }
+
+  Handle<Firebird::IXpbBuilder> dpb(m_client->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+  st.check();
+  dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+  if (!m_user.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, m_user.toUtf8().constData());
+  if (!m_password.isEmpty()) dpb->insertString(&st, isc_dpb_password, m_password.toUtf8().constData());
+  if (!m_clientCodepage.isEmpty()) dpb->insertString(&st, isc_dpb_lc_ctype, m_clientCodepage.toUtf8().constData());
+  st.check();
+  const unsigned length = dpb->getBufferLength(&st);
+  const unsigned char* buffer = dpb->getBuffer(&st);
+  st.check();
+  Handle<Firebird::IAttachment> attachment(
+      m_client->dispatcher()->attachDatabase(&st, connectionString().constData(), length, buffer));
+  st.check();
+  m_attachment = std::move(attachment);
+  emit afterConnect();
+}
+
+void Connection::Disconnect() {
+  if (!Connected()) return;
+  const QList<Query*> dataSets = m_dataSets;
+  for (Query* q : dataSets) q->Close();
+  Status st(*m_client);
+  if (m_transaction) {
+    // Work done with AutoCommit off is kept, not silently dropped.
+    m_transaction->commit(&st);
+    if (st.failed()) {
+      m_transaction.reset();
+    } else {
+      m_transaction.forget();
+    }
+  }
+  m_attachment->detach(&st);
+  if (st.failed()) {
+    m_attachment.reset();
+  } else {
+    m_attachment.forget();
+  }
+  emit afterDisconnect();
+  st.check();
+}
+
+void Connection::requireConnected() const {
+  if (!Connected()) throw DatabaseError(QStringLiteral("The connection to %1 is not open.").arg(m_database));
+}
+
+const ClientLibrary& Connection::client() const {
+  requireConnected();
+  return *m_client;
+}
+
+Firebird::IAttachment* Connection::attachment() const {
+  requireConnected();
+  return m_attachment.get();
+}
+
+Handle<Firebird::ITransaction> Connection::startTransaction(bool readOnly) const {
+  requireConnected();
+  std::vector<unsigned char> tpb{isc_tpb_version3};
+  tpb.push_back(readOnly ? isc_tpb_read : isc_tpb_write);
+  switch (m_isolation) {
+    case db::TransactIsolationLevel::tiReadCommitted:
+    case db::TransactIsolationLevel::tiReadUncommitted:
+      tpb.push_back(isc_tpb_read_committed);
+      tpb.push_back(isc_tpb_rec_version);
+      break;
+    case db::TransactIsolationLevel::tiSerializable:
+      tpb.push_back(isc_tpb_consistency);
+      break;
+    default:
+      tpb.push_back(isc_tpb_concurrency);
+      break;
+  }
+  tpb.push_back(isc_tpb_nowait);
+  Status st(*m_client);
+  Handle<Firebird::ITransaction> tra(
+      m_attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
+  st.check();
+  return tra;
+}
+
+template <class Fn>
+auto Connection::inTransaction(Fn fn) {
+  requireConnected();
+  if (!m_autoCommit) {
+    if (!m_transaction) m_transaction = startTransaction(false);
+    return fn(m_transaction.get());
+  }
+  Handle<Firebird::ITransaction> tra = startTransaction(false);
+  auto result = fn(tra.get());
+  Status st(*m_client);
+  tra->commit(&st);
+  st.check();
+  tra.forget();
+  return result;
+}
+
+qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params, QVariantList* returning) {
+  return inTransaction([&](Firebird::ITransaction* tra) -> qint64 {
+    Status st(*m_client);
+    const QByteArray text = sql.toUtf8();
+    Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, tra, static_cast<unsigned>(text.size()),
+                                                            text.constData(), kDialect,
+                                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    st.check();
+    InputMessage input(*m_client, params);
+    Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
+    st.check();
+    const unsigned outCount = native->getCount(&st);
+    st.check();
+    OutputLayout output;
+    std::vector<unsigned char> outBuffer;
+    if (outCount > 0) {
+      output = OutputLayout(*m_client, native.get());
+      outBuffer.assign(output.bufferLength(), 0);
+    }
+    stmt->execute(&st, tra, input.metadata(), input.buffer(), output.metadata(),
+                  outBuffer.empty() ? nullptr : outBuffer.data());
+    st.check();
+    if (returning) {
+      returning->clear();
+      for (unsigned i = 0; i < outCount; ++i) returning->append(output.value(outBuffer.data(), static_cast<int>(i)));
+    }
+    const qint64 affected = static_cast<qint64>(stmt->getAffectedRecords(&st));
+    st.check();
+    stmt->free(&st);
+    st.check();
+    stmt.forget();
+    return affected;
+  });
+}
+
+QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantList& params) {
+  return inTransaction([&](Firebird::ITransaction* tra) -> QList<QVariantList> {
+    Status st(*m_client);
+    const QByteArray text = sql.toUtf8();
+    Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, tra, static_cast<unsigned>(text.size()),
+                                                            text.constData(), kDialect,
+                                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    st.check();
+    InputMessage input(*m_client, params);
+    Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
+    st.check();
+    OutputLayout output(*m_client, native.get());
+    Handle<Firebird::IResultSet> cursor(
+        stmt->openCursor(&st, tra, input.metadata(), input.buffer(), output.metadata(), 0));
+    st.check();
+    std::vector<unsigned char> buffer(output.bufferLength());
+    QList<QVariantList> rows;
+    while (cursor->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK) {
+      QVariantList row;
+      row.reserve(static_cast<qsizetype>(output.columns().size()));
+      for (size_t i = 0; i < output.columns().size(); ++i) row.append(output.value(buffer.data(), static_cast<int>(i)));
+      rows.append(row);
+    }
+    st.check();
+    cursor->close(&st);
+    st.check();
+    cursor.forget();
+    return rows;
+  });
+}
+
+void Connection::Commit() {
+  if (!m_transaction) return;
+  Status st(*m_client);
+  m_transaction->commit(&st);
+  st.check();
+  m_transaction.forget();
+}
+
+void Connection::Rollback() {
+  if (!m_transaction) return;
+  Status st(*m_client);
+  m_transaction->rollback(&st);
+  st.check();
+  m_transaction.forget();
+}
+
+void Connection::registerDataSet(Query* dataSet) {
+  if (!m_dataSets.contains(dataSet)) m_dataSets.append(dataSet);
+}
+
+void Connection::unregisterDataSet(Query* dataSet) { m_dataSets.removeAll(dataSet); }
+
+}  // namespace db

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "clientlibrary.h"
+
+namespace db {
+
+class Query;
+
+// How text reaches the controls; only UTF-8 is used, the others are accepted for
+// completeness of the settings.
+enum class ControlsCodePage { cCP_UTF8, cGET_ACP, cCP_UTF16 };
+
+enum class TransactIsolationLevel { tiNone, tiReadUncommitted, tiReadCommitted, tiRepeatableRead, tiSerializable };
+
+// One attachment to a Firebird database through the client library named by
+// LibraryLocation. Every statement runs in a transaction of its own and is
+// committed when it has run while AutoCommit is on.
+class Connection : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Connection(QObject* parent = nullptr);
+  ~Connection() override;
+
+  QString Protocol() const { return m_protocol; }
+  void setProtocol(const QString& v) { m_protocol = v; }
+  QString Database() const { return m_database; }
+  void setDatabase(const QString& v) { m_database = v; }
+  QString LibraryLocation() const { return m_libraryLocation; }
+  void setLibraryLocation(const QString& v) { m_libraryLocation = v; }
+  QString User() const { return m_user; }
+  void setUser(const QString& v) { m_user = v; }
+  QString Password() const { return m_password; }
+  void setPassword(const QString& v) { m_password = v; }
+  QString ClientCodepage() const { return m_clientCodepage; }
+  void setClientCodepage(const QString& v) { m_clientCodepage = v; }
+  bool AutoCommit() const { return m_autoCommit; }
+  void setAutoCommit(bool v) { m_autoCommit = v; }
+  db::ControlsCodePage ControlsCodePage() const { return m_controlsCodePage; }
+  void setControlsCodePage(db::ControlsCodePage v) { m_controlsCodePage = v; }
+  db::TransactIsolationLevel TransactIsolationLevel() const { return m_isolation; }
+  void setTransactIsolationLevel(db::TransactIsolationLevel v) { m_isolation = v; }
+  int Port() const { return m_port; }
+  void setPort(int v) { m_port = v; }
+  QString HostName() const { return m_hostName; }
+  void setHostName(const QString& v) { m_hostName = v; }
+  bool LoginPrompt() const { return m_loginPrompt; }
+  void setLoginPrompt(bool v) { m_loginPrompt = v; }
+  // Extra parameters, one "name=value" line each. A CreateNewDatabase=<statement>
+  // line makes Connect create the database first, on every connect while it stays.
+  QStringList& Properties() { return m_properties; }
+  const QStringList& Properties() const { return m_properties; }
+
+  // Loads the client when needed and attaches; does nothing when connected.
+  void Connect();
+  // Closes every dataset on this connection, then detaches; does nothing when closed.
+  void Disconnect();
+  bool Connected() const { return static_cast<bool>(m_attachment); }
+
+  // This access layer's own version text.
+  static QString Version();
+
+  // Runs one statement with its parameters bound by position and returns the
+  // number of rows it changed. When the statement returns a row (a RETURNING
+  // clause or an EXECUTE PROCEDURE), it is stored in *returning.
+  qint64 ExecuteDirect(const QString& sql, const QVariantList& params = {}, QVariantList* returning = nullptr);
+  // Runs a query and returns all of its rows; meant for small results.
+  QList<QVariantList> SelectRows(const QString& sql, const QVariantList& params = {});
+
+  // With AutoCommit off, statements share one transaction until these end it.
+  void Commit();
+  void Rollback();
+
+  // For datasets: the attachment and a new transaction of the connection's
+  // isolation level. Throws when not connected.
+  const ClientLibrary& client() const;
+  Firebird::IAttachment* attachment() const;
+  Handle<Firebird::ITransaction> startTransaction(bool readOnly) const;
+  void registerDataSet(Query* dataSet);
+  void unregisterDataSet(Query* dataSet);
+
+ signals:
+  void afterConnect();
+  void afterDisconnect();
+
+ private:
+  QString createStatement() const;
+  QByteArray connectionString() const;
+  void requireConnected() const;
+  // Runs fn(transaction) in the statement's transaction and commits it when the
+  // connection auto-commits.
+  template <class Fn>
+  auto inTransaction(Fn fn);
+
+  QString m_protocol = QStringLiteral("firebird");
+  QString m_database;
+  QString m_libraryLocation;
+  QString m_user;
+  QString m_password;
+  QString m_clientCodepage = QStringLiteral("UTF8");
+  bool m_autoCommit = true;
+  db::ControlsCodePage m_controlsCodePage = db::ControlsCodePage::cCP_UTF8;
+  db::TransactIsolationLevel m_isolation = db::TransactIsolationLevel::tiReadCommitted;
+  int m_port = 0;
+  QString m_hostName;
+  bool m_loginPrompt = false;
+  QStringList m_properties;
+
+  ClientLibrary* m_client = nullptr;
+  Handle<Firebird::IAttachment> m_attachment;
+  Handle<Firebird::ITransaction> m_transaction;  // only while AutoCommit is off
+  QList<Query*> m_dataSets;
+};
+
+}  // namespace db

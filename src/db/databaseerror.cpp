@@ -1,0 +1,8 @@
+#include "databaseerror.h"
+
+namespace db {
+
+DatabaseError::DatabaseError(const QString& message, int sqlCode, long gdsCode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}
+
+}  // namespace db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// The one error of the access layer: the client's own formatted message plus
+// its SQL and GDS codes (both 0 when the error did not come from the server).
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const QString& message, int sqlCode = 0, long gdsCode = 0);
+
+  QString message() const { return m_message; }
+  int sqlCode() const { return m_sqlCode; }
+  long gdsCode() const { return m_gdsCode; }
+
+ private:
+  QString m_message;
+  int m_sqlCode;
+  long m_gdsCode;
+};
+
+}  // namespace db

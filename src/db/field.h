@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <QVariant>
+
+namespace db {
+
+class Query;
+
+enum class FieldKind { LargeInt, String };
+
+enum ProviderFlag {
+  pfInUpdate = 0x01,
+  pfInWhere = 0x02,
+  pfInKey = 0x04,
+  pfHidden = 0x08,
+  pfRefreshOnInsert = 0x10,
+  pfRefreshOnUpdate = 0x20,
+};
+Q_DECLARE_FLAGS(ProviderFlags, ProviderFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
+
+struct FieldDef {
+  QString name;       // the component's name, e.g. ZQuery1ADRESSID
+  QString fieldName;  // the result column it shows
+  FieldKind kind = FieldKind::String;
+  int size = 0;  // string fields: bytes
+  bool required = false;
+  db::ProviderFlags providerFlags = pfInUpdate | pfInWhere;
+  int displayWidth = 0;  // 0: the kind's default
+};
+
+// A persistent field of a dataset: its definition, and the value of the
+// dataset's current row.
+class Field {
+ public:
+  Field(Query* dataSet, FieldDef def, int index);
+
+  QString Name() const { return m_def.name; }
+  QString FieldName() const { return m_def.fieldName; }
+  FieldKind Kind() const { return m_def.kind; }
+  int Size() const { return m_def.size; }
+  bool Required() const { return m_def.required; }
+  db::ProviderFlags ProviderFlags() const { return m_def.providerFlags; }
+  int DisplayWidth() const;
+  int Index() const { return m_index; }
+  Query* DataSet() const { return m_dataSet; }
+
+  // NULL is an invalid QVariant; 64-bit integers arrive as qint64, strings as QString.
+  QVariant Value() const;
+  // Needs the dataset in edit or insert state.
+  void setValue(const QVariant& value);
+  bool IsNull() const { return Value().isNull(); }
+  QString AsString() const { return Value().toString(); }
+  qint64 AsLargeInt() const { return Value().toLongLong(); }
+  void Clear() { setValue(QVariant()); }
+
+ private:
+  Query* m_dataSet;
+  FieldDef m_def;
+  int m_index;
+};
+
+}  // namespace db

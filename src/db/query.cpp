@@ -1,0 +1,818 @@
+#include "query.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "connection.h"
+#include "databaseerror.h"
+#include "datasource.h"
+
+namespace db {
+
+namespace {
+
+constexpr unsigned kDialect = 3;
+// Rows read at once when a caller needs "a few more".
+constexpr int kFetchBatch = 256;
+
+QString quoted(const QString& identifier) {
+  QString s = identifier;
+  s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The one table a single-table SELECT reads from; empty when there is none.
+QString tableOf(const QString& sql) {
+  static const QRegularExpression re(
+      QStringLiteral(R"re(^\s*SELECT\b.*?\bFROM\s+(?:"((?:[^"]|"")+)"|([A-Za-z][A-Za-z0-9_$]*)))re"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch m = re.match(sql);
+  if (!m.hasMatch()) return {};
+  if (!m.captured(1).isEmpty()) return m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  return m.captured(2).toUpper();
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+  return a == b;
+}
+
+}  // namespace
+
+struct Query::TableInfo {
+  QString name;
+  QStringList keyNames;
+  std::vector<int> keyColumns;  // result columns of the primary key
+};
+
+Query::Query(QObject* parent) : QObject(parent) {}
+
+Query::~Query() {
+  try {
+    Close();
+  } catch (...) {
+    // Handlers of a closing dataset cannot report from a destructor.
+  }
+  if (m_connection) m_connection->unregisterDataSet(this);
+}
+
+void Query::setConnection(db::Connection* connection) {
+  if (Active()) throw DatabaseError(QStringLiteral("Cannot change the connection of an open dataset."));
+  m_connection = connection;
+}
+
+void Query::setSQL(const QString& sql) {
+  if (Active()) Close();
+  m_sql = sql;
+}
+
+void Query::setMasterSource(DataSource* source) {
+  if (m_masterSource) disconnect(m_masterSource, nullptr, this, nullptr);
+  m_masterSource = source;
+  if (source) {
+    connect(source, &DataSource::currentChanged, this, &Query::onMasterChanged);
+    connect(source, &DataSource::dataSetChanged, this, &Query::onMasterChanged);
+    connect(source, &DataSource::dataSetReplaced, this, &Query::onMasterChanged);
+  }
+}
+
+Field* Query::addField(const FieldDef& def) {
+  if (Active()) throw DatabaseError(QStringLiteral("Cannot add a field to an open dataset."));
+  m_defaultFields = false;
+  m_fields.push_back(std::make_unique<Field>(this, def, static_cast<int>(m_fields.size())));
+  return m_fields.back().get();
+}
+
+Field* Query::FindField(const QString& fieldName) const {
+  for (const auto& f : m_fields) {
+    if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
+  }
+  return nullptr;
+}
+
+Field* Query::FieldByName(const QString& fieldName) const {
+  Field* f = FindField(fieldName);
+  if (!f) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(fieldName));
+  return f;
+}
+
+Query* Query::master() const { return m_masterSource ? m_masterSource->DataSet() : nullptr; }
+
+void Query::requireActive() const {
+  if (!Active()) throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset."));
+}
+
+void Query::requireBrowse(const char* operation) {
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
+    throw DatabaseError(QStringLiteral("Cannot %1 while a row is being edited.").arg(QLatin1String(operation)));
+  }
+}
+
+// ---------------------------------------------------------------- opening
+
+void Query::openCursor() {
+  if (!m_connection) throw DatabaseError(QStringLiteral("The dataset has no connection."));
+  const ClientLibrary& client = m_connection->client();
+  Status st(client);
+  m_readTransaction = m_connection->startTransaction(true);
+  const QByteArray text = m_sql.toUtf8();
+  m_statement.reset(m_connection->attachment()->prepare(&st, m_readTransaction.get(),
+                                                        static_cast<unsigned>(text.size()), text.constData(),
+                                                        kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  st.check();
+  Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
+  st.check();
+  m_layout = OutputLayout(client, native.get());
+  m_buffer.assign(m_layout.bufferLength(), 0);
+  m_cursor.reset(
+      m_statement->openCursor(&st, m_readTransaction.get(), nullptr, nullptr, m_layout.metadata(), 0));
+  st.check();
+  m_fetchedAll = false;
+}
+
+void Query::closeCursor() noexcept {
+  m_cursor.reset();
+  m_statement.reset();
+  m_readTransaction.reset();
+  m_fetchedAll = true;
+}
+
+void Query::Open() {
+  if (Active()) return;
+  if (isDetail() && (m_masterFields.isEmpty() || m_linkedFields.isEmpty())) {
+    throw DatabaseError(QStringLiteral("A detail dataset needs MasterFields and LinkedFields."));
+  }
+  try {
+    openCursor();
+    std::vector<ColumnKind> kinds;
+    for (const ColumnInfo& c : m_layout.columns()) kinds.push_back(c.kind);
+    if (m_fields.empty() || m_defaultFields) {
+      m_fields.clear();
+      for (const ColumnInfo& c : m_layout.columns()) {
+        FieldDef def;
+        def.name = c.name;
+        def.fieldName = c.name;
+        def.kind = c.kind == ColumnKind::Integer ? FieldKind::LargeInt : FieldKind::String;
+        def.size = c.kind == ColumnKind::Integer ? 0 : static_cast<int>(c.length);
+        m_fields.push_back(std::make_unique<Field>(this, def, static_cast<int>(m_fields.size())));
+      }
+      m_defaultFields = true;
+    }
+    m_fieldColumns.clear();
+    for (const auto& f : m_fields) {
+      const int column = m_layout.indexOf(f->FieldName());
+      if (column < 0) throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(f->FieldName()));
+      m_fieldColumns.push_back(column);
+    }
+    m_linkedColumn = -1;
+    if (isDetail()) {
+      m_linkedColumn = m_layout.indexOf(m_linkedFields);
+      if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
+    }
+    m_rows = RowStore(std::move(kinds));
+    m_shown.clear();
+    m_detailIndex.clear();
+    m_rowsFetched = 0;
+    loadTableInfo();
+  } catch (...) {
+    closeCursor();
+    throw;
+  }
+  m_connection->registerDataSet(this);
+  m_state = DataSetState::dsBrowse;
+  m_statementsSent = 0;
+  if (isDetail()) {
+    fetchAll();
+    rebuildDetailView();
+  } else {
+    fetch(1);
+  }
+  m_current = m_shown.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_shown.empty();
+  fire(AfterOpen);
+  notify(Notice::DataSet);
+  notify(Notice::State);
+  fire(AfterScroll);
+}
+
+void Query::loadTableInfo() {
+  m_table.reset();
+  const QString table = tableOf(m_sql);
+  if (table.isEmpty()) return;
+  auto info = std::make_shared<TableInfo>();
+  info->name = table;
+  const QList<QVariantList> rows = m_connection->SelectRows(
+      QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+                     "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                     "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                     "ORDER BY s.RDB$FIELD_POSITION"),
+      {table});
+  for (const QVariantList& r : rows) {
+    const QString name = r.value(0).toString();
+    const int column = m_layout.indexOf(name);
+    if (column < 0) {
+      info->keyColumns.clear();
+      break;
+    }
+    info->keyNames.append(name);
+    info->keyColumns.push_back(column);
+  }
+  m_table = info;
+}
+
+void Query::Close() {
+  if (!Active()) return;
+  fire(BeforeClose);
+  closeCursor();
+  m_rows.clear();
+  m_shown.clear();
+  m_shown.shrink_to_fit();
+  m_detailIndex.clear();
+  m_detailIndex.shrink_to_fit();
+  m_editValues.clear();
+  m_editOriginal.clear();
+  m_insertRow = -1;
+  m_current = -1;
+  m_bof = m_eof = true;
+  m_modified = false;
+  m_state = DataSetState::dsInactive;
+  if (m_connection) m_connection->unregisterDataSet(this);
+  notify(Notice::DataSet);
+  notify(Notice::State);
+  fire(AfterClose);
+}
+
+void Query::Refresh() {
+  requireActive();
+  requireBrowse("refresh");
+  const Bookmark bookmark = GetBookmark();
+  const int oldRow = m_current;
+  {
+    // The re-read is one change for the controls, however many rows it takes.
+    DisableControls();
+    struct Resume {
+      Query* q;
+      ~Resume() { q->EnableControls(); }
+    } resume{this};
+    closeCursor();
+    m_rows = RowStore(m_rows.kinds());
+    m_shown.clear();
+    m_detailIndex.clear();
+    m_rowsFetched = 0;
+    m_current = -1;
+    openCursor();
+    if (isDetail()) {
+      fetchAll();
+      rebuildDetailView();
+    } else {
+      fetch(1);
+    }
+    int row = -1;
+    if (!bookmark.isEmpty()) {
+      // Stay on the same row where it still exists, else at the same place.
+      row = -1;
+      try {
+        GotoBookmark(bookmark);
+        row = m_current;
+      } catch (const DatabaseError&) {
+        row = -1;
+      }
+    }
+    if (row < 0 && oldRow >= 0) {
+      ensureRow(oldRow);
+      row = std::min(oldRow, RowCount() - 1);
+    }
+    if (row < 0 && RowCount() > 0) row = 0;
+    m_current = row;
+    m_bof = m_current <= 0;
+    m_eof = RowCount() == 0;
+    m_pendingNotice = true;
+  }
+  fire(AfterScroll);
+}
+
+// ---------------------------------------------------------------- reading
+
+int Query::fetch(int rows) {
+  if (m_fetchedAll || !Active()) return 0;
+  const int before = RowCount();
+  const ClientLibrary& client = m_connection->client();
+  Status st(client);
+  int arrived = 0;
+  while (arrived < rows) {
+    const int result = m_cursor->fetchNext(&st, m_buffer.data());
+    if (result != Firebird::IStatus::RESULT_OK) {
+      st.check();
+      m_cursor->close(&st);
+      if (!st.failed()) m_cursor.forget();
+      closeCursor();
+      break;
+    }
+    const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
+    ++m_rowsFetched;
+    ++arrived;
+    if (isDetail()) {
+      if (!m_rows.isNull(id, m_linkedColumn)) m_detailIndex.emplace_back(m_rows.integer(id, m_linkedColumn), id);
+    } else {
+      m_shown.push_back(id);
+    }
+  }
+  if (arrived > 0 && !isDetail()) {
+    if (ControlsDisabled()) {
+      m_pendingNotice = true;
+    } else {
+      emit rowsFetched(before, RowCount() - before);
+    }
+  }
+  return arrived;
+}
+
+void Query::fetchAll() {
+  while (!m_fetchedAll) fetch(1 << 16);
+  if (isDetail()) std::sort(m_detailIndex.begin(), m_detailIndex.end());
+}
+
+bool Query::ensureRow(int row) {
+  while (row >= RowCount() && !m_fetchedAll) fetch(std::max(row - RowCount() + 1, kFetchBatch));
+  return row >= 0 && row < RowCount();
+}
+
+int Query::RowCount() const {
+  return static_cast<int>(m_shown.size()) + (m_state == DataSetState::dsInsert ? 1 : 0);
+}
+
+bool Query::CanFetchMore() const { return Active() && !m_fetchedAll; }
+
+void Query::FetchMore(int rows) { fetch(std::max(rows, 1)); }
+
+int Query::RecordCount() {
+  if (!Active()) return 0;
+  fetchAll();
+  return RowCount();
+}
+
+RowStore::RowId Query::rowIdAt(int row) const {
+  if (m_state == DataSetState::dsInsert && row > m_insertRow) --row;
+  return m_shown[static_cast<std::size_t>(row)];
+}
+
+QVariantList Query::keyOf(RowStore::RowId id) const {
+  QVariantList key;
+  if (m_table) {
+    for (int c : m_table->keyColumns) key.append(m_rows.value(id, c));
+  }
+  return key;
+}
+
+std::size_t Query::BytesHeld() const {
+  return m_rows.bytes() + m_shown.capacity() * sizeof(RowStore::RowId) +
+         m_detailIndex.capacity() * sizeof(m_detailIndex[0]);
+}
+
+QVariant Query::FieldValueAt(int row, int fieldIndex) const {
+  if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= FieldCount()) return {};
+  const int column = columnOfField(fieldIndex);
+  const bool editing = (m_state == DataSetState::dsInsert && row == m_insertRow) ||
+                       (m_state == DataSetState::dsEdit && row == m_current);
+  if (editing) return m_editValues.value(column);
+  return m_rows.value(rowIdAt(row), column);
+}
+
+QVariant Query::fieldValue(int fieldIndex) const { return FieldValueAt(m_current, fieldIndex); }
+
+QVariantList Query::currentValues() const {
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) return m_editValues;
+  return m_rows.values(rowIdAt(m_current));
+}
+
+// ---------------------------------------------------------------- master/detail
+
+void Query::rebuildDetailView() {
+  m_shown.clear();
+  Query* m = master();
+  if (!m || !m->Active() || m->CurrentRow() < 0) return;
+  const Field* f = m->FindField(m_masterFields);
+  if (!f) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_masterFields));
+  const QVariant v = f->Value();
+  if (v.isNull()) return;
+  const qint64 key = v.toLongLong();
+  auto lo = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), std::make_pair(key, RowStore::RowId{0}));
+  for (auto it = lo; it != m_detailIndex.end() && it->first == key; ++it) m_shown.push_back(it->second);
+}
+
+void Query::onMasterChanged() {
+  if (!Active()) return;
+  Query* m = master();
+  if (m && (m->State() == DataSetState::dsEdit || m->State() == DataSetState::dsInsert)) return;
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
+    if (m_modified) {
+      Post();
+    } else {
+      Cancel();
+    }
+  }
+  rebuildDetailView();
+  m_current = m_shown.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_shown.empty();
+  notify(Notice::DataSet);
+  fire(AfterScroll);
+}
+
+void Query::addToDetailIndex(RowStore::RowId id) {
+  if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
+  const auto entry = std::make_pair(m_rows.integer(id, m_linkedColumn), id);
+  m_detailIndex.insert(std::upper_bound(m_detailIndex.begin(), m_detailIndex.end(), entry), entry);
+}
+
+void Query::removeFromDetailIndex(RowStore::RowId id) {
+  if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
+  const auto entry = std::make_pair(m_rows.integer(id, m_linkedColumn), id);
+  auto it = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), entry);
+  if (it != m_detailIndex.end() && *it == entry) m_detailIndex.erase(it);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Query::setCurrent(int row, bool notifyControls) {
+  if (row == m_current) return;
+  m_current = row;
+  if (notifyControls) notify(Notice::Current);
+  fire(AfterScroll);
+}
+
+void Query::MoveTo(int row) {
+  requireActive();
+  if (row == m_current) return;
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
+    if (m_modified) {
+      Post();
+    } else {
+      Cancel();
+    }
+  }
+  if (!ensureRow(row)) return;
+  m_bof = row == 0;
+  m_eof = false;
+  setCurrent(row);
+}
+
+void Query::First() {
+  requireActive();
+  if (m_state != DataSetState::dsBrowse) MoveTo(0);
+  if (RowCount() > 0) setCurrent(0);
+  m_bof = true;
+  m_eof = RowCount() == 0;
+}
+
+void Query::Last() {
+  requireActive();
+  if (m_state != DataSetState::dsBrowse) MoveTo(m_current);
+  fetchAll();
+  if (RowCount() > 0) setCurrent(RowCount() - 1);
+  m_eof = true;
+  m_bof = RowCount() == 0;
+}
+
+void Query::Next() { MoveBy(1); }
+
+void Query::Prior() { MoveBy(-1); }
+
+int Query::MoveBy(int distance) {
+  requireActive();
+  const int from = m_current;
+  if (distance == 0 || RowCount() == 0) return 0;
+  int target = from + distance;
+  if (target < 0) target = 0;
+  if (!ensureRow(target)) target = RowCount() - 1;
+  const int moved = target - from;
+  if (moved != 0) MoveTo(target);
+  m_bof = distance < 0 && moved != distance;
+  m_eof = distance > 0 && moved != distance;
+  return moved;
+}
+
+// ---------------------------------------------------------------- editing
+
+void Query::setState(DataSetState state) {
+  if (m_state == state) return;
+  m_state = state;
+  notify(Notice::State);
+}
+
+void Query::Insert() {
+  requireActive();
+  MoveTo(m_current);  // leaves any row being edited
+  fire(BeforeInsert);
+  m_rowBeforeInsert = m_current;
+  m_insertRow = m_current < 0 ? 0 : m_current;
+  m_editValues = QVariantList(static_cast<qsizetype>(m_layout.columns().size()));
+  m_editOriginal.clear();
+  if (isDetail()) {
+    // A new detail row belongs to the master's current row before any input.
+    if (Query* m = master(); m && m->CurrentRow() >= 0) {
+      if (const Field* f = m->FindField(m_masterFields)) m_editValues[m_linkedColumn] = f->Value();
+    }
+  }
+  m_modified = false;
+  m_state = DataSetState::dsInsert;
+  m_current = m_insertRow;
+  m_bof = m_eof = false;
+  notify(Notice::DataSet);
+  notify(Notice::State);
+  fire(AfterInsert);
+}
+
+void Query::Append() {
+  requireActive();
+  MoveTo(m_current);
+  fetchAll();
+  const int end = RowCount();
+  if (end > 0) setCurrent(end - 1, false);
+  fire(BeforeInsert);
+  m_rowBeforeInsert = m_current;
+  m_insertRow = end;
+  m_editValues = QVariantList(static_cast<qsizetype>(m_layout.columns().size()));
+  m_editOriginal.clear();
+  if (isDetail()) {
+    if (Query* m = master(); m && m->CurrentRow() >= 0) {
+      if (const Field* f = m->FindField(m_masterFields)) m_editValues[m_linkedColumn] = f->Value();
+    }
+  }
+  m_modified = false;
+  m_state = DataSetState::dsInsert;
+  m_current = m_insertRow;
+  m_bof = m_eof = false;
+  notify(Notice::DataSet);
+  notify(Notice::State);
+  fire(AfterInsert);
+}
+
+void Query::Edit() {
+  requireActive();
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) return;
+  if (m_current < 0) {
+    Insert();
+    return;
+  }
+  m_editOriginal = m_rows.values(rowIdAt(m_current));
+  m_editValues = m_editOriginal;
+  m_modified = false;
+  setState(DataSetState::dsEdit);
+  fire(AfterEdit);
+}
+
+void Query::setFieldValue(int fieldIndex, const QVariant& value) {
+  requireActive();
+  if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) {
+    throw DatabaseError(QStringLiteral("The dataset is not in edit or insert mode."));
+  }
+  const Field& f = *m_fields[static_cast<std::size_t>(fieldIndex)];
+  QVariant v = value;
+  if (!v.isNull() && f.Kind() == FieldKind::LargeInt) {
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty()) {
+      v = QVariant();
+    } else {
+      bool ok = false;
+      const qint64 n = text.toLongLong(&ok);
+      if (!ok) throw DatabaseError(QStringLiteral("\"%1\" is not a valid integer value for %2.").arg(text, f.FieldName()));
+      v = QVariant::fromValue<qint64>(n);
+    }
+  } else if (!v.isNull()) {
+    v = v.toString();
+  }
+  m_editValues[columnOfField(fieldIndex)] = v;
+  m_modified = true;
+  if (ControlsDisabled()) {
+    m_pendingNotice = true;
+  } else {
+    emit recordChanged(m_current);
+  }
+}
+
+void Query::Post() {
+  requireActive();
+  if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) return;
+  fire(BeforePost);
+  if (m_state == DataSetState::dsInsert) {
+    postInsert();
+  } else {
+    postEdit();
+  }
+  m_modified = false;
+  m_editValues.clear();
+  m_editOriginal.clear();
+  notify(Notice::DataSet);
+  setState(DataSetState::dsBrowse);
+  fire(AfterPost);
+}
+
+void Query::postInsert() {
+  if (!m_table || m_table->keyColumns.empty()) {
+    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
+  }
+  QStringList columns, marks, keys;
+  for (const ColumnInfo& c : m_layout.columns()) {
+    columns.append(quoted(c.name));
+    marks.append(QStringLiteral("?"));
+  }
+  for (const QString& k : m_table->keyNames) keys.append(quoted(k));
+  const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                          .arg(quoted(m_table->name), columns.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
+  QVariantList returned;
+  m_connection->ExecuteDirect(sql, m_editValues, &returned);
+  ++m_statementsSent;
+  // The trigger may have drawn the key; keep what the server stored.
+  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
+    m_editValues[m_table->keyColumns[i]] = returned.value(static_cast<qsizetype>(i));
+  }
+  const RowStore::RowId id = m_rows.append(m_editValues);
+  if (isDetail()) addToDetailIndex(id);
+  const int row = m_insertRow;
+  m_state = DataSetState::dsBrowse;  // the row is stored now; it is no longer the insert row
+  m_insertRow = -1;
+  m_shown.insert(m_shown.begin() + row, id);
+  m_current = row;
+}
+
+void Query::postEdit() {
+  QStringList sets;
+  QVariantList params;
+  const auto& columns = m_layout.columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto i = static_cast<qsizetype>(c);
+    if (sameValue(m_editValues[i], m_editOriginal[i])) continue;
+    sets.append(quoted(columns[c].name) + QStringLiteral(" = ?"));
+    params.append(m_editValues[i]);
+  }
+  if (sets.isEmpty()) {
+    m_state = DataSetState::dsBrowse;
+    return;
+  }
+  if (!m_table || m_table->keyColumns.empty()) {
+    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
+  }
+  QStringList where;
+  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
+    where.append(quoted(m_table->keyNames[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
+    params.append(m_editOriginal[m_table->keyColumns[i]]);
+  }
+  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")),
+                               where.join(QStringLiteral(" AND ")));
+  const qint64 changed = m_connection->ExecuteDirect(sql, params);
+  ++m_statementsSent;
+  if (changed == 0) {
+    throw DatabaseError(
+        QStringLiteral("The row to update was not found in %1; another user may have deleted it.").arg(m_table->name));
+  }
+  const RowStore::RowId id = rowIdAt(m_current);
+  if (isDetail()) removeFromDetailIndex(id);
+  m_rows.replace(id, m_editValues);
+  if (isDetail()) addToDetailIndex(id);
+  m_state = DataSetState::dsBrowse;
+}
+
+void Query::Cancel() {
+  requireActive();
+  if (m_state == DataSetState::dsInsert) {
+    m_state = DataSetState::dsBrowse;
+    m_insertRow = -1;
+    m_current = std::min(m_rowBeforeInsert, RowCount() - 1);
+    if (m_current < 0 && RowCount() > 0) m_current = 0;
+    notify(Notice::DataSet);
+  } else if (m_state == DataSetState::dsEdit) {
+    m_state = DataSetState::dsBrowse;
+    if (ControlsDisabled()) {
+      m_pendingNotice = true;
+    } else {
+      emit recordChanged(m_current);
+    }
+  } else {
+    return;
+  }
+  m_editValues.clear();
+  m_editOriginal.clear();
+  m_modified = false;
+  notify(Notice::State);
+  fire(AfterCancel);
+}
+
+void Query::removeShownRow(int row) {
+  const RowStore::RowId id = m_shown[static_cast<std::size_t>(row)];
+  if (isDetail()) removeFromDetailIndex(id);
+  m_shown.erase(m_shown.begin() + row);
+}
+
+void Query::Delete() {
+  requireActive();
+  if (m_state == DataSetState::dsInsert) {
+    // A row never posted is only discarded.
+    Cancel();
+    return;
+  }
+  if (m_state == DataSetState::dsEdit) Cancel();
+  if (m_current < 0) throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset."));
+  fire(BeforeDelete);
+  if (!m_table || m_table->keyColumns.empty()) {
+    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
+  }
+  const QVariantList key = keyOf(rowIdAt(m_current));
+  QStringList where;
+  for (const QString& k : m_table->keyNames) where.append(quoted(k) + QStringLiteral(" = ?"));
+  const QString sql =
+      QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where.join(QStringLiteral(" AND ")));
+  const qint64 deleted = m_connection->ExecuteDirect(sql, key);
+  ++m_statementsSent;
+  if (deleted == 0) {
+    throw DatabaseError(
+        QStringLiteral("The row to delete was not found in %1; another user may have deleted it.").arg(m_table->name));
+  }
+  removeShownRow(m_current);
+  if (m_current >= RowCount()) ensureRow(m_current);
+  if (m_current >= RowCount()) m_current = RowCount() - 1;
+  m_eof = RowCount() == 0;
+  notify(Notice::DataSet);
+  fire(AfterDelete);
+  fire(AfterScroll);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+Bookmark Query::GetBookmark() const {
+  if (!Active() || m_current < 0 || m_state == DataSetState::dsInsert) return {};
+  const RowStore::RowId id = rowIdAt(m_current);
+  return {static_cast<qint64>(id), keyOf(id)};
+}
+
+void Query::GotoBookmark(const Bookmark& bookmark) {
+  requireActive();
+  if (bookmark.isEmpty()) return;
+  auto shownIndexOf = [this](RowStore::RowId id, int from) -> int {
+    if (!isDetail() && id < m_shown.size() && m_shown[id] == id) return static_cast<int>(id);
+    for (std::size_t i = static_cast<std::size_t>(from); i < m_shown.size(); ++i) {
+      if (m_shown[i] == id) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const bool byKey = !bookmark.key.isEmpty() && m_table && !m_table->keyColumns.empty();
+  const auto position = static_cast<RowStore::RowId>(bookmark.position);
+  // First the row at the bookmarked position, read as far as needed.
+  while (m_rows.size() <= position && !m_fetchedAll) fetch(std::max<int>(position - m_rows.size() + 1, kFetchBatch));
+  int row = -1;
+  if (position < m_rows.size() && (!byKey || keyOf(position) == bookmark.key)) row = shownIndexOf(position, 0);
+  // Rows before it came or went: find the row by its key, reading on if needed.
+  if (row < 0 && byKey) {
+    std::size_t scanned = 0;
+    for (;;) {
+      for (; scanned < m_shown.size(); ++scanned) {
+        if (keyOf(m_shown[scanned]) == bookmark.key) {
+          row = static_cast<int>(scanned);
+          break;
+        }
+      }
+      if (row >= 0 || m_fetchedAll) break;
+      fetch(kFetchBatch);
+    }
+  }
+  if (row < 0) throw DatabaseError(QStringLiteral("Bookmark was not found"));
+  if (m_state == DataSetState::dsInsert && row >= m_insertRow) ++row;
+  MoveTo(row);
+}
+
+// ---------------------------------------------------------------- controls
+
+void Query::DisableControls() { ++m_disableCount; }
+
+void Query::EnableControls() {
+  if (m_disableCount == 0) return;
+  if (--m_disableCount == 0 && m_pendingNotice) {
+    m_pendingNotice = false;
+    emit dataSetChanged();
+    emit stateChanged();
+    emit currentChanged(m_current);
+  }
+}
+
+void Query::notify(Notice what) {
+  if (ControlsDisabled()) {
+    m_pendingNotice = true;
+    return;
+  }
+  switch (what) {
+    case Notice::DataSet:
+      emit dataSetChanged();
+      break;
+    case Notice::State:
+      emit stateChanged();
+      break;
+    case Notice::Current:
+      emit currentChanged(m_current);
+      break;
+  }
+}
+
+}  // namespace db

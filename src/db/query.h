@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "clientlibrary.h"
+#include "connection.h"
+#include "datasource.h"
+#include "field.h"
+#include "rowstore.h"
+#include "sqlmessage.h"
+
+namespace db {
+
+enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// Where a row stood in the result, and its key, so that it can be found again
+// after a re-read even when rows before it came or went.
+struct Bookmark {
+  qint64 position = -1;
+  QVariantList key;
+  bool isEmpty() const { return position < 0; }
+};
+
+// A dataset over one SELECT: rows are read lazily as far as they are needed and
+// kept compactly on the client; each post or delete is one statement on the one
+// table of the FROM clause, located by its primary key and committed at once.
+// With a MasterSource it shows only the rows whose LinkedFields value equals the
+// master's current MasterFields value, picked on the client from all rows read.
+class Query : public QObject {
+  Q_OBJECT
+
+ public:
+  using Event = std::function<void(Query&)>;
+
+  explicit Query(QObject* parent = nullptr);
+  ~Query() override;
+
+  // Settings
+  db::Connection* Connection() const { return m_connection; }
+  void setConnection(db::Connection* connection);
+  QString SQL() const { return m_sql; }
+  void setSQL(const QString& sql);
+  DataSource* MasterSource() const { return m_masterSource; }
+  void setMasterSource(DataSource* source);
+  QString MasterFields() const { return m_masterFields; }
+  void setMasterFields(const QString& names) { m_masterFields = names; }
+  QString LinkedFields() const { return m_linkedFields; }
+  void setLinkedFields(const QString& names) { m_linkedFields = names; }
+
+  // Persistent fields; only these are exposed, in index order. Without any,
+  // Open makes one for each result column.
+  Field* addField(const FieldDef& def);
+  const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fields; }
+  int FieldCount() const { return static_cast<int>(m_fields.size()); }
+  Field* FindField(const QString& fieldName) const;
+  Field* FieldByName(const QString& fieldName) const;  // throws when missing
+
+  // Events
+  Event BeforePost, AfterPost, BeforeDelete, AfterDelete, BeforeInsert, AfterInsert, AfterEdit, AfterCancel,
+      AfterScroll, AfterOpen, BeforeClose, AfterClose;
+
+  // Opening and state
+  void Open();
+  void Close();
+  bool Active() const { return m_state != DataSetState::dsInactive; }
+  void Refresh();
+  DataSetState State() const { return m_state; }
+  bool IsEmpty() const { return RowCount() == 0; }
+  bool CanModify() const { return Active(); }
+
+  // Navigation
+  void First();
+  void Prior();
+  void Next();
+  void Last();
+  int MoveBy(int distance);
+  bool Bof() const { return m_bof; }
+  bool Eof() const { return m_eof; }
+  int RecNo() const { return m_current + 1; }  // 1-based; 0 without a current row
+  // Reads every remaining row first.
+  int RecordCount();
+
+  // Editing
+  void Insert();
+  void Append();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  bool Modified() const { return m_modified; }
+
+  Bookmark GetBookmark() const;
+  void GotoBookmark(const Bookmark& bookmark);  // throws "Bookmark was not found"
+
+  // Nested and balanced: controls see one change when the outermost resumes.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return m_disableCount > 0; }
+
+  // For grids: the rows known so far (the row being inserted included), reading
+  // more on request, and values of any shown row without moving the cursor.
+  int RowCount() const;
+  bool CanFetchMore() const;
+  void FetchMore(int rows);
+  int CurrentRow() const { return m_current; }  // 0-based, -1 without a current row
+  void MoveTo(int row);
+  QVariant FieldValueAt(int row, int fieldIndex) const;
+  bool IsInsertRow(int row) const { return m_state == DataSetState::dsInsert && row == m_insertRow; }
+
+  // Values of the current row, by field index.
+  QVariant fieldValue(int fieldIndex) const;
+  void setFieldValue(int fieldIndex, const QVariant& value);
+
+  // Statements sent to write rows since opening (for tests and diagnostics).
+  qint64 StatementsSent() const { return m_statementsSent; }
+  // Rows read from the server since the last open, and bytes held for them.
+  qint64 RowsFetched() const { return m_rowsFetched; }
+  std::size_t BytesHeld() const;
+
+ signals:
+  // Everything shown may have changed (open, close, refresh, insert, delete...).
+  void dataSetChanged();
+  // Rows [first, first + count) were read and appended to the shown rows.
+  void rowsFetched(int first, int count);
+  // The values of a shown row changed.
+  void recordChanged(int row);
+  void stateChanged();
+  void currentChanged(int row);
+
+ private:
+  enum class Notice { DataSet, State, Current };
+  struct TableInfo;
+
+  void requireActive() const;
+  void requireBrowse(const char* operation);
+  bool isDetail() const { return m_masterSource != nullptr; }
+  Query* master() const;
+  void openCursor();
+  void closeCursor() noexcept;
+  // Reads up to `rows` more rows; returns how many arrived.
+  int fetch(int rows);
+  void fetchAll();
+  bool ensureRow(int row);  // true when shown row `row` exists after reading on
+  void rebuildDetailView();
+  void onMasterChanged();
+  int columnOfField(int fieldIndex) const { return m_fieldColumns[static_cast<std::size_t>(fieldIndex)]; }
+  QVariantList currentValues() const;
+  RowStore::RowId rowIdAt(int row) const;
+  QVariantList keyOf(RowStore::RowId id) const;
+  void loadTableInfo();
+  void setCurrent(int row, bool notify = true);
+  void setState(DataSetState state);
+  void startEditing(DataSetState state, int row);
+  void postInsert();
+  void postEdit();
+  void removeShownRow(int row);
+  void addToDetailIndex(RowStore::RowId id);
+  void removeFromDetailIndex(RowStore::RowId id);
+  void notify(Notice what);
+  void fire(const Event& e) {
+    if (e) e(*this);
+  }
+
+  QPointer<db::Connection> m_connection;
+  QString m_sql;
+  QPointer<DataSource> m_masterSource;
+  QString m_masterFields;
+  QString m_linkedFields;
+  std::vector<std::unique_ptr<Field>> m_fields;
+  bool m_defaultFields = false;
+
+  DataSetState m_state = DataSetState::dsInactive;
+  int m_current = -1;
+  bool m_bof = true;
+  bool m_eof = true;
+  bool m_modified = false;
+
+  // The open cursor, while rows remain to be read.
+  Handle<Firebird::ITransaction> m_readTransaction;
+  Handle<Firebird::IStatement> m_statement;
+  Handle<Firebird::IResultSet> m_cursor;
+  OutputLayout m_layout;
+  std::vector<unsigned char> m_buffer;
+  bool m_fetchedAll = true;
+
+  RowStore m_rows;
+  std::vector<int> m_fieldColumns;        // field index -> result column
+  std::vector<RowStore::RowId> m_shown;   // shown rows in order
+  // Detail rows by linked value, kept sorted as rows arrive or change.
+  std::vector<std::pair<qint64, RowStore::RowId>> m_detailIndex;
+  int m_linkedColumn = -1;
+
+  std::shared_ptr<TableInfo> m_table;
+
+  // The row being edited or inserted: values of every result column.
+  QVariantList m_editValues;
+  QVariantList m_editOriginal;
+  int m_insertRow = -1;
+  int m_rowBeforeInsert = -1;
+
+  int m_disableCount = 0;
+  bool m_pendingNotice = false;
+  qint64 m_statementsSent = 0;
+  qint64 m_rowsFetched = 0;
+};
+
+}  // namespace db

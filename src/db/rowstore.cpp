@@ -1,0 +1,198 @@
+#include "rowstore.h"
+
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+std::size_t lengthPrefixSize(std::size_t n) { return n < 0x80 ? 1 : 2; }
+
+unsigned char* putLength(unsigned char* p, std::size_t n) {
+  if (n < 0x80) {
+    *p++ = static_cast<unsigned char>(n);
+  } else {
+    *p++ = static_cast<unsigned char>(0x80 | (n >> 8));
+    *p++ = static_cast<unsigned char>(n & 0xff);
+  }
+  return p;
+}
+
+const unsigned char* getLength(const unsigned char* p, std::size_t& n) {
+  if (*p < 0x80) {
+    n = *p;
+    return p + 1;
+  }
+  n = (static_cast<std::size_t>(*p & 0x7f) << 8) | p[1];
+  return p + 2;
+}
+
+}  // namespace
+
+RowStore::RowStore(std::vector<ColumnKind> kinds) : m_kinds(std::move(kinds)) {}
+
+void RowStore::clear() {
+  m_chunks.clear();
+  m_chunkUsed = 0;
+  m_rows.clear();
+  m_rows.shrink_to_fit();
+}
+
+unsigned char* RowStore::reserve(std::size_t length, std::uint64_t& ref) {
+  if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
+    m_chunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(std::max(kChunkSize, length)));
+    m_chunkUsed = 0;
+  }
+  ref = (static_cast<std::uint64_t>(m_chunks.size() - 1) << 32) | m_chunkUsed;
+  unsigned char* p = m_chunks.back().get() + m_chunkUsed;
+  m_chunkUsed += length;
+  return p;
+}
+
+RowStore::RowId RowStore::commit(std::uint64_t ref) {
+  m_rows.push_back(ref);
+  return static_cast<RowId>(m_rows.size() - 1);
+}
+
+RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char* buffer) {
+  const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
+  std::size_t length = bitmapSize;
+  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
+    const int col = static_cast<int>(c);
+    if (layout.isNull(buffer, col)) continue;
+    if (m_kinds[c] == ColumnKind::Integer) {
+      length += 8;
+    } else {
+      const auto n = static_cast<std::size_t>(layout.text(buffer, col).size());
+      length += lengthPrefixSize(n) + n;
+    }
+  }
+  std::uint64_t ref;
+  unsigned char* p = reserve(length, ref);
+  unsigned char* bitmap = p;
+  std::memset(bitmap, 0, bitmapSize);
+  p += bitmapSize;
+  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
+    const int col = static_cast<int>(c);
+    if (layout.isNull(buffer, col)) {
+      bitmap[c / 8] |= static_cast<unsigned char>(1u << (c % 8));
+      continue;
+    }
+    if (m_kinds[c] == ColumnKind::Integer) {
+      const qint64 n = layout.integer(buffer, col);
+      std::memcpy(p, &n, 8);
+      p += 8;
+    } else {
+      const QByteArrayView t = layout.text(buffer, col);
+      p = putLength(p, static_cast<std::size_t>(t.size()));
+      std::memcpy(p, t.data(), static_cast<std::size_t>(t.size()));
+      p += t.size();
+    }
+  }
+  return commit(ref);
+}
+
+RowStore::RowId RowStore::append(const QVariantList& values) {
+  const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
+  std::vector<QByteArray> texts(m_kinds.size());
+  std::size_t length = bitmapSize;
+  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
+    const QVariant& v = values.value(static_cast<qsizetype>(c));
+    if (v.isNull()) continue;
+    if (m_kinds[c] == ColumnKind::Integer) {
+      length += 8;
+    } else {
+      texts[c] = v.toString().toUtf8();
+      const auto n = static_cast<std::size_t>(texts[c].size());
+      length += lengthPrefixSize(n) + n;
+    }
+  }
+  std::uint64_t ref;
+  unsigned char* p = reserve(length, ref);
+  unsigned char* bitmap = p;
+  std::memset(bitmap, 0, bitmapSize);
+  p += bitmapSize;
+  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
+    const QVariant& v = values.value(static_cast<qsizetype>(c));
+    if (v.isNull()) {
+      bitmap[c / 8] |= static_cast<unsigned char>(1u << (c % 8));
+      continue;
+    }
+    if (m_kinds[c] == ColumnKind::Integer) {
+      const qint64 n = v.toLongLong();
+      std::memcpy(p, &n, 8);
+      p += 8;
+    } else {
+      p = putLength(p, static_cast<std::size_t>(texts[c].size()));
+      std::memcpy(p, texts[c].constData(), static_cast<std::size_t>(texts[c].size()));
+      p += texts[c].size();
+    }
+  }
+  return commit(ref);
+}
+
+void RowStore::replace(RowId id, const QVariantList& values) {
+  // The old bytes stay unused in their chunk; edits are rare next to reads.
+  const RowId fresh = append(values);
+  m_rows[id] = m_rows[fresh];
+  m_rows.pop_back();
+}
+
+const unsigned char* RowStore::locate(RowId id, int column) const {
+  const std::uint64_t ref = m_rows[id];
+  const unsigned char* row = m_chunks[ref >> 32].get() + (ref & 0xffffffffu);
+  const unsigned char* bitmap = row;
+  auto isNullAt = [bitmap](std::size_t c) { return (bitmap[c / 8] >> (c % 8)) & 1u; };
+  if (isNullAt(static_cast<std::size_t>(column))) return nullptr;
+  const unsigned char* p = row + (m_kinds.size() + 7) / 8;
+  for (int c = 0; c < column; ++c) {
+    if (isNullAt(static_cast<std::size_t>(c))) continue;
+    if (m_kinds[static_cast<std::size_t>(c)] == ColumnKind::Integer) {
+      p += 8;
+    } else {
+      std::size_t n;
+      p = getLength(p, n);
+      p += n;
+    }
+  }
+  return p;
+}
+
+bool RowStore::isNull(RowId id, int column) const { return locate(id, column) == nullptr; }
+
+qint64 RowStore::integer(RowId id, int column) const {
+  const unsigned char* p = locate(id, column);
+  if (!p) return 0;
+  qint64 n;
+  std::memcpy(&n, p, 8);
+  return n;
+}
+
+QVariant RowStore::value(RowId id, int column) const {
+  const unsigned char* p = locate(id, column);
+  if (!p) return QVariant();
+  if (m_kinds[static_cast<std::size_t>(column)] == ColumnKind::Integer) {
+    qint64 n;
+    std::memcpy(&n, p, 8);
+    return QVariant::fromValue<qint64>(n);
+  }
+  std::size_t n;
+  p = getLength(p, n);
+  return QString::fromUtf8(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
+}
+
+QVariantList RowStore::values(RowId id) const {
+  QVariantList out;
+  out.reserve(static_cast<qsizetype>(m_kinds.size()));
+  for (std::size_t c = 0; c < m_kinds.size(); ++c) out.append(value(id, static_cast<int>(c)));
+  return out;
+}
+
+std::size_t RowStore::bytes() const {
+  std::size_t used = m_chunks.empty() ? 0 : (m_chunks.size() - 1) * kChunkSize + m_chunkUsed;
+  return used + m_rows.capacity() * sizeof(std::uint64_t);
+}
+
+}  // namespace db

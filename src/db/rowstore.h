@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sqlmessage.h"
+
+namespace db {
+
+// Holds a result's rows compactly: each row is one run of bytes in large
+// chunks (a null bitmap, then the non-null values: 8 bytes for an integer, a
+// one- or two-byte length and the UTF-8 bytes for text). No heap object per
+// cell, so a million rows cost little more than their values.
+class RowStore {
+ public:
+  using RowId = std::uint32_t;
+
+  explicit RowStore(std::vector<ColumnKind> kinds = {});
+
+  const std::vector<ColumnKind>& kinds() const { return m_kinds; }
+  RowId size() const { return static_cast<RowId>(m_rows.size()); }
+  void clear();
+
+  RowId append(const OutputLayout& layout, const unsigned char* buffer);
+  RowId append(const QVariantList& values);
+  // A changed row gets new bytes; its id, and so its place, stays.
+  void replace(RowId id, const QVariantList& values);
+
+  QVariant value(RowId id, int column) const;
+  QVariantList values(RowId id) const;
+  bool isNull(RowId id, int column) const;
+  qint64 integer(RowId id, int column) const;  // 0 for NULL
+
+  // Bytes held for rows: chunks in use plus the row index.
+  std::size_t bytes() const;
+
+ private:
+  // Returns where the value of `column` starts, or nullptr for NULL.
+  const unsigned char* locate(RowId id, int column) const;
+  unsigned char* reserve(std::size_t length, std::uint64_t& ref);
+  RowId commit(std::uint64_t ref);
+
+  std::vector<ColumnKind> m_kinds;
+  std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
+  std::size_t m_chunkUsed = 0;
+  std::vector<std::uint64_t> m_rows;  // chunk index << 32 | offset
+  std::vector<unsigned char> m_scratch;
+};
+
+}  // namespace db
