@@ -1,0 +1,175 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "connection.h"
+#include "databaseerror.h"
+#include "datasource.h"
+#include "query.h"
+#include "testdatabase.h"
+
+using db::DataSetState;
+using db::Query;
+
+class TestQuery : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void readsOnlyAsFarAsNeeded();
+  void suspendedControlsSeeOneChange();
+  void bookmarkFindsItsRowAfterOthersWent();
+  void bookmarkOfARemovedRowIsNotFound();
+  void postAndDeleteAreSingleStatements();
+
+ private:
+  QTemporaryDir m_dir;
+  db::Connection m_connection;
+  db::Connection m_other;
+};
+
+void TestQuery::initTestCase() {
+  const QString path = m_dir.filePath(QStringLiteral("query.fdb"));
+  testsupport::configure(m_connection, path, true);
+  m_connection.Connect();
+  m_connection.Properties().clear();
+  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE BIG (ID BIGINT PRIMARY KEY, NAME VARCHAR(20))"));
+  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE SMALL (ID BIGINT PRIMARY KEY, NAME VARCHAR(20), HIDDEN BIGINT)"));
+  // Generated on the server: one statement instead of 200,000 round trips.
+  m_connection.ExecuteDirect(QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 200000) DO BEGIN "
+      "INSERT INTO BIG VALUES (:i, 'Straße ' || :i); i = i + 1; END END"));
+  testsupport::configure(m_other, path, false);
+  m_other.Connect();
+}
+
+void TestQuery::readsOnlyAsFarAsNeeded() {
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM BIG"));
+  q.Open();
+  QVERIFY2(q.RowsFetched() < 100, qPrintable(QString::number(q.RowsFetched())));
+  QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Straße 0"));
+  QCOMPARE(q.MoveBy(1000), 1000);
+  QCOMPARE(q.RecNo(), 1001);
+  QVERIFY(q.RowsFetched() < 2000);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 1000);
+  QVERIFY(q.CanFetchMore());
+  q.Last();
+  QVERIFY(q.Eof());
+  QCOMPARE(q.RecordCount(), 200000);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 199999);
+  QVERIFY(!q.CanFetchMore());
+  // Compact rows: far below one heap object per cell.
+  QVERIFY2(q.BytesHeld() < 200000u * 40u, qPrintable(QString::number(q.BytesHeld())));
+  q.Close();
+  QVERIFY(!q.Active());
+  QCOMPARE(q.RowCount(), 0);
+}
+
+void TestQuery::suspendedControlsSeeOneChange() {
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM BIG"));
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.Open();
+  QSignalSpy changed(&source, &db::DataSource::dataSetChanged);
+  QSignalSpy moved(&source, &db::DataSource::currentChanged);
+  q.DisableControls();
+  q.DisableControls();
+  q.MoveBy(500);
+  q.Refresh();
+  q.EnableControls();
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(moved.count(), 0);
+  q.EnableControls();
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(q.RecNo(), 501);  // the refresh kept the row
+  q.EnableControls();        // unbalanced extra resume is harmless
+  QVERIFY(!q.ControlsDisabled());
+}
+
+void TestQuery::bookmarkFindsItsRowAfterOthersWent() {
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  for (int i = 1; i <= 5; ++i) {
+    m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID, NAME) VALUES (?, ?)"),
+                               {i, QStringLiteral("n%1").arg(i)});
+  }
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  q.Open();
+  q.MoveBy(3);
+  const db::Bookmark mark = q.GetBookmark();
+  m_other.ExecuteDirect(QStringLiteral("DELETE FROM SMALL WHERE ID = 1"));
+  q.Refresh();
+  q.GotoBookmark(mark);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 4);
+  QCOMPARE(q.RecNo(), 3);
+}
+
+void TestQuery::bookmarkOfARemovedRowIsNotFound() {
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  q.Open();
+  q.Last();
+  const db::Bookmark mark = q.GetBookmark();
+  const qint64 id = q.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+  m_other.ExecuteDirect(QStringLiteral("DELETE FROM SMALL WHERE ID = ?"), {id});
+  q.Refresh();
+  try {
+    q.GotoBookmark(mark);
+    QFAIL("found a removed row");
+  } catch (const db::DatabaseError& e) {
+    QCOMPARE(e.message(), QStringLiteral("Bookmark was not found"));
+  }
+}
+
+void TestQuery::postAndDeleteAreSingleStatements() {
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL VALUES (10, 'ten', 77)"));
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  q.addField({QStringLiteral("QID"), QStringLiteral("ID"), db::FieldKind::LargeInt, 0, true});
+  q.addField({QStringLiteral("QNAME"), QStringLiteral("NAME"), db::FieldKind::String, 80, false});
+  q.Open();
+  QCOMPARE(q.FieldCount(), 2);  // only the persistent fields are exposed
+
+  q.Edit();
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("zehn"));
+  q.Post();
+  QCOMPARE(q.StatementsSent(), 1);
+  QCOMPARE(q.State(), DataSetState::dsBrowse);
+  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT NAME, HIDDEN FROM SMALL")),
+           (QList<QVariantList>{{QStringLiteral("zehn"), QVariant::fromValue<qint64>(77)}}));
+
+  q.Append();
+  q.FieldByName(QStringLiteral("ID"))->setValue(11);
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("elf"));
+  q.Post();
+  QCOMPARE(q.StatementsSent(), 2);
+  QCOMPARE(q.RecNo(), 2);
+  QVERIFY(m_other.SelectRows(QStringLiteral("SELECT HIDDEN FROM SMALL WHERE ID = 11")).value(0).value(0).isNull());
+
+  // A refused post keeps the input and the state.
+  q.Edit();
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QString(21, QLatin1Char('x')));
+  QVERIFY_THROWS_EXCEPTION(db::DatabaseError, q.Post());
+  QCOMPARE(q.State(), DataSetState::dsEdit);
+  QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->AsString(), QString(21, QLatin1Char('x')));
+  q.Cancel();
+  QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("elf"));
+
+  q.First();
+  q.Delete();
+  QCOMPARE(q.StatementsSent(), 3);
+  QCOMPARE(q.RowCount(), 1);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 11);
+  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT COUNT(*) FROM SMALL")).value(0).value(0).toLongLong(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace testsupport {
+
+// The statement that creates a database at `path` the way the program does.
+QString createEntry(const QString& path, const QString& password = {});
+
+// Points `connection` at `path` through the build's client folder; with
+// `create` the first connect creates the database.
+void configure(db::Connection& connection, const QString& path, bool create);
+
+}  // namespace testsupport
