@@ -442,16 +442,21 @@ void Query::setCurrent(int row, bool notifyControls) {
   fire(AfterScroll);
 }
 
+void Query::CheckBrowseMode() {
+  requireActive();
+  if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) return;
+  // Leaving a row keeps what was typed and drops a new row nobody touched.
+  if (m_modified) {
+    Post();
+  } else {
+    Cancel();
+  }
+}
+
 void Query::MoveTo(int row) {
   requireActive();
-  if (row == m_current) return;
-  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
-    if (m_modified) {
-      Post();
-    } else {
-      Cancel();
-    }
-  }
+  if (row == m_current && m_state == DataSetState::dsBrowse) return;
+  CheckBrowseMode();
   if (!ensureRow(row)) return;
   m_bof = row == 0;
   m_eof = false;
@@ -459,16 +464,14 @@ void Query::MoveTo(int row) {
 }
 
 void Query::First() {
-  requireActive();
-  if (m_state != DataSetState::dsBrowse) MoveTo(0);
+  CheckBrowseMode();
   if (RowCount() > 0) setCurrent(0);
   m_bof = true;
   m_eof = RowCount() == 0;
 }
 
 void Query::Last() {
-  requireActive();
-  if (m_state != DataSetState::dsBrowse) MoveTo(m_current);
+  CheckBrowseMode();
   fetchAll();
   if (RowCount() > 0) setCurrent(RowCount() - 1);
   m_eof = true;
@@ -502,8 +505,7 @@ void Query::setState(DataSetState state) {
 }
 
 void Query::Insert() {
-  requireActive();
-  MoveTo(m_current);  // leaves any row being edited
+  CheckBrowseMode();
   fire(BeforeInsert);
   m_rowBeforeInsert = m_current;
   m_insertRow = m_current < 0 ? 0 : m_current;
@@ -525,8 +527,7 @@ void Query::Insert() {
 }
 
 void Query::Append() {
-  requireActive();
-  MoveTo(m_current);
+  CheckBrowseMode();
   fetchAll();
   const int end = RowCount();
   if (end > 0) setCurrent(end - 1, false);
@@ -604,8 +605,9 @@ void Query::Post() {
   m_modified = false;
   m_editValues.clear();
   m_editOriginal.clear();
+  m_state = DataSetState::dsBrowse;
   notify(Notice::DataSet);
-  setState(DataSetState::dsBrowse);
+  notify(Notice::State);
   fire(AfterPost);
 }
 

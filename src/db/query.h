@@ -95,6 +95,8 @@ class Query : public QObject {
   void Post();
   void Cancel();
   void Delete();
+  // Posts a row with changes, cancels a row without; nothing in browse state.
+  void CheckBrowseMode();
   bool Modified() const { return m_modified; }
 
   Bookmark GetBookmark() const;
