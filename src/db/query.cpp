@@ -312,11 +312,8 @@ int Query::fetch(int rows) {
     const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
     ++m_rowsFetched;
     ++arrived;
-    if (isDetail()) {
-      if (!m_rows.isNull(id, m_linkedColumn)) m_detailIndex.emplace_back(m_rows.integer(id, m_linkedColumn), id);
-    } else {
-      m_shown.push_back(id);
-    }
+    // Detail rows are indexed once all have arrived (fetchAll).
+    if (!isDetail()) m_shown.push_back(id);
   }
   if (arrived > 0 && !isDetail()) {
     if (ControlsDisabled()) {
@@ -329,8 +326,27 @@ int Query::fetch(int rows) {
 }
 
 void Query::fetchAll() {
+  const bool indexed = m_fetchedAll;
   while (!m_fetchedAll) fetch(1 << 16);
-  if (isDetail()) std::sort(m_detailIndex.begin(), m_detailIndex.end());
+  if (isDetail() && !indexed) {
+    // Sorting (key, row) pairs is fast; keeping only the rows halves the
+    // index's memory, since the key can be read back from the row.
+    std::vector<std::pair<qint64, RowStore::RowId>> pairs;
+    pairs.reserve(m_rows.size());
+    for (RowStore::RowId id = 0; id < m_rows.size(); ++id) {
+      if (!m_rows.isNull(id, m_linkedColumn)) pairs.emplace_back(m_rows.integer(id, m_linkedColumn), id);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    m_detailIndex.clear();
+    m_detailIndex.reserve(pairs.size());
+    for (const auto& p : pairs) m_detailIndex.push_back(p.second);
+  }
+}
+
+bool Query::detailLess(RowStore::RowId a, RowStore::RowId b) const {
+  const qint64 ka = m_rows.integer(a, m_linkedColumn);
+  const qint64 kb = m_rows.integer(b, m_linkedColumn);
+  return ka != kb ? ka < kb : a < b;
 }
 
 bool Query::ensureRow(int row) {
@@ -397,8 +413,11 @@ void Query::rebuildDetailView() {
   const QVariant v = f->Value();
   if (v.isNull()) return;
   const qint64 key = v.toLongLong();
-  auto lo = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), std::make_pair(key, RowStore::RowId{0}));
-  for (auto it = lo; it != m_detailIndex.end() && it->first == key; ++it) m_shown.push_back(it->second);
+  auto lo = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), key,
+                             [this](RowStore::RowId id, qint64 k) { return m_rows.integer(id, m_linkedColumn) < k; });
+  for (auto it = lo; it != m_detailIndex.end() && m_rows.integer(*it, m_linkedColumn) == key; ++it) {
+    m_shown.push_back(*it);
+  }
 }
 
 void Query::onMasterChanged() {
@@ -422,15 +441,15 @@ void Query::onMasterChanged() {
 
 void Query::addToDetailIndex(RowStore::RowId id) {
   if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
-  const auto entry = std::make_pair(m_rows.integer(id, m_linkedColumn), id);
-  m_detailIndex.insert(std::upper_bound(m_detailIndex.begin(), m_detailIndex.end(), entry), entry);
+  const auto less = [this](RowStore::RowId a, RowStore::RowId b) { return detailLess(a, b); };
+  m_detailIndex.insert(std::upper_bound(m_detailIndex.begin(), m_detailIndex.end(), id, less), id);
 }
 
 void Query::removeFromDetailIndex(RowStore::RowId id) {
   if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
-  const auto entry = std::make_pair(m_rows.integer(id, m_linkedColumn), id);
-  auto it = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), entry);
-  if (it != m_detailIndex.end() && *it == entry) m_detailIndex.erase(it);
+  const auto less = [this](RowStore::RowId a, RowStore::RowId b) { return detailLess(a, b); };
+  auto it = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), id, less);
+  if (it != m_detailIndex.end() && *it == id) m_detailIndex.erase(it);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -164,6 +164,7 @@ class Query : public QObject {
   void postInsert();
   void postEdit();
   void removeShownRow(int row);
+  bool detailLess(RowStore::RowId a, RowStore::RowId b) const;
   void addToDetailIndex(RowStore::RowId id);
   void removeFromDetailIndex(RowStore::RowId id);
   void notify(Notice what);
@@ -196,8 +197,9 @@ class Query : public QObject {
   RowStore m_rows;
   std::vector<int> m_fieldColumns;        // field index -> result column
   std::vector<RowStore::RowId> m_shown;   // shown rows in order
-  // Detail rows by linked value, kept sorted as rows arrive or change.
-  std::vector<std::pair<qint64, RowStore::RowId>> m_detailIndex;
+  // Detail rows ordered by linked value, then by row; kept sorted as rows are
+  // posted or changed, so a master step costs a binary search plus its rows.
+  std::vector<RowStore::RowId> m_detailIndex;
   int m_linkedColumn = -1;
 
   std::shared_ptr<TableInfo> m_table;

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "databaseerror.h"
+
 namespace db {
 
 namespace {
 
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr unsigned kOffsetBits = 22;
+constexpr std::size_t kChunkSize = std::size_t{1} << kOffsetBits;
+constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kOffsetBits);
 
 std::size_t lengthPrefixSize(std::size_t n) { return n < 0x80 ? 1 : 2; }
 
@@ -40,18 +44,21 @@ void RowStore::clear() {
   m_rows.shrink_to_fit();
 }
 
-unsigned char* RowStore::reserve(std::size_t length, std::uint64_t& ref) {
+unsigned char* RowStore::reserve(std::size_t length, std::uint32_t& ref) {
   if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
-    m_chunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(std::max(kChunkSize, length)));
+    if (m_chunks.size() == kMaxChunks) {
+      throw DatabaseError(QStringLiteral("The result is too large to keep: more than 4 GiB of rows."));
+    }
+    m_chunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(kChunkSize));
     m_chunkUsed = 0;
   }
-  ref = (static_cast<std::uint64_t>(m_chunks.size() - 1) << 32) | m_chunkUsed;
+  ref = static_cast<std::uint32_t>(((m_chunks.size() - 1) << kOffsetBits) | m_chunkUsed);
   unsigned char* p = m_chunks.back().get() + m_chunkUsed;
   m_chunkUsed += length;
   return p;
 }
 
-RowStore::RowId RowStore::commit(std::uint64_t ref) {
+RowStore::RowId RowStore::commit(std::uint32_t ref) {
   m_rows.push_back(ref);
   return static_cast<RowId>(m_rows.size() - 1);
 }
@@ -69,7 +76,7 @@ RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char
       length += lengthPrefixSize(n) + n;
     }
   }
-  std::uint64_t ref;
+  std::uint32_t ref;
   unsigned char* p = reserve(length, ref);
   unsigned char* bitmap = p;
   std::memset(bitmap, 0, bitmapSize);
@@ -109,7 +116,7 @@ RowStore::RowId RowStore::append(const QVariantList& values) {
       length += lengthPrefixSize(n) + n;
     }
   }
-  std::uint64_t ref;
+  std::uint32_t ref;
   unsigned char* p = reserve(length, ref);
   unsigned char* bitmap = p;
   std::memset(bitmap, 0, bitmapSize);
@@ -141,8 +148,8 @@ void RowStore::replace(RowId id, const QVariantList& values) {
 }
 
 const unsigned char* RowStore::locate(RowId id, int column) const {
-  const std::uint64_t ref = m_rows[id];
-  const unsigned char* row = m_chunks[ref >> 32].get() + (ref & 0xffffffffu);
+  const std::uint32_t ref = m_rows[id];
+  const unsigned char* row = m_chunks[ref >> kOffsetBits].get() + (ref & (kChunkSize - 1));
   const unsigned char* bitmap = row;
   auto isNullAt = [bitmap](std::size_t c) { return (bitmap[c / 8] >> (c % 8)) & 1u; };
   if (isNullAt(static_cast<std::size_t>(column))) return nullptr;
@@ -192,7 +199,7 @@ QVariantList RowStore::values(RowId id) const {
 
 std::size_t RowStore::bytes() const {
   std::size_t used = m_chunks.empty() ? 0 : (m_chunks.size() - 1) * kChunkSize + m_chunkUsed;
-  return used + m_rows.capacity() * sizeof(std::uint64_t);
+  return used + m_rows.capacity() * sizeof(std::uint32_t);
 }
 
 }  // namespace db

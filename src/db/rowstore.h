@@ -41,13 +41,15 @@ class RowStore {
  private:
   // Returns where the value of `column` starts, or nullptr for NULL.
   const unsigned char* locate(RowId id, int column) const;
-  unsigned char* reserve(std::size_t length, std::uint64_t& ref);
-  RowId commit(std::uint64_t ref);
+  unsigned char* reserve(std::size_t length, std::uint32_t& ref);
+  RowId commit(std::uint32_t ref);
 
   std::vector<ColumnKind> m_kinds;
   std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
   std::size_t m_chunkUsed = 0;
-  std::vector<std::uint64_t> m_rows;  // chunk index << 32 | offset
+  // Chunk index in the high bits, offset in the chunk in the low ones: four
+  // bytes a row, for up to 4 GiB of row data.
+  std::vector<std::uint32_t> m_rows;
   std::vector<unsigned char> m_scratch;
 };
 

@@ -21,6 +21,7 @@ class TestQuery : public QObject {
   void bookmarkFindsItsRowAfterOthersWent();
   void bookmarkOfARemovedRowIsNotFound();
   void postAndDeleteAreSingleStatements();
+  void detailFollowsItsMasterOnTheClient();
 
  private:
   QTemporaryDir m_dir;
@@ -169,6 +170,58 @@ void TestQuery::postAndDeleteAreSingleStatements() {
   QCOMPARE(q.RowCount(), 1);
   QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 11);
   QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT COUNT(*) FROM SMALL")).value(0).value(0).toLongLong(), 1);
+}
+
+void TestQuery::detailFollowsItsMasterOnTheClient() {
+  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE M (ID BIGINT PRIMARY KEY)"));
+  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE D (ID BIGINT PRIMARY KEY, MID BIGINT)"));
+  m_connection.ExecuteDirect(QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 300) DO BEGIN "
+      "INSERT INTO M VALUES (:i); INSERT INTO D VALUES (:i * 2, MOD(:i * 7, 300)); "
+      "INSERT INTO D VALUES (:i * 2 + 1, MOD(:i * 7, 300)); i = i + 1; END END"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO D VALUES (5000, NULL)"));
+  Query master, detail;
+  db::DataSource masterSource;
+  masterSource.setDataSet(&master);
+  master.setConnection(&m_connection);
+  master.setSQL(QStringLiteral("SELECT * FROM M"));
+  detail.setConnection(&m_connection);
+  detail.setSQL(QStringLiteral("SELECT * FROM D"));
+  detail.setMasterSource(&masterSource);
+  detail.setMasterFields(QStringLiteral("ID"));
+  detail.setLinkedFields(QStringLiteral("MID"));
+  master.Open();
+  detail.Open();
+  const qint64 fetched = detail.RowsFetched();
+  QCOMPARE(fetched, 601);
+  for (int step = 0; step < 300; step += 37) {
+    master.MoveTo(step);
+    const qint64 mid = master.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    QCOMPARE(detail.RecordCount(), 2);
+    QVERIFY(detail.Bof());
+    for (detail.First(); !detail.Eof(); detail.Next()) {
+      QCOMPARE(detail.FieldByName(QStringLiteral("MID"))->AsLargeInt(), mid);
+    }
+  }
+  QCOMPARE(detail.RowsFetched(), fetched);  // no new query while stepping
+
+  // A new detail row belongs to the current master row before any input,
+  // and is found under it after posting.
+  const qint64 mid = master.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+  detail.Insert();
+  QCOMPARE(detail.FieldByName(QStringLiteral("MID"))->AsLargeInt(), mid);
+  detail.FieldByName(QStringLiteral("ID"))->setValue(9000);
+  detail.Post();
+  master.First();
+  master.MoveTo(static_cast<int>(mid));
+  QCOMPARE(detail.RecordCount(), 3);
+  // Editing the link moves the row to its new master.
+  detail.First();
+  detail.Edit();
+  detail.FieldByName(QStringLiteral("MID"))->setValue(0);
+  detail.Post();
+  master.First();
+  QCOMPARE(detail.RecordCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
