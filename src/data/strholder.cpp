@@ -1,0 +1,7 @@
+#include "strholder.h"
+
+namespace data {
+
+StrHolder::StrHolder(QObject* parent) : QObject(parent) {}
+
+}  // namespace data
