@@ -1,0 +1,297 @@
+#include "quorinbrmaindata.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <stdexcept>
+
+#include "globalroutines.h"
+#include "messagesink.h"
+#include "settings.h"
+#include "sqlscripts.h"
+
+using namespace Qt::StringLiterals;
+
+TQuorinBRDataModule* QuorinBRDataModule = nullptr;
+
+namespace {
+
+// Clears the instance variable when the constructor leaves with an error, so it
+// never refers to a data module that does not exist.
+class InstanceGuard {
+ public:
+  explicit InstanceGuard(TQuorinBRDataModule* module) : m_module(module) {}
+  ~InstanceGuard() {
+    if (m_module && QuorinBRDataModule == m_module) QuorinBRDataModule = nullptr;
+  }
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+  void release() { m_module = nullptr; }
+
+ private:
+  TQuorinBRDataModule* m_module;
+};
+
+// Suspends the controls bound to a dataset and resumes them in every case. On
+// the normal path resume() passes on what the resumed controls raise; when an
+// error is already leaving, a second one from resuming is dropped for it.
+class ControlsSuspended {
+ public:
+  explicit ControlsSuspended(db::Query& query) : m_query(&query) { query.DisableControls(); }
+  ~ControlsSuspended() {
+    if (!m_query) return;
+    try {
+      m_query->EnableControls();
+    } catch (...) {
+    }
+  }
+  ControlsSuspended(const ControlsSuspended&) = delete;
+  ControlsSuspended& operator=(const ControlsSuspended&) = delete;
+  void resume() {
+    db::Query* query = m_query;
+    m_query = nullptr;
+    query->EnableControls();
+  }
+
+ private:
+  db::Query* m_query;
+};
+
+QString quoted(QString value) { return u'\'' + value.replace(u'\'', u"''"_s) + u'\''; }
+
+// The Properties line that makes the next connect create the database.
+QString creationEntry(const db::Connection& connection) {
+  return u"CreateNewDatabase=CREATE DATABASE "_s + quoted(connection.Database()) + u" USER "_s +
+         quoted(connection.User()) + u" PASSWORD "_s + quoted(connection.Password()) +
+         u" PAGE_SIZE 8192 DEFAULT CHARACTER SET "_s + connection.ClientCodepage();
+}
+
+// The character set goes unquoted into CREATE DATABASE, so anything but a plain
+// name could change the statement.
+void requirePlainCharacterSet(const QString& codepage) {
+  static const QRegularExpression plain(u"^[A-Za-z0-9_]+$"_s);
+  if (!plain.match(codepage).hasMatch()) {
+    throw std::invalid_argument(
+        u"The client character set \"%1\" cannot be used to create the database: it must be a plain name "
+        "of letters, digits and underscores, such as UTF8."_s.arg(codepage)
+            .toStdString());
+  }
+}
+
+void runScript(db::ScriptRunner& runner, db::Connection& connection, const QStringList& lines,
+               db::DelimiterType delimiterType) {
+  runner.Script().clear();
+  runner.Script().append(lines);
+  runner.setDelimiterType(delimiterType);
+  connection.Connect();
+  if (runner.Script().size() >= 1) runner.Execute();
+  connection.Disconnect();
+  runner.Script().clear();
+}
+
+db::FieldDef fieldDef(const QString& name, const QString& fieldName, db::FieldKind kind, int size,
+                      bool required, db::ProviderFlags flags = db::pfInUpdate | db::pfInWhere,
+                      int displayWidth = 0) {
+  db::FieldDef def;
+  def.name = name;
+  def.fieldName = fieldName;
+  def.kind = kind;
+  def.size = size;
+  def.required = required;
+  def.providerFlags = flags;
+  def.displayWidth = displayWidth;
+  return def;
+}
+
+db::FieldDef largeIntField(const QString& name, const QString& fieldName, bool required) {
+  return fieldDef(name, fieldName, db::FieldKind::LargeInt, 0, required);
+}
+
+db::FieldDef stringField(const QString& name, const QString& fieldName, int size) {
+  return fieldDef(name, fieldName, db::FieldKind::String, size, false);
+}
+
+}  // namespace
+
+TQuorinBRDataModule::TQuorinBRDataModule(QObject* parent) : TQuorinBRDataModule(QString(), parent) {}
+
+TQuorinBRDataModule::TQuorinBRDataModule(const QString& applicationFolder, QObject* parent)
+    : QObject(parent), m_applicationFolder(applicationFolder) {
+  QuorinBRDataModule = this;
+  InstanceGuard guard(this);
+  createComponents();
+  DataModuleCreate(this);
+  guard.release();
+}
+
+TQuorinBRDataModule::~TQuorinBRDataModule() {
+  try {
+    ZConnectionMain->Disconnect();
+  } catch (...) {
+    // Nothing can be reported while the program ends.
+  }
+  if (QuorinBRDataModule == this) QuorinBRDataModule = nullptr;
+}
+
+// What a stored design would hold: every component with its settings, links
+// and events, before the creation handler runs.
+void TQuorinBRDataModule::createComponents() {
+  DataSource1 = new db::DataSource(this);
+  DataSource1->setObjectName(u"DataSource1"_s);
+  DataSource2 = new db::DataSource(this);
+  DataSource2->setObjectName(u"DataSource2"_s);
+
+  StrHolder1 = new data::StrHolder(this);
+  StrHolder1->setObjectName(u"StrHolder1"_s);
+  StrHolder1->Strings() = data::loadScriptLines(QString::fromLatin1(data::strHolder1Path));
+  StrHolder2 = new data::StrHolder(this);
+  StrHolder2->setObjectName(u"StrHolder2"_s);
+  StrHolder2->Strings() = data::loadScriptLines(QString::fromLatin1(data::strHolder2Path));
+
+  ZConnectionMain = new db::Connection(this);
+  ZConnectionMain->setObjectName(u"ZConnectionMain"_s);
+  ZConnectionMain->setClientCodepage(u"UTF8"_s);
+  ZConnectionMain->setControlsCodePage(db::ControlsCodePage::cCP_UTF8);
+  ZConnectionMain->setTransactIsolationLevel(db::TransactIsolationLevel::tiReadCommitted);
+  ZConnectionMain->setPort(0);
+  ZConnectionMain->setHostName(QString());
+  ZConnectionMain->setLoginPrompt(false);
+  ZConnectionMain->Properties() = QStringList{u"codepage=UTF8"_s, u"controls_cp=CP_UTF8"_s};
+
+  // Text columns are UTF8, so a string field holds four bytes per character.
+  ZQuery1 = new db::Query(this);
+  ZQuery1->setObjectName(u"ZQuery1"_s);
+  ZQuery1->setConnection(ZConnectionMain);
+  ZQuery1->setSQL(u"SELECT * FROM ADRESS"_s);
+  ZQuery1ADRESSID = ZQuery1->addField(largeIntField(u"ZQuery1ADRESSID"_s, u"ADRESSID"_s, true));
+  ZQuery1LOOKUP = ZQuery1->addField(stringField(u"ZQuery1LOOKUP"_s, u"LOOKUP"_s, 56));
+  ZQuery1SALUTATION = ZQuery1->addField(stringField(u"ZQuery1SALUTATION"_s, u"SALUTATION"_s, 96));
+  ZQuery1TITLE = ZQuery1->addField(stringField(u"ZQuery1TITLE"_s, u"TITLE"_s, 56));
+  ZQuery1FORENAME = ZQuery1->addField(stringField(u"ZQuery1FORENAME"_s, u"FORENAME"_s, 80));
+  ZQuery1MIDDLENAME = ZQuery1->addField(stringField(u"ZQuery1MIDDLENAME"_s, u"MIDDLENAME"_s, 80));
+  ZQuery1SURNAME = ZQuery1->addField(stringField(u"ZQuery1SURNAME"_s, u"SURNAME"_s, 200));
+  ZQuery1COMPANY = ZQuery1->addField(stringField(u"ZQuery1COMPANY"_s, u"COMPANY"_s, 200));
+  ZQuery1ADRESSLINE1 = ZQuery1->addField(stringField(u"ZQuery1ADRESSLINE1"_s, u"ADRESSLINE1"_s, 200));
+  ZQuery1ADRESSLINE2 = ZQuery1->addField(stringField(u"ZQuery1ADRESSLINE2"_s, u"ADRESSLINE2"_s, 200));
+  ZQuery1POSTCODE = ZQuery1->addField(stringField(u"ZQuery1POSTCODE"_s, u"POSTCODE"_s, 40));
+  ZQuery1CITY = ZQuery1->addField(stringField(u"ZQuery1CITY"_s, u"CITY"_s, 160));
+  ZQuery1COUNTRY = ZQuery1->addField(stringField(u"ZQuery1COUNTRY"_s, u"COUNTRY"_s, 160));
+
+  // The contacts show TITLE first; CONTACTPOSSIBILITYID has no field, so an
+  // edit keeps its value and an insert leaves it NULL.
+  ZQuery2 = new db::Query(this);
+  ZQuery2->setObjectName(u"ZQuery2"_s);
+  ZQuery2->setConnection(ZConnectionMain);
+  ZQuery2->setSQL(u"SELECT * FROM CONTACT"_s);
+  ZQuery2TITLE = ZQuery2->addField(fieldDef(u"ZQuery2TITLE"_s, u"TITLE"_s, db::FieldKind::String, 60, false,
+                                            db::pfInUpdate | db::pfInWhere | db::pfRefreshOnUpdate, 10));
+  ZQuery2CONTACTID = ZQuery2->addField(largeIntField(u"ZQuery2CONTACTID"_s, u"CONTACTID"_s, true));
+  ZQuery2ADRESSID = ZQuery2->addField(largeIntField(u"ZQuery2ADRESSID"_s, u"ADRESSID"_s, false));
+  ZQuery2CONTENT1 = ZQuery2->addField(fieldDef(u"ZQuery2CONTENT1"_s, u"CONTENT1"_s, db::FieldKind::String,
+                                               140, false, db::pfInUpdate | db::pfInWhere, 10));
+  ZQuery2CONTENT2 = ZQuery2->addField(fieldDef(u"ZQuery2CONTENT2"_s, u"CONTENT2"_s, db::FieldKind::String,
+                                               140, false, db::pfInUpdate | db::pfInWhere, 10));
+
+  ZSQLProcessor1 = new db::ScriptRunner(this);
+  ZSQLProcessor1->setObjectName(u"ZSQLProcessor1"_s);
+  ZSQLProcessor1->setParamCheck(false);
+  ZSQLProcessor1->setDelimiter(u";"_s);
+  ZSQLProcessor1->setCleanupStatements(true);
+  ZSQLProcessor1->setConnection(nullptr);
+  ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
+
+  // Links by name resolve once every component exists.
+  DataSource1->setDataSet(ZQuery1);
+  DataSource2->setDataSet(ZQuery2);
+  ZQuery2->setMasterSource(DataSource1);
+  ZQuery2->setMasterFields(u"ADRESSID"_s);
+  ZQuery2->setLinkedFields(u"ADRESSID"_s);
+
+  ZQuery1->AfterPost = [this](db::Query& q) { ZQuery1AfterPost(q); };
+  ZQuery1->BeforeDelete = [this](db::Query& q) { ZQuery1BeforeDelete(q); };
+  ZQuery2->AfterInsert = [this](db::Query& q) { ZQuery2AfterInsert(q); };
+  ZQuery2->AfterPost = [this](db::Query& q) { ZQuery2AfterPost(q); };
+}
+
+void TQuorinBRDataModule::DataModuleCreate(QObject* Sender) {
+  Q_UNUSED(Sender);
+  QuorinBRDataModule->ZConnectionMain->Disconnect();
+  ZConnectionInit(*ZConnectionMain);
+  const QString database = ZConnectionMain->Database();
+  // Whatever an existing file holds, it is the database; nothing connects here.
+  if (!QFileInfo(database).isFile()) CreateDatabase(*ZConnectionMain);
+}
+
+void TQuorinBRDataModule::QueryRefresh(db::Query& ZQuery) {
+  const db::Bookmark bookmark = ZQuery.GetBookmark();
+  ControlsSuspended suspended(ZQuery);
+  ZQuery.Refresh();
+  if (!bookmark.isEmpty()) ZQuery.GotoBookmark(bookmark);
+  suspended.resume();
+}
+
+void TQuorinBRDataModule::BeforeDelete(db::Query& DataSet) {
+  ControlsSuspended suspended(DataSet);
+  const int n = DataSet.RecordCount();
+  DataSet.First();
+  for (int i = 0; i < n; ++i) DataSet.Delete();
+  suspended.resume();
+}
+
+void TQuorinBRDataModule::ZQuery2AfterInsert(db::Query& DataSet) {
+  // The link to the addresses has already given the new contact its ADRESSID.
+  Q_UNUSED(DataSet);
+}
+
+void TQuorinBRDataModule::ZQuery2AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
+
+void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
+
+void TQuorinBRDataModule::ZQuery1BeforeDelete(db::Query& DataSet) {
+  // The foreign key refuses to delete an address that still has contacts.
+  Q_UNUSED(DataSet);
+  BeforeDelete(*ZQuery2);
+}
+
+bool TQuorinBRDataModule::ZConnectionInit(db::Connection& ZConn) {
+  QString AP;
+  if (m_applicationFolder.isEmpty()) {
+    GetApplicationPath(AP);
+  } else {
+    AP = QDir::toNativeSeparators(m_applicationFolder);
+    if (!AP.endsWith(QDir::separator())) AP += QDir::separator();
+  }
+  const data::Settings settings = data::Settings::load(AP);
+  ZConn.setAutoCommit(true);
+  ZConn.setClientCodepage(settings.FirebirdClientCodepage());
+  ZConn.setDatabase(AP + settings.FirebirdDatabase());
+  ZConn.setLibraryLocation(AP + settings.FirebirdDir() + QDir::separator() + settings.FirebirdClient());
+  ZConn.setPassword(settings.FirebirdPassword());
+  ZConn.setProtocol(settings.FirebirdProtocol());
+  ZConn.setUser(settings.FirebirdUser());
+  return true;
+}
+
+bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
+  // Checked before anything changes: a later start with an existing database
+  // never builds the statement, and the server judges the name at connect.
+  requirePlainCharacterSet(ZConn.ClientCodepage());
+
+  ZConn.Properties().clear();
+  ZConn.Properties().append(creationEntry(ZConn));
+  ZConn.Connect();
+  ZConn.Disconnect();
+  // Later connects must attach to the new file, not try to create it again.
+  ZConn.Properties().clear();
+
+  ZSQLProcessor1->setConnection(&ZConn);
+  runScript(*ZSQLProcessor1, ZConn, StrHolder1->Strings(), db::DelimiterType::dtDefault);
+  // Each trigger body holds a ";", so triggers are separated by empty lines.
+  runScript(*ZSQLProcessor1, ZConn, StrHolder2->Strings(), db::DelimiterType::dtEmptyLine);
+  ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
+
+  if (QFileInfo(ZConn.Database()).isFile()) {
+    platform::ShowMessage(u"Database: "_s + u"\r\n"_s + ZConn.Database() + u" is created!"_s);
+  }
+  return true;
+}

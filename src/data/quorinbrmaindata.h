@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "connection.h"
+#include "datasource.h"
+#include "field.h"
+#include "query.h"
+#include "scriptrunner.h"
+#include "strholder.h"
+
+// The data module: the one connection, the address and contact datasets with
+// their data sources, and what creates and seeds a missing database. Creating
+// it configures the connection and, on a first start, builds the database; the
+// connection is closed when the constructor returns.
+class TQuorinBRDataModule : public QObject {
+  Q_OBJECT
+
+ public:
+  // The application folder is the executable's.
+  explicit TQuorinBRDataModule(QObject* parent = nullptr);
+  // The application folder is `applicationFolder`: the database, the client
+  // folder and brisvane.ini are looked for there instead.
+  explicit TQuorinBRDataModule(const QString& applicationFolder, QObject* parent = nullptr);
+  ~TQuorinBRDataModule() override;
+
+  TQuorinBRDataModule(const TQuorinBRDataModule&) = delete;
+  TQuorinBRDataModule& operator=(const TQuorinBRDataModule&) = delete;
+
+  // Components, owned by the data module, in the order they are created.
+  db::DataSource* DataSource1 = nullptr;
+  db::DataSource* DataSource2 = nullptr;
+  data::StrHolder* StrHolder1 = nullptr;  // the schema-and-seed script
+  data::StrHolder* StrHolder2 = nullptr;  // the trigger script
+  db::Connection* ZConnectionMain = nullptr;
+  db::Query* ZQuery1 = nullptr;  // addresses
+  db::Field* ZQuery1ADRESSID = nullptr;
+  db::Field* ZQuery1LOOKUP = nullptr;
+  db::Field* ZQuery1SALUTATION = nullptr;
+  db::Field* ZQuery1TITLE = nullptr;
+  db::Field* ZQuery1FORENAME = nullptr;
+  db::Field* ZQuery1MIDDLENAME = nullptr;
+  db::Field* ZQuery1SURNAME = nullptr;
+  db::Field* ZQuery1COMPANY = nullptr;
+  db::Field* ZQuery1ADRESSLINE1 = nullptr;
+  db::Field* ZQuery1ADRESSLINE2 = nullptr;
+  db::Field* ZQuery1POSTCODE = nullptr;
+  db::Field* ZQuery1CITY = nullptr;
+  db::Field* ZQuery1COUNTRY = nullptr;
+  db::Query* ZQuery2 = nullptr;  // contacts of the current address
+  db::Field* ZQuery2TITLE = nullptr;
+  db::Field* ZQuery2CONTACTID = nullptr;
+  db::Field* ZQuery2ADRESSID = nullptr;
+  db::Field* ZQuery2CONTENT1 = nullptr;
+  db::Field* ZQuery2CONTENT2 = nullptr;
+  db::ScriptRunner* ZSQLProcessor1 = nullptr;
+
+  // Handlers and operations.
+  void DataModuleCreate(QObject* Sender);
+  // Re-reads the query and puts its cursor back on the row it stood on.
+  void QueryRefresh(db::Query& ZQuery);
+  // Deletes every row the dataset shows: the contacts of the current address.
+  void BeforeDelete(db::Query& DataSet);
+  void ZQuery2AfterInsert(db::Query& DataSet);
+  void ZQuery2AfterPost(db::Query& DataSet);
+  void ZQuery1AfterPost(db::Query& DataSet);
+  void ZQuery1BeforeDelete(db::Query& DataSet);
+  // Both always return true; a failure is an exception.
+  bool ZConnectionInit(db::Connection& ZConn);
+  bool CreateDatabase(db::Connection& ZConn);
+
+ private:
+  void createComponents();
+
+  QString m_applicationFolder;  // empty: the executable's folder
+};
+
+// The one data module of the program. It refers to the data module from the
+// start of its constructor on, since the creation handler reaches the
+// connection through it, and is cleared when the data module goes.
+extern TQuorinBRDataModule* QuorinBRDataModule;
