@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     const qint64 addresses = countArgument(args, 2, 1000000);
     const qint64 contacts = countArgument(args, 3, addresses * 2);
     const bench::GeneratedDatabase db =
-        bench::DatabaseGenerator(QStringLiteral(BRISVANE_BENCH_CLIENT_LIBRARY)).generate(args[1], addresses, contacts);
+        bench::DatabaseGenerator(QStringLiteral(BRISVANE_BENCH_CLIENT_LIBRARY))
+            .generate(args[1], addresses, contacts);
     out << QStringLiteral("%1: %2 addresses, %3 contacts in %4 s, %5 MiB\n")
                .arg(args[1])
                .arg(db.addresses)

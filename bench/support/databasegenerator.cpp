@@ -18,10 +18,11 @@ namespace {
 void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
   db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
   {
-    PreparedInsert address(connection, transaction.get(),
-                           QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
-                                          "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
-                                          "COUNTRY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    PreparedInsert address(
+        connection, transaction.get(),
+        QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
+                       "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
+                       "COUNTRY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     // LOOKUP, SALUTATION and TITLE stay NULL, as in every demo row.
     for (qint64 i = 0; i < addresses; ++i) {
       const AddressRow r = RowShapes::address(i);
@@ -37,9 +38,10 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
       address.setText(12, r.country);
       address.execute();
     }
-    PreparedInsert contact(connection, transaction.get(),
-                           QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
-                                          "VALUES (?, ?, ?, ?, ?)"));
+    PreparedInsert contact(
+        connection, transaction.get(),
+        QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
+                       "VALUES (?, ?, ?, ?, ?)"));
     // Contacts come grouped by address, as they were entered; once every
     // address has its share, further ones go round again from the first.
     qint64 made = 0;
@@ -69,7 +71,8 @@ GeneratedDatabase DatabaseGenerator::generate(const QString& path, qint64 addres
   if (addresses < 0 || contacts < 0) throw std::invalid_argument("Row counts must not be negative.");
   if (contacts > 0 && addresses == 0) throw std::invalid_argument("Contacts need at least one address.");
   const QString target = QFileInfo(path).absoluteFilePath();
-  if (QFileInfo::exists(target)) throw std::runtime_error("The file " + target.toStdString() + " exists already.");
+  if (QFileInfo::exists(target))
+    throw std::runtime_error("The file " + target.toStdString() + " exists already.");
   // Built under another name, so an interrupted run never leaves a file that
   // looks finished.
   const QString partial = target + QStringLiteral(".partial");

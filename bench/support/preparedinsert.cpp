@@ -34,7 +34,8 @@ PreparedInsert::PreparedInsert(db::Connection& connection, Firebird::ITransactio
     p.length = m_metadata->getLength(&st, i);
     st.check();
     if (p.type != SQL_INT64 && p.type != SQL_LONG && p.type != SQL_VARYING) {
-      throw db::DatabaseError(QStringLiteral("Parameter %1 has a type this loader does not write.").arg(i + 1));
+      throw db::DatabaseError(
+          QStringLiteral("Parameter %1 has a type this loader does not write.").arg(i + 1));
     }
     m_params.push_back(p);
   }
@@ -72,7 +73,8 @@ void PreparedInsert::setInteger(unsigned index, qint64 value) {
 
 void PreparedInsert::setText(unsigned index, std::string_view utf8) {
   const Param& p = m_params[index];
-  if (p.type != SQL_VARYING) throw db::DatabaseError(QStringLiteral("Parameter %1 is not text.").arg(index + 1));
+  if (p.type != SQL_VARYING)
+    throw db::DatabaseError(QStringLiteral("Parameter %1 is not text.").arg(index + 1));
   if (utf8.size() > p.length) {
     throw db::DatabaseError(QStringLiteral("Value \"%1\" does not fit parameter %2.")
                                 .arg(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))

@@ -19,9 +19,9 @@ qint64 forEachRow(db::Connection& connection, const QString& sql, Format format,
   db::Status st(client);
   db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(true);
   const QByteArray text = sql.toUtf8();
-  db::Handle<Firebird::IStatement> statement(
-      connection.attachment()->prepare(&st, transaction.get(), static_cast<unsigned>(text.size()), text.constData(),
-                                       kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  db::Handle<Firebird::IStatement> statement(connection.attachment()->prepare(
+      &st, transaction.get(), static_cast<unsigned>(text.size()), text.constData(), kDialect,
+      Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   st.check();
   db::Handle<Firebird::IMessageMetadata> native(statement->getOutputMetadata(&st));
   st.check();
@@ -50,7 +50,8 @@ qint64 forEachRow(db::Connection& connection, const QString& sql, Format format,
 
 qint64 rawFetch(db::Connection& connection, const QString& sql) {
   return forEachRow(
-      connection, sql, [](Firebird::IMessageMetadata* native) { return native; }, [](const unsigned char*) {});
+      connection, sql, [](Firebird::IMessageMetadata* native) { return native; },
+      [](const unsigned char*) {});
 }
 
 Payload payloadOf(db::Connection& connection, const QString& sql) {

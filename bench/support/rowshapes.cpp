@@ -22,31 +22,33 @@ std::string_view pick(const std::array<std::string_view, N>& list, std::uint64_t
 }
 
 constexpr std::array<std::string_view, 40> kForenames = {
-    "Anna",     "Lukas",  "Marie",  "Jonas",   "Sophie",  "Felix",   "Laura",   "Paul",    "Lea",    "Maximilian",
-    "Hannah",   "Tobias", "Julia",  "Stefan",  "Katrin",  "Michael", "Sabine",  "Thomas",  "Claudia", "Andreas",
-    "Petra",    "Markus", "Nicole", "Jan",     "Eva",     "Florian", "Sandra",  "Matthias", "Birgit", "Daniel",
-    "Jürgen",   "Björn",  "Jörg",   "Günther", "Käthe",   "Sören",   "Bärbel",  "Uwe",     "Greta",  "Konrad"};
+    "Anna",   "Lukas",      "Marie",   "Jonas",    "Sophie", "Felix",  "Laura",  "Paul",
+    "Lea",    "Maximilian", "Hannah",  "Tobias",   "Julia",  "Stefan", "Katrin", "Michael",
+    "Sabine", "Thomas",     "Claudia", "Andreas",  "Petra",  "Markus", "Nicole", "Jan",
+    "Eva",    "Florian",    "Sandra",  "Matthias", "Birgit", "Daniel", "Jürgen", "Björn",
+    "Jörg",   "Günther",    "Käthe",   "Sören",    "Bärbel", "Uwe",    "Greta",  "Konrad"};
 
-constexpr std::array<std::string_view, 12> kMiddlenames = {"Luise",    "Johann",  "Elisabeth", "Friedrich",
-                                                           "Maria",    "Alexander", "Wilhelm", "Theresa",
-                                                           "Jürgen",   "Sophie",  "Karl",      "Anneliese"};
+constexpr std::array<std::string_view, 12> kMiddlenames = {"Luise",  "Johann",    "Elisabeth", "Friedrich",
+                                                           "Maria",  "Alexander", "Wilhelm",   "Theresa",
+                                                           "Jürgen", "Sophie",    "Karl",      "Anneliese"};
 
 constexpr std::array<std::string_view, 40> kSurnames = {
-    "Becker",  "Hoffmann", "Schneider", "Fischer", "Wagner",   "Müller",  "Schulz",  "Koch",    "Richter", "Zimmermann",
-    "Klein",   "Wolf",     "Neumann",   "Schwarz", "Braun",    "Köhler",  "Hartmann", "Lange",  "Werner",  "Krause",
-    "Lehmann", "Kaiser",   "Fuchs",     "Vogel",   "Weiß",     "Keller",  "Berger",  "Roth",    "Frank",   "Baumann",
-    "Graf",    "Haas",     "Sommer",    "Brandt",  "Engel",    "Winkler", "Lorenz",  "Ludwig",  "Günther", "Schäfer"};
+    "Becker",   "Hoffmann",   "Schneider", "Fischer", "Wagner",  "Müller",  "Schulz",  "Koch",
+    "Richter",  "Zimmermann", "Klein",     "Wolf",    "Neumann", "Schwarz", "Braun",   "Köhler",
+    "Hartmann", "Lange",      "Werner",    "Krause",  "Lehmann", "Kaiser",  "Fuchs",   "Vogel",
+    "Weiß",     "Keller",     "Berger",    "Roth",    "Frank",   "Baumann", "Graf",    "Haas",
+    "Sommer",   "Brandt",     "Engel",     "Winkler", "Lorenz",  "Ludwig",  "Günther", "Schäfer"};
 
 constexpr std::array<std::string_view, 10> kCompanies = {
-    "Kessler Bau GmbH", "Nordwind Logistik", "Weber Druck KG",   "Alpen Textil AG", "Rheintal Software",
-    "Hansen Optik",     "Lindhof Verlag",    "Bäckerei Größer",  "Müller & Söhne",  "Grünwald Möbel GmbH"};
+    "Kessler Bau GmbH", "Nordwind Logistik", "Weber Druck KG",  "Alpen Textil AG", "Rheintal Software",
+    "Hansen Optik",     "Lindhof Verlag",    "Bäckerei Größer", "Müller & Söhne",  "Grünwald Möbel GmbH"};
 
 constexpr std::array<std::string_view, 30> kStreets = {
-    "Lindenweg",     "Hauptstraße",   "Am Markt",       "Mühlenweg",   "Bahnhofstr.",    "Gärtnerstraße",
-    "Gartenweg",     "Birkenallee",   "Am Brühl",       "Kirchplatz",  "Lößnitzgrund",   "Ahornweg",
-    "Bäckergasse",   "Bergstr.",      "Königsallee",    "Feldweg",     "Rosenstraße",    "Rathausgasse",
-    "Wiesenweg",     "Grüner Weg",    "Schöne Aussicht", "Försterweg", "Kastanienallee", "Brückenstraße",
-    "Parkstr.",      "Uferstraße",    "Große Straße",   "Schloßallee", "Fußgängerzone",  "Straße des 17. Juni"};
+    "Lindenweg",   "Hauptstraße", "Am Markt",        "Mühlenweg",   "Bahnhofstr.",    "Gärtnerstraße",
+    "Gartenweg",   "Birkenallee", "Am Brühl",        "Kirchplatz",  "Lößnitzgrund",   "Ahornweg",
+    "Bäckergasse", "Bergstr.",    "Königsallee",     "Feldweg",     "Rosenstraße",    "Rathausgasse",
+    "Wiesenweg",   "Grüner Weg",  "Schöne Aussicht", "Försterweg",  "Kastanienallee", "Brückenstraße",
+    "Parkstr.",    "Uferstraße",  "Große Straße",    "Schloßallee", "Fußgängerzone",  "Straße des 17. Juni"};
 
 struct City {
   std::string_view name;
@@ -56,21 +58,36 @@ struct City {
 };
 
 constexpr std::array<City, 24> kCities = {{
-    {"Dresden", 1067, 5, "Germany"},   {"Leipzig", 4109, 5, "Germany"},     {"Görlitz", 2826, 5, "Germany"},
-    {"Chemnitz", 9111, 5, "Germany"},  {"Halle", 6108, 5, "Germany"},       {"Jena", 7743, 5, "Germany"},
-    {"Kassel", 34117, 5, "Germany"},   {"Bremen", 28195, 5, "Germany"},     {"München", 80331, 5, "Germany"},
-    {"Berlin", 10115, 5, "Germany"},   {"Regensburg", 93047, 5, "Germany"}, {"Stuttgart", 70173, 5, "Germany"},
-    {"Lübeck", 23552, 5, "Germany"},   {"Hamburg", 20095, 5, "Germany"},    {"Köln", 50667, 5, "Germany"},
-    {"Düsseldorf", 40213, 5, "Germany"}, {"Frankfurt am Main", 60311, 5, "Germany"},
-    {"Würzburg", 97070, 5, "Germany"}, {"Wien", 1010, 4, "Austria"},        {"Graz", 8010, 4, "Austria"},
-    {"Salzburg", 5020, 4, "Austria"},  {"Zürich", 8001, 4, "Switzerland"},  {"Basel", 4051, 4, "Switzerland"},
+    {"Dresden", 1067, 5, "Germany"},
+    {"Leipzig", 4109, 5, "Germany"},
+    {"Görlitz", 2826, 5, "Germany"},
+    {"Chemnitz", 9111, 5, "Germany"},
+    {"Halle", 6108, 5, "Germany"},
+    {"Jena", 7743, 5, "Germany"},
+    {"Kassel", 34117, 5, "Germany"},
+    {"Bremen", 28195, 5, "Germany"},
+    {"München", 80331, 5, "Germany"},
+    {"Berlin", 10115, 5, "Germany"},
+    {"Regensburg", 93047, 5, "Germany"},
+    {"Stuttgart", 70173, 5, "Germany"},
+    {"Lübeck", 23552, 5, "Germany"},
+    {"Hamburg", 20095, 5, "Germany"},
+    {"Köln", 50667, 5, "Germany"},
+    {"Düsseldorf", 40213, 5, "Germany"},
+    {"Frankfurt am Main", 60311, 5, "Germany"},
+    {"Würzburg", 97070, 5, "Germany"},
+    {"Wien", 1010, 4, "Austria"},
+    {"Graz", 8010, 4, "Austria"},
+    {"Salzburg", 5020, 4, "Austria"},
+    {"Zürich", 8001, 4, "Switzerland"},
+    {"Basel", 4051, 4, "Switzerland"},
     {"Luxembourg", 2160, 4, "Luxembourg"},
 }};
 
 constexpr std::array<std::string_view, 4> kMailDomains = {"netzpost.de", "mailwerk.de", "briefwelt.de",
-                                                         "posteingang.de"};
+                                                          "posteingang.de"};
 constexpr std::array<std::string_view, 8> kMobilePrefixes = {"151", "152", "160", "162",
-                                                            "170", "171", "176", "177"};
+                                                             "170", "171", "176", "177"};
 constexpr std::array<std::string_view, 6> kAreaCodes = {"30", "40", "89", "221", "351", "711"};
 
 // E-mail addresses are plain ASCII: umlauts spelled out, ß as ss.
@@ -80,11 +97,23 @@ std::string mailPart(std::string_view name) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c == 0xc3 && i + 1 < name.size()) {
       switch (static_cast<unsigned char>(name[++i])) {
-        case 0xa4: case 0x84: out += "ae"; break;  // ä Ä
-        case 0xb6: case 0x96: out += "oe"; break;  // ö Ö
-        case 0xbc: case 0x9c: out += "ue"; break;  // ü Ü
-        case 0x9f: out += "ss"; break;             // ß
-        default: break;
+        case 0xa4:
+        case 0x84:
+          out += "ae";
+          break;  // ä Ä
+        case 0xb6:
+        case 0x96:
+          out += "oe";
+          break;  // ö Ö
+        case 0xbc:
+        case 0x9c:
+          out += "ue";
+          break;  // ü Ü
+        case 0x9f:
+          out += "ss";
+          break;  // ß
+        default:
+          break;
       }
     } else if (c >= 'A' && c <= 'Z') {
       out += static_cast<char>(c - 'A' + 'a');
@@ -145,7 +174,8 @@ ContactRow RowShapes::contact(qint64 contactIndex, qint64 addressIndex, int nth)
     const std::string domain = '@' + std::string(pick(kMailDomains, h >> 8));
     r.content1 = forename + '.' + mailPart(a.surname) + domain;
     // CONTENT1 holds 35 characters; long names fall back to the initial.
-    if ((h >> 4) % 2 || r.content1.size() > 35) r.content1 = forename.substr(0, 1) + '.' + mailPart(a.surname) + domain;
+    if ((h >> 4) % 2 || r.content1.size() > 35)
+      r.content1 = forename.substr(0, 1) + '.' + mailPart(a.surname) + domain;
   } else if (kind == 1) {
     r.title = "Handy";
     r.content1 = "+49 " + std::string(pick(kMobilePrefixes, h >> 4)) + ' ' +

@@ -1,0 +1,102 @@
+#include "harness.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+QString Goal::text() const {
+  return (kind == AtLeast ? QStringLiteral(">= ") : QStringLiteral("<= ")) + QString::number(ratio, 'g', 3);
+}
+
+bool Goal::metBy(double r) const { return kind == AtLeast ? r >= ratio : r <= ratio; }
+
+int Harness::add(const QString& figure, const QString& reference, Unit unit, Goal goal) {
+  m_rows.push_back({figure, reference, unit, goal, {}, {}});
+  return static_cast<int>(m_rows.size() - 1);
+}
+
+void Harness::record(int row, double figure, double reference) {
+  Row& r = m_rows[static_cast<std::size_t>(row)];
+  r.figures.push_back(figure);
+  r.references.push_back(reference);
+}
+
+double Harness::seconds(const std::function<void()>& work) {
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+QString Harness::format(double value, Unit unit) {
+  switch (unit) {
+    case Unit::RowsPerSecond:
+      return value >= 1e6 ? QStringLiteral("%1 M rows/s").arg(value / 1e6, 0, 'f', 2)
+                          : QStringLiteral("%1 k rows/s").arg(value / 1e3, 0, 'f', 1);
+    case Unit::Seconds:
+      if (value >= 1) return QStringLiteral("%1 s").arg(value, 0, 'f', 2);
+      if (value >= 1e-3) return QStringLiteral("%1 ms").arg(value * 1e3, 0, 'f', 2);
+      return QStringLiteral("%1 us").arg(value * 1e6, 0, 'f', 2);
+    case Unit::BytesPerRow:
+      return QStringLiteral("%1 B/row").arg(value, 0, 'f', 1);
+  }
+  return {};
+}
+
+std::vector<Harness::Line> Harness::lines() const {
+  std::vector<Line> out;
+  for (const Row& r : m_rows) {
+    if (r.figures.empty()) continue;
+    const double f = median(r.figures);
+    const double ref = median(r.references);
+    const double ratio = ref > 0 ? f / ref : 0;
+    out.push_back({QStringLiteral("%1: %2").arg(r.figure, format(f, r.unit)),
+                   QStringLiteral("%1: %2").arg(r.reference, format(ref, r.unit)),
+                   QString::number(ratio, 'f', 2), r.goal.text(),
+                   r.goal.metBy(ratio) ? QStringLiteral("yes") : QStringLiteral("NO")});
+  }
+  return out;
+}
+
+void Harness::printTable(QTextStream& out) const {
+  const std::vector<Line> all = lines();
+  int w[4] = {6, 9, 5, 4};
+  for (const Line& l : all) {
+    w[0] = std::max(w[0], static_cast<int>(l.figure.size()));
+    w[1] = std::max(w[1], static_cast<int>(l.reference.size()));
+    w[2] = std::max(w[2], static_cast<int>(l.ratio.size()));
+    w[3] = std::max(w[3], static_cast<int>(l.goal.size()));
+  }
+  auto line = [&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e) {
+    out << a.leftJustified(w[0]) << "  " << b.leftJustified(w[1]) << "  " << c.rightJustified(w[2]) << "  "
+        << d.leftJustified(w[3]) << "  " << e << '\n';
+  };
+  out << QStringLiteral("Medians of %1 repetitions\n").arg(m_repetitions);
+  line(QStringLiteral("figure"), QStringLiteral("reference"), QStringLiteral("ratio"), QStringLiteral("goal"),
+       QStringLiteral("met"));
+  for (const Line& l : all) line(l.figure, l.reference, l.ratio, l.goal, l.met);
+  out.flush();
+}
+
+void Harness::printMarkdown(QTextStream& out) const {
+  out << "| figure | reference | ratio | goal | met |\n|---|---|---:|---|---|\n";
+  for (const Line& l : lines()) {
+    out << "| " << l.figure << " | " << l.reference << " | " << l.ratio << " | " << l.goal << " | " << l.met
+        << " |\n";
+  }
+  out.flush();
+}
+
+}  // namespace bench

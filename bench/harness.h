@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+enum class Unit { RowsPerSecond, Seconds, BytesPerRow };
+
+// A goal on the ratio figure / reference.
+struct Goal {
+  enum Kind { AtLeast, AtMost } kind = AtLeast;
+  double ratio = 1.0;
+  QString text() const;
+  bool metBy(double ratio) const;
+};
+
+// Collects each figure with the reference measured beside it in the same
+// repetition, and prints one table of whole-run medians.
+class Harness {
+ public:
+  explicit Harness(int repetitions) : m_repetitions(repetitions) {}
+  int repetitions() const { return m_repetitions; }
+
+  // Returns the row's index for record().
+  int add(const QString& figure, const QString& reference, Unit unit, Goal goal);
+  void record(int row, double figure, double reference);
+
+  void printTable(QTextStream& out) const;
+  // Lines of a Markdown table, for the README.
+  void printMarkdown(QTextStream& out) const;
+
+  // Wall-clock seconds that `work` takes.
+  static double seconds(const std::function<void()>& work);
+  static QString format(double value, Unit unit);
+
+ private:
+  struct Row {
+    QString figure, reference;
+    Unit unit;
+    Goal goal;
+    std::vector<double> figures, references;
+  };
+  struct Line {
+    QString figure, reference, ratio, goal, met;
+  };
+  std::vector<Line> lines() const;
+
+  int m_repetitions;
+  std::vector<Row> m_rows;
+};
+
+}  // namespace bench

@@ -1,0 +1,120 @@
+// Runs the benchmarks and prints one table: each figure beside the reference
+// measured in the same run, their ratio, the goal and whether it is met.
+//   brisvane-bench --large FILE [--repetitions N] [--only a,b] [--no-qt] [--markdown FILE]
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+
+#include "benchdatabase.h"
+#include "benchmarks.h"
+#include "connection.h"
+#include "databasegenerator.h"
+#include "harness.h"
+#include "qtdriverreader.h"
+
+int main(int argc, char** argv) {
+  // Both our client and Qt's driver load the same client library; its engine
+  // must read the build's client folder, whichever loads it first.
+  qputenv("FIREBIRD", QByteArray(BRISVANE_BENCH_CLIENT_DIR));
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption largeOption(QStringLiteral("large"), QStringLiteral("The large database."),
+                                       QStringLiteral("file"));
+  const QCommandLineOption smallOption(QStringLiteral("small"),
+                                       QStringLiteral("A database of 1,000 addresses (made when absent)."),
+                                       QStringLiteral("file"));
+  const QCommandLineOption repetitionsOption(QStringLiteral("repetitions"),
+                                             QStringLiteral("Repetitions (5)."), QStringLiteral("n"),
+                                             QStringLiteral("5"));
+  const QCommandLineOption onlyOption(
+      QStringLiteral("only"), QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start."),
+      QStringLiteral("names"));
+  const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
+                                      QStringLiteral("Leave out Qt's QIBASE driver."));
+  const QCommandLineOption markdownOption(QStringLiteral("markdown"),
+                                          QStringLiteral("Also write the table as Markdown."),
+                                          QStringLiteral("file"));
+  const QCommandLineOption probeOption(QStringLiteral("probe"), QStringLiteral("Internal: one measurement."),
+                                       QStringLiteral("kind"));
+  parser.addOptions(
+      {largeOption, smallOption, repetitionsOption, onlyOption, noQtOption, markdownOption, probeOption});
+  parser.process(app);
+
+  bench::Context context;
+  context.clientDir = QStringLiteral(BRISVANE_BENCH_CLIENT_DIR);
+  context.clientLibrary = QStringLiteral(BRISVANE_BENCH_CLIENT_LIBRARY);
+  context.self = QCoreApplication::applicationFilePath();
+  try {
+    if (parser.isSet(probeOption)) {
+      if (parser.positionalArguments().size() != 1)
+        throw std::invalid_argument("--probe needs a database file.");
+      return bench::runProbe(parser.value(probeOption), parser.positionalArguments().first(), context);
+    }
+    if (!parser.isSet(largeOption))
+      throw std::invalid_argument("--large is needed (make it with brisvane-bench-generate).");
+    context.large = QFileInfo(parser.value(largeOption)).absoluteFilePath();
+    if (!QFileInfo::exists(context.large))
+      throw std::invalid_argument("No file " + context.large.toStdString());
+    context.qtDriver = !parser.isSet(noQtOption);
+    if (context.qtDriver && !QtDriverReader::available()) {
+      throw std::runtime_error("Qt's QIBASE driver is missing: install libqt6sql6-ibase or pass --no-qt.");
+    }
+    const int repetitions = parser.value(repetitionsOption).toInt();
+    if (repetitions < 1) throw std::invalid_argument("--repetitions must be at least 1.");
+
+    QTemporaryDir work;
+    if (!work.isValid()) throw std::runtime_error("No temporary folder.");
+    context.workDir = work.path();
+    context.demo = work.filePath(QStringLiteral("demo.fdb"));
+    {
+      db::Connection connection;
+      bench::createDemoDatabase(connection, context.clientLibrary, context.demo);
+    }
+    if (parser.isSet(smallOption) && QFileInfo::exists(parser.value(smallOption))) {
+      context.small = QFileInfo(parser.value(smallOption)).absoluteFilePath();
+    } else {
+      context.small =
+          parser.isSet(smallOption) ? parser.value(smallOption) : work.filePath(QStringLiteral("small.fdb"));
+      bench::DatabaseGenerator(context.clientLibrary).generate(context.small, 1000, 2000);
+    }
+
+    const std::vector<std::pair<QString, std::function<void(const bench::Context&, bench::Harness&)>>> all = {
+        {QStringLiteral("fetch"), bench::runFullFetch},    {QStringLiteral("memory"), bench::runMemory},
+        {QStringLiteral("screen"), bench::runFirstScreen}, {QStringLiteral("master"), bench::runMasterStep},
+        {QStringLiteral("post"), bench::runPostRefresh},   {QStringLiteral("start"), bench::runFirstStart},
+    };
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& name : only) {
+      if (std::none_of(all.begin(), all.end(), [&](const auto& b) { return b.first == name; })) {
+        throw std::invalid_argument("Unknown benchmark " + name.toStdString());
+      }
+    }
+    bench::Harness harness(repetitions);
+    for (const auto& [name, run] : all) {
+      if (only.isEmpty() || only.contains(name)) run(context, harness);
+    }
+    QTextStream out(stdout);
+    harness.printTable(out);
+    if (parser.isSet(markdownOption)) {
+      QFile f(parser.value(markdownOption));
+      if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("Cannot write the Markdown table.");
+      QTextStream md(&f);
+      harness.printMarkdown(md);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
