@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class TQuorinBRDataModule;
+
 namespace db {
 class Connection;
 class DataSource;
@@ -11,24 +13,28 @@ class Query;
 
 namespace bench {
 
-// The program's address and contact datasets over a given database file:
-// ZQuery1 with its 13 fields, ZQuery2 with its 5 fields linked to it through
-// DataSource1, and the refresh after every post. Connected, both closed.
+// The program's data module over a given database file, connected, with both
+// datasets closed. It gets an application folder of its own, as the program
+// has: the client folder and the database file appear there as links.
 class AddressBook {
  public:
-  AddressBook(const QString& clientLibrary, const QString& database);
+  AddressBook(const QString& clientDir, const QString& database);
   ~AddressBook();
   AddressBook(const AddressBook&) = delete;
   AddressBook& operator=(const AddressBook&) = delete;
 
+  TQuorinBRDataModule& module();
   db::Connection& connection();
   db::Query& addresses();
   db::Query& contacts();
-  db::DataSource& addressSource();
 
  private:
   struct Parts;
   std::unique_ptr<Parts> m_parts;
 };
+
+// Makes `folder` an application folder whose client folder is `clientDir`;
+// with a `database`, the program's database file is a link to it.
+void layOutApplicationFolder(const QString& folder, const QString& clientDir, const QString& database = {});
 
 }  // namespace bench

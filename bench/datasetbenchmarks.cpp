@@ -25,7 +25,7 @@ QTextStream& progress() {
 // grid's first screen does; returns the seconds for one such open.
 double firstScreen(const Context& context, const QString& database) {
   constexpr int kOpens = 100;
-  AddressBook book(context.clientLibrary, database);
+  AddressBook book(context.clientDir, database);
   db::Query& q = book.addresses();
   qint64 cells = 0;
   const double total = Harness::seconds([&] {
@@ -46,7 +46,7 @@ double firstScreen(const Context& context, const QString& database) {
 // reading the contacts each address shows; returns seconds per step.
 double masterSteps(const Context& context, const QString& database) {
   constexpr int kSteps = 10000;
-  AddressBook book(context.clientLibrary, database);
+  AddressBook book(context.clientDir, database);
   db::Query& addresses = book.addresses();
   db::Query& contacts = book.contacts();
   addresses.Open();
@@ -72,7 +72,7 @@ double masterSteps(const Context& context, const QString& database) {
 // table) and posts; the post refreshes the dataset. Returns seconds per post.
 double postAndRefresh(const Context& context, const QString& database) {
   constexpr int kPosts = 20;
-  AddressBook book(context.clientLibrary, database);
+  AddressBook book(context.clientDir, database);
   db::Query& q = book.addresses();
   q.Open();
   q.MoveTo(std::min(99, q.RecordCount() - 1));

@@ -55,7 +55,7 @@ void runFullFetch(const Context& context, Harness& harness) {
                                                   QStringLiteral("Qt QIBASE, rows as QList<QVariant>"),
                                                   Unit::RowsPerSecond, {Goal::AtLeast, 1.5})
                                     : -1;
-  AddressBook book(context.clientLibrary, context.large);
+  AddressBook book(context.clientDir, context.large);
   rawFetch(book.connection(), kAddresses);  // the file into the system's cache
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     qint64 rawRows = 0;
@@ -97,7 +97,7 @@ void runMemory(const Context& context, Harness& harness) {
                                         QStringLiteral("payload"), Unit::BytesPerRow, {Goal::AtMost, 1.3});
   Payload payload;
   {
-    AddressBook book(context.clientLibrary, context.large);
+    AddressBook book(context.clientDir, context.large);
     payload = payloadOf(book.connection(), kContacts);
   }
   const double payloadPerRow = static_cast<double>(payload.bytes) / static_cast<double>(payload.rows);
@@ -125,7 +125,7 @@ void runMemory(const Context& context, Harness& harness) {
 int runProbe(const QString& kind, const QString& database, const Context& context) {
   QTextStream out(stdout);
   if (kind == QLatin1String("memory-dataset")) {
-    AddressBook book(context.clientLibrary, database);
+    AddressBook book(context.clientDir, database);
     book.addresses().Open();
     const qint64 before = residentBytes();
     book.contacts().Open();  // a detail dataset reads all its rows at once

@@ -7,10 +7,12 @@
 #include <QTextStream>
 #include <stdexcept>
 
-#include "benchdatabase.h"
+#include "addressbook.h"
 #include "benchmarks.h"
 #include "connection.h"
 #include "harness.h"
+#include "messagesink.h"
+#include "quorinbrmaindata.h"
 #include "scriptrunner.h"
 #include "sqlscripts.h"
 
@@ -56,31 +58,15 @@ QString isqlScript(const QString& database) {
   return text;
 }
 
-// The data module's creation steps on a missing database.
-void createLikeTheProgram(const Context& context, const QString& database) {
-  db::Connection connection;
-  configureConnection(connection, context.clientLibrary, database, true);
-  connection.Connect();
-  connection.Disconnect();
-  connection.Properties().clear();
-  db::ScriptRunner runner;
-  runner.setConnection(&connection);
-  runner.setDelimiter(QStringLiteral(";"));
-  runner.setCleanupStatements(true);
-  const struct {
-    const char* resource;
-    db::DelimiterType mode;
-  } scripts[] = {{data::strHolder1Path, db::DelimiterType::dtDefault},
-                 {data::strHolder2Path, db::DelimiterType::dtEmptyLine}};
-  for (const auto& script : scripts) {
-    runner.Script() = data::loadScriptLines(QString::fromLatin1(script.resource));
-    runner.setDelimiterType(script.mode);
-    connection.Connect();
-    runner.Execute();
-    connection.Disconnect();
-    runner.Script().clear();
-  }
-}
+// Messages of the first start would wait for a user; here they only count.
+class SilentSink : public platform::MessageSink {
+ public:
+  void showMessage(const QString&) override { ++m_shown; }
+  int shown() const { return m_shown; }
+
+ private:
+  int m_shown = 0;
+};
 
 void runIsql(const Context& context, const QString& scriptPath) {
   QProcess isql;
@@ -102,7 +88,6 @@ void runFirstStart(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("first start: create + both scripts"),
                               QStringLiteral("isql-fb, same statements"), Unit::Seconds, {Goal::AtMost, 1.1});
   const QDir work(context.workDir);
-  const QString ours = work.filePath(QStringLiteral("first-start.fdb"));
   const QString theirs = work.filePath(QStringLiteral("first-start-isql.fdb"));
   const QString scriptPath = work.filePath(QStringLiteral("first-start.sql"));
   {
@@ -111,17 +96,24 @@ void runFirstStart(const Context& context, Harness& harness) {
       throw std::runtime_error("Cannot write the isql script.");
     f.write(isqlScript(theirs).toUtf8());
   }
+  SilentSink sink;
+  platform::MessageSink* previous = platform::setMessageSink(&sink);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
-    QFile::remove(ours);
+    const QString folder = work.filePath(QStringLiteral("first-start-%1").arg(rep));
+    layOutApplicationFolder(folder, context.clientDir);
     QFile::remove(theirs);
-    const double program = Harness::seconds([&] { createLikeTheProgram(context, ours); });
+    const int shownBefore = sink.shown();
+    const double program = Harness::seconds([&] { TQuorinBRDataModule module(folder); });
+    if (sink.shown() != shownBefore + 1)
+      throw std::runtime_error("The first start did not report a new database.");
+    QDir(folder).removeRecursively();
     const double isql = Harness::seconds([&] { runIsql(context, scriptPath); });
     harness.record(row, program, isql);
     progress()
         << QStringLiteral("first start %1: program %2 s, isql %3 s").arg(rep + 1).arg(program).arg(isql)
         << Qt::endl;
   }
-  QFile::remove(ours);
+  platform::setMessageSink(previous);
   QFile::remove(theirs);
 }
 
