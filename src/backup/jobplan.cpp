@@ -35,14 +35,6 @@ QString baseName(const QString& path, ScriptDialect dialect) {
   return dot < 0 ? name : name.left(dot);
 }
 
-QString modeLetter(const QString& whatToDo) {
-  if (whatToDo.isEmpty()) return {};
-  QChar c = whatToDo.front();
-  // Only a to z: other letters keep their case, as the mode word's rule says.
-  if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - u'a' + u'A');
-  return QString(c);
-}
-
 }  // namespace
 
 QString quoteForScript(const QString& value, ScriptDialect dialect) {
@@ -59,6 +51,14 @@ QString quoteForScript(const QString& value, ScriptDialect dialect) {
   // A batch file expands %NAME% even inside double quotes.
   quoted.replace(u'%', QStringLiteral("%%"));
   return u'"' + quoted + u'"';
+}
+
+QString JobPlan::modeLetter(const QString& whatToDo) {
+  if (whatToDo.isEmpty()) return {};
+  QChar c = whatToDo.front();
+  // Only a to z: other letters keep their case, as the mode word's rule says.
+  if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - u'a' + u'A');
+  return QString(c);
 }
 
 JobPlan JobPlan::derive(const JobInput& input, const QDateTime& now, const QLocale& locale,

@@ -20,6 +20,9 @@ class JobPlan {
   // The same with the time stamp already made (see makeTimeStamp).
   static JobPlan derive(const JobInput& input, const QString& timeStamp,
                         ScriptDialect dialect = nativeScriptDialect());
+  // The mode letter of a mode word: its first character, upper-cased when it is
+  // one of a to z; empty for an empty word.
+  static QString modeLetter(const QString& whatToDo);
 
   ScriptDialect dialect() const { return m_dialect; }
   bool CreateMonitorFile() const { return m_CreateMonitorFile; }

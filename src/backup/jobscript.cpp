@@ -143,7 +143,11 @@ QByteArray posixJobScript(const JobPlan& plan) {
         out << QStringLiteral("printf '%s\\n' ") + quoteForScript(line.text, ScriptDialect::Posix);
         break;
       case Kind::Gbak:
-        out << plan.gbakLine() << QStringLiteral("GBAKSTATUS=$?");
+        // Closing the console at the pause hangs the script up; it must still
+        // end with gbak's status, so the job can tell a finished job from one
+        // that was cut short.
+        out << plan.gbakLine() << QStringLiteral("GBAKSTATUS=$?")
+            << QStringLiteral("trap 'exit \"$GBAKSTATUS\"' HUP");
         break;
       case Kind::Pause:
         // The console feeds the child's input through a pipe, one key press at a
