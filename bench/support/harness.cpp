@@ -33,6 +33,11 @@ void Harness::record(int row, double figure, double reference) {
   r.references.push_back(reference);
 }
 
+int Harness::measuredRows() const {
+  return static_cast<int>(
+      std::count_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return !r.figures.empty(); }));
+}
+
 double Harness::seconds(const std::function<void()>& work) {
   QElapsedTimer timer;
   timer.start();

@@ -27,6 +27,8 @@ class Harness {
   // Returns the row's index for record().
   int add(const QString& figure, const QString& reference, Unit unit, Goal goal);
   void record(int row, double figure, double reference);
+  // Rows with at least one measurement.
+  int measuredRows() const;
 
   void printTable(QTextStream& out) const;
   // Lines of a Markdown table, for the README.

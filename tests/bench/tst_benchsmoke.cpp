@@ -1,0 +1,88 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "benchdatabase.h"
+#include "benchmarks.h"
+#include "connection.h"
+#include "databasegenerator.h"
+#include "harness.h"
+
+// The benchmark generator and one round of the fetch comparison on a small
+// database, without Qt's driver; no timing is judged here.
+class TestBenchSmoke : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void generatedRowsLookLikeTheDemoRows();
+  void generatorRefusesAnExistingFile();
+  void fetchComparisonRuns();
+
+ private:
+  QTemporaryDir m_dir;
+  QString m_database;
+};
+
+void TestBenchSmoke::initTestCase() {
+  QVERIFY(m_dir.isValid());
+  m_database = m_dir.filePath(QStringLiteral("smoke.fdb"));
+  const bench::GeneratedDatabase made =
+      bench::DatabaseGenerator(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY)).generate(m_database, 3000, 6000);
+  QCOMPARE(made.addresses, 3000);
+  QCOMPARE(made.contacts, 6000);
+  QVERIFY(made.fileBytes > 0);
+  QVERIFY(!QFile::exists(m_database + QStringLiteral(".partial")));
+}
+
+void TestBenchSmoke::generatedRowsLookLikeTheDemoRows() {
+  db::Connection c;
+  bench::configureConnection(c, QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY), m_database, false);
+  c.Connect();
+  const QVariantList counts =
+      c.SelectRows(QStringLiteral("SELECT (SELECT COUNT(*) FROM ADRESS), (SELECT COUNT(*) FROM CONTACT), "
+                                  "(SELECT COUNT(*) FROM CONTACTPOSSIBILITY), "
+                                  "(SELECT COUNT(*) FROM ADRESS WHERE POSTCODE STARTING WITH '0'), "
+                                  "(SELECT COUNT(*) FROM ADRESS WHERE ADRESSLINE1 CONTAINING 'ß'), "
+                                  "(SELECT COUNT(*) FROM CONTACT WHERE CONTENT1 LIKE '%@%.de'), "
+                                  "(SELECT COUNT(*) FROM CONTACT WHERE CONTENT1 SIMILAR TO '\\+49 [0-9]{2,3} "
+                                  "[0-9]{7,8}' ESCAPE '\\'), "
+                                  "GEN_ID(GEN_ADRESSID, 0), GEN_ID(GEN_CONTACTID, 0) FROM RDB$DATABASE"))
+          .value(0);
+  QCOMPARE(counts.value(0).toLongLong(), 3000);
+  QCOMPARE(counts.value(1).toLongLong(), 6000);
+  QCOMPARE(counts.value(2).toLongLong(), 2);  // the contact kinds stay
+  QVERIFY(counts.value(3).toLongLong() > 0);
+  QVERIFY(counts.value(4).toLongLong() > 0);
+  QVERIFY(counts.value(5).toLongLong() > 0);
+  QCOMPARE(counts.value(5).toLongLong() + counts.value(6).toLongLong(), 6000);
+  // The program's own inserts draw keys after the generated ones.
+  QCOMPARE(counts.value(7).toLongLong(), 3000);
+  QCOMPARE(counts.value(8).toLongLong(), 6000);
+  // The triggers came along: a row without a key gets the next one.
+  QVariantList key;
+  c.ExecuteDirect(QStringLiteral("INSERT INTO ADRESS (SURNAME) VALUES ('Größer') RETURNING ADRESSID"), {},
+                  &key);
+  QCOMPARE(key.value(0).toLongLong(), 3001);
+  c.ExecuteDirect(QStringLiteral("DELETE FROM ADRESS WHERE ADRESSID = 3001"));
+}
+
+void TestBenchSmoke::generatorRefusesAnExistingFile() {
+  QVERIFY_THROWS_EXCEPTION(
+      std::runtime_error,
+      bench::DatabaseGenerator(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY)).generate(m_database, 10, 20));
+}
+
+void TestBenchSmoke::fetchComparisonRuns() {
+  bench::Context context;
+  context.clientDir = QStringLiteral(BRISVANE_TEST_CLIENT_DIR);
+  context.clientLibrary = QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY);
+  context.large = m_database;
+  context.workDir = m_dir.path();
+  context.qtDriver = false;
+  bench::Harness harness(1);
+  bench::runFullFetch(context, harness);  // throws when the dataset and the raw loop disagree
+  QCOMPARE(harness.measuredRows(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBenchSmoke)
+#include "tst_benchsmoke.moc"
