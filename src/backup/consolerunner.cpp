@@ -1,0 +1,64 @@
+#include "consolerunner.h"
+
+#include <QDir>
+#include <QProcess>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace backup {
+
+namespace {
+
+ConsoleRunner* g_runner = nullptr;
+
+}  // namespace
+
+void StartInConsole(QProcess& process, const QString& script) {
+  if (g_runner) {
+    g_runner->start(process, script);
+  } else {
+    startInSystemConsole(process, script);
+  }
+}
+
+ConsoleRunner* setConsoleRunner(ConsoleRunner* runner) {
+  ConsoleRunner* previous = g_runner;
+  g_runner = runner;
+  return previous;
+}
+
+void startInSystemConsole(QProcess& process, const QString& script) {
+#ifdef Q_OS_WIN
+  // cmd.exe runs a batch file named as the whole command line; the console is
+  // the child's own, so no stream is redirected.
+  const QString native = QDir::toNativeSeparators(script);
+  const QString commandLine = native.contains(u' ') ? u'"' + native + u'"' : native;
+  process.setProgram(native);
+  process.setArguments({});
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.setCreateProcessArgumentsModifier([commandLine](QProcess::CreateProcessArguments* args) {
+    args->flags |= CREATE_NEW_CONSOLE;
+    args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+    args->startupInfo->dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+    args->arguments = commandLine;
+  });
+  process.start();
+#else
+  process.setProgram(QStringLiteral("/bin/sh"));
+  process.setArguments({script});
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start();
+  process.closeWriteChannel();
+#endif
+}
+
+}  // namespace backup

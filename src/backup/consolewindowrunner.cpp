@@ -1,0 +1,29 @@
+#include "consolewindowrunner.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include "consolewindow.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace backup {
+
+void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
+#ifdef Q_OS_UNIX
+  process.setProgram(QStringLiteral("/bin/sh"));
+  process.setArguments({script});
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  // Its own group, so that closing the window reaches gbak as well.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  auto* window = new ConsoleWindow(process, QDir::toNativeSeparators(script));
+  window->show();
+  process.start();
+#else
+  startInSystemConsole(process, script);
+#endif
+}
+
+}  // namespace backup

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "documentopener.h"
+
+namespace backup {
+
+// Opens a document with the desktop's associated program.
+class DesktopDocumentOpener : public DocumentOpener {
+ public:
+  void openDocument(const QString& path) override;
+};
+
+}  // namespace backup

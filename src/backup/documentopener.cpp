@@ -1,0 +1,21 @@
+#include "documentopener.h"
+
+namespace backup {
+
+namespace {
+
+DocumentOpener* g_opener = nullptr;
+
+}  // namespace
+
+void OpenDocument(const QString& path) {
+  if (g_opener) g_opener->openDocument(path);
+}
+
+DocumentOpener* setDocumentOpener(DocumentOpener* opener) {
+  DocumentOpener* previous = g_opener;
+  g_opener = opener;
+  return previous;
+}
+
+}  // namespace backup
