@@ -1,0 +1,255 @@
+#include "backuprestore.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <stdexcept>
+
+#include "connection.h"
+#include "consolerunner.h"
+#include "databaseerror.h"
+#include "documentopener.h"
+#include "jobplan.h"
+#include "jobscript.h"
+#include "messagesink.h"
+
+namespace backup {
+
+namespace {
+
+JobStateHook g_jobStateHook;
+bool g_jobRunning = false;
+Clock g_clock;
+
+// Keeps the job reported as running for as long as it lives, whichever way the
+// job ends.
+class JobStateGuard {
+ public:
+  JobStateGuard() : m_before(g_jobRunning) { set(true); }
+  ~JobStateGuard() { set(m_before); }
+  JobStateGuard(const JobStateGuard&) = delete;
+  JobStateGuard& operator=(const JobStateGuard&) = delete;
+
+ private:
+  static void set(bool running) {
+    if (g_jobRunning == running) return;
+    g_jobRunning = running;
+    if (g_jobStateHook) g_jobStateHook(running);
+  }
+
+  bool m_before;
+};
+
+[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+
+void writeScript(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    fail(QStringLiteral("The job script %1 cannot be written: %2").arg(path, file.errorString()));
+  }
+}
+
+// How the console ended: with the script's own exit code, which is gbak's, or
+// cut short because the console was closed while gbak ran.
+struct ConsoleEnd {
+  bool ranToEnd = false;
+  int exitCode = 0;
+};
+
+ConsoleEnd runInConsole(const QString& script, const QString& password) {
+  QProcess process;
+  // gbak reads the password from here; it stands in no file and on no screen.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ISC_PASSWORD"), password);
+  process.setProcessEnvironment(environment);
+
+  // Sleeps until the child has ended or could not start; the window's events
+  // are handled meanwhile.
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) loop.quit();
+  });
+  StartInConsole(process, script);
+  if (process.state() != QProcess::NotRunning) loop.exec();
+  if (process.error() == QProcess::FailedToStart) {
+    fail(QStringLiteral("The job script %1 cannot be started: %2").arg(script, process.errorString()));
+  }
+  if (process.state() != QProcess::NotRunning) {
+    // The loop was ended from outside because the program quits: the child
+    // must not outlive the job.
+    process.kill();
+    process.waitForFinished(-1);
+  }
+  ConsoleEnd end{process.exitStatus() == QProcess::NormalExit, process.exitCode()};
+#ifdef Q_OS_WIN
+  // STATUS_CONTROL_C_EXIT: the console window was closed.
+  if (static_cast<unsigned>(end.exitCode) == 0xC000013Au) end.ranToEnd = false;
+#endif
+  return end;
+}
+
+QString failureMessage(const JobPlan& plan, const ConsoleEnd& end) {
+  if (end.ranToEnd) {
+    return QStringLiteral(" ERROR: gbak failed with exit status %1, the %2 was not completed!")
+        .arg(end.exitCode)
+        .arg(plan.GbakCommand());
+  }
+  return QStringLiteral(" ERROR: the console was closed before gbak had ended, the %1 was not completed!")
+      .arg(plan.GbakCommand());
+}
+
+// Moves `path` to `target`, or to target-2, target-3 … when that name is taken;
+// never replaces a file. Returns the new name, empty when the move failed.
+QString moveAside(const QString& path, const QString& target) {
+  for (int n = 1; n < 100; ++n) {
+    const QString candidate = n == 1 ? target : target + u'-' + QString::number(n);
+    if (QFileInfo::exists(candidate)) continue;
+    return QFile::rename(path, candidate) ? candidate : QString();
+  }
+  return {};
+}
+
+// After a failed restore: what gbak left at DatFile goes aside under a name
+// that says so, and the previous database comes back. Returns what the user is
+// told about it.
+QString keepPreviousDatabase(const JobPlan& plan, bool datFileExisted, bool renamed) {
+  const QString& datFile = plan.DatFile();
+  if (datFileExisted && !renamed) {
+    // gbak does not overwrite a database, so it is still the previous one.
+    return QStringLiteral("\nThe database %1 could not be renamed and was left as it was.").arg(datFile);
+  }
+  QString unfinished;
+  if (QFileInfo::exists(datFile)) {
+    unfinished = moveAside(datFile, datFile + QStringLiteral(".failed-") + plan.timeStamp());
+    if (unfinished.isEmpty()) {
+      return renamed
+                 ? QStringLiteral(
+                       "\nThe unfinished restore could not be moved away from %1; the previous "
+                       "database is kept at %2.")
+                       .arg(datFile, plan.OldFile())
+                 : QStringLiteral("\nThe unfinished restore could not be moved away from %1.").arg(datFile);
+    }
+  }
+  QStringList notes;
+  if (!renamed) {
+    notes << QStringLiteral("There was no previous database at %1.").arg(datFile);
+  } else if (QFile::rename(plan.OldFile(), datFile)) {
+    notes << QStringLiteral("The previous database is back at %1.").arg(datFile);
+  } else {
+    notes << QStringLiteral("The previous database is kept at %1.").arg(plan.OldFile());
+  }
+  if (!unfinished.isEmpty())
+    notes << QStringLiteral("The unfinished restore was moved to %1.").arg(unfinished);
+  return u'\n' + notes.join(u'\n');
+}
+
+QString quoteIdentifier(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// gbak -i restores every index inactive, primary and foreign keys included, so
+// the keys would go unchecked. Attaches to the restored database with the
+// connection's settings, activates them and detaches again. Returns one line
+// for each index that could not be activated (duplicate keys in the backup).
+QStringList activateIndexes(const db::Connection& settings, const QString& database) {
+  db::Connection connection;
+  connection.setProtocol(settings.Protocol());
+  connection.setHostName(settings.HostName());
+  connection.setPort(settings.Port());
+  connection.setDatabase(database);
+  connection.setLibraryLocation(settings.LibraryLocation());
+  connection.setUser(settings.User());
+  connection.setPassword(settings.Password());
+  connection.setClientCodepage(settings.ClientCodepage());
+  connection.Connect();
+  // A foreign key's index needs the key it refers to active, so those come last.
+  const QList<QVariantList> rows =
+      connection.SelectRows(QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE "
+                                           "= 1 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                           "ORDER BY RDB$FOREIGN_KEY NULLS FIRST, RDB$INDEX_NAME"));
+  QStringList failures;
+  for (const QVariantList& row : rows) {
+    QString name = row.value(0).toString();
+    while (name.endsWith(u' ')) name.chop(1);  // CHAR padding
+    try {
+      connection.ExecuteDirect(QStringLiteral("ALTER INDEX ") + quoteIdentifier(name) +
+                               QStringLiteral(" ACTIVE"));
+    } catch (const db::DatabaseError& error) {
+      failures << name + QStringLiteral(": ") + error.message();
+    }
+  }
+  connection.Disconnect();
+  return failures;
+}
+
+}  // namespace
+
+void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
+                        bool CreateMonitorFile) {
+  const JobStateGuard running;
+  // A restore closes the connection before anything else, even one refused later.
+  if (JobPlan::modeLetter(WhatToDo) == u"R") ZConn.Disconnect();
+
+  const JobPlan plan = JobPlan::derive(JobInput{WhatToDo, ZConn.Database(), ZConn.LibraryLocation(),
+                                                ZConn.User(), BackupFile, CreateMonitorFile},
+                                       g_clock ? g_clock() : QDateTime::currentDateTime(), QLocale::system());
+
+  bool datFileExisted = false;
+  bool renamed = false;
+  if (plan.isRestore()) {
+    if (!QFileInfo(plan.BakFile()).isFile()) {
+      platform::ShowMessage(QStringLiteral(" ERROR, there is no existing Backup-File: ") + plan.BakFile());
+      return;
+    }
+    datFileExisted = QFileInfo::exists(plan.DatFile());
+    // Never replaces: a second restore within the same second keeps both files.
+    if (datFileExisted) renamed = QFile::rename(plan.DatFile(), plan.OldFile());
+  }
+  if (plan.gbakLine().isEmpty()) {
+    platform::ShowMessage(QStringLiteral(" Backup/Restore is not completed"));
+    return;
+  }
+
+  writeScript(plan.batchFile(), toOemCodePage(jobScript(plan)));
+  const ConsoleEnd end = runInConsole(plan.batchFile(), ZConn.Password());
+  if (plan.isRestore() && QFileInfo::exists(plan.batchFile())) QFile::remove(plan.batchFile());
+
+  if (!end.ranToEnd || end.exitCode != 0) {
+    QString message = failureMessage(plan, end);
+    if (plan.isRestore()) message += keepPreviousDatabase(plan, datFileExisted, renamed);
+    platform::ShowMessage(message);
+  } else if (plan.isRestore()) {
+    const QStringList failures = activateIndexes(ZConn, plan.DatFile());
+    if (!failures.isEmpty()) {
+      platform::ShowMessage(
+          QStringLiteral(
+              " ERROR, these indexes of the restored database could not be activated, their keys are "
+              "not enforced:\n") +
+          failures.join(u'\n'));
+    }
+  }
+
+  // gbak writes the log into the current directory; the one opened is the one
+  // in the database folder, as the program has always done.
+  if (CreateMonitorFile) OpenDocument(plan.logFile());
+}
+
+JobStateHook setJobStateHook(JobStateHook hook) {
+  JobStateHook previous = std::move(g_jobStateHook);
+  g_jobStateHook = std::move(hook);
+  return previous;
+}
+
+bool jobRunning() { return g_jobRunning; }
+
+Clock setClock(Clock clock) {
+  Clock previous = std::move(g_clock);
+  g_clock = std::move(clock);
+  return previous;
+}
+
+}  // namespace backup

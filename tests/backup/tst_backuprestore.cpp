@@ -1,0 +1,396 @@
+#include <QtTest>
+#include <memory>
+
+#include "backuprestore.h"
+#include "connection.h"
+#include "consolewindow.h"
+#include "consolewindowrunner.h"
+#include "databaseerror.h"
+#include "documentopener.h"
+#include "jobplan.h"
+#include "messagesink.h"
+#include "quorinbrmaindata.h"
+
+using backup::ConsoleWindow;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPrompt = u"Press any key to continue . . . "_s;
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+class MessageRecorder : public platform::MessageSink {
+ public:
+  void showMessage(const QString& text) override { messages << text; }
+  QStringList messages;
+};
+
+class OpenRecorder : public backup::DocumentOpener {
+ public:
+  void openDocument(const QString& path) override { opened << path; }
+  QStringList opened;
+};
+
+// The user at the program's console window: presses a key at the final pause,
+// and gives up (closes the console) when gbak asks for another volume of a
+// backup that ends too early. Remembers what each console showed, and the
+// child's environment at the pause.
+class ConsoleUser : public backup::ConsoleRunner {
+ public:
+  void start(QProcess& process, const QString& script) override {
+    m_windows.start(process, script);
+    ConsoleWindow* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* console = qobject_cast<ConsoleWindow*>(widget);
+      if (console && console->process() == &process) window = console;
+    }
+    if (!window) return;
+    titles << window->windowTitle();
+    screens << QString();
+    const qsizetype index = screens.size() - 1;
+    QObject::connect(window, &QPlainTextEdit::textChanged, window,
+                     [this, window, index, answered = false]() mutable {
+                       screens[index] = window->toPlainText();
+                       if (answered) return;
+                       if (screens[index].endsWith(kPrompt)) {
+                         answered = true;
+                         QFile environment(u"/proc/%1/environ"_s.arg(window->process()->processId()));
+                         if (environment.open(QIODevice::ReadOnly))
+                           environmentAtPause = environment.readAll().split('\0');
+                         QTest::keyClick(window, Qt::Key_Space);
+                       } else if (screens[index].endsWith(u"Name: "_s)) {
+                         answered = true;
+                         window->close();
+                       }
+                     });
+  }
+
+  QStringList titles;
+  QStringList screens;
+  QByteArrayList environmentAtPause;
+
+ private:
+  backup::ConsoleWindowRunner m_windows;
+};
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The user indexes of the database at `path` that are inactive, by name.
+QStringList inactiveIndexes(const QString& path, const db::Connection& settings) {
+  db::Connection connection;
+  connection.setDatabase(path);
+  connection.setLibraryLocation(settings.LibraryLocation());
+  connection.setUser(settings.User());
+  connection.Connect();
+  QStringList names;
+  for (const QVariantList& row :
+       connection.SelectRows(u"SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1 AND "
+                             u"COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s)) {
+    names << row.value(0).toString();
+  }
+  connection.Disconnect();
+  return names;
+}
+
+QString cityIn(const QString& path, const db::Connection& settings, qint64 id) {
+  db::Connection connection;
+  connection.setDatabase(path);
+  connection.setLibraryLocation(settings.LibraryLocation());
+  connection.setUser(settings.User());
+  connection.Connect();
+  const QList<QVariantList> rows =
+      connection.SelectRows(u"SELECT CITY FROM ADRESS WHERE ADRESSID = ?"_s, {id});
+  connection.Disconnect();
+  return rows.value(0).value(0).toString();
+}
+
+bool linkClientFolder(const QString& applicationFolder) {
+  return QDir().mkpath(applicationFolder) &&
+         QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), applicationFolder + u"fb464"_s);
+}
+
+}  // namespace
+
+class TestBackupRestore : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void backupThenRestore();
+  void refusedOrWithoutBackupFile_data();
+  void refusedOrWithoutBackupFile();
+  void twoRestoresInTheSameSecond();
+  void truncatedBackupKeepsThePreviousDatabase();
+  void backupToAMissingFolderIsReported();
+  void passwordOnlyInTheChildsEnvironment();
+  void logFileIsOpened();
+  void indexThatCannotBeActivatedIsNamed();
+
+ private:
+  db::Connection& conn() { return *m_module->ZConnectionMain; }
+  backup::JobPlan plan(const QString& whatToDo, const QString& backupFile = {}) {
+    return backup::JobPlan::derive(backup::JobInput{whatToDo, conn().Database(), conn().LibraryLocation(),
+                                                    conn().User(), backupFile, false},
+                                   kNow, QLocale::system());
+  }
+  QString datFile() { return plan(u"R"_s).DatFile(); }
+  QString bakFile() { return plan(u"R"_s).BakFile(); }
+  QString oldFile() { return plan(u"R"_s).OldFile(); }
+  QStringList files() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
+
+  QTemporaryDir m_templateDir;
+  QString m_template;  // a seeded database, copied for every test
+  std::unique_ptr<QTemporaryDir> m_dir;
+  QString m_folder;  // the application folder, ending in "/"
+  std::unique_ptr<TQuorinBRDataModule> m_module;
+  MessageRecorder m_messages;
+  OpenRecorder m_opened;
+  ConsoleUser m_console;
+  QList<bool> m_states;
+  QString m_currentDir;
+};
+
+void TestBackupRestore::initTestCase() {
+  platform::setMessageSink(&m_messages);
+  backup::setDocumentOpener(&m_opened);
+  backup::setConsoleRunner(&m_console);
+  backup::setClock([] { return kNow; });
+  backup::setJobStateHook([this](bool running) { m_states << running; });
+  m_currentDir = QDir::currentPath();
+
+  QVERIFY(m_templateDir.isValid());
+  const QString folder = m_templateDir.path() + u"/app/"_s;
+  QVERIFY(linkClientFolder(folder));
+  { TQuorinBRDataModule creator(folder); }
+  m_template = folder + u"VIDURIVUVUZARI.FDB"_s;
+  QVERIFY(QFileInfo(m_template).isFile());
+}
+
+void TestBackupRestore::cleanupTestCase() {
+  backup::setJobStateHook({});
+  backup::setClock({});
+  backup::setConsoleRunner(nullptr);
+  backup::setDocumentOpener(nullptr);
+  platform::setMessageSink(nullptr);
+}
+
+void TestBackupRestore::init() {
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  // Blanks and "&" in the folder: every path reaches gbak unchanged.
+  m_folder = m_dir->path() + u"/Daten & Co/"_s;
+  QVERIFY(linkClientFolder(m_folder));
+  QVERIFY(QFile::copy(m_template, m_folder + u"VIDURIVUVUZARI.FDB"_s));
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  // As the running program has it: connected, both datasets open.
+  conn().Connect();
+  m_module->ZQuery1->Open();
+  m_module->ZQuery2->Open();
+  m_messages.messages.clear();
+  m_opened.opened.clear();
+  m_console.titles.clear();
+  m_console.screens.clear();
+  m_console.environmentAtPause.clear();
+  m_states.clear();
+}
+
+void TestBackupRestore::cleanup() {
+  QDir::setCurrent(m_currentDir);
+  m_module.reset();
+  m_dir.reset();
+}
+
+void TestBackupRestore::backupThenRestore() {
+  db::Query& addresses = *m_module->ZQuery1;
+  addresses.First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+  const QString city = m_module->ZQuery1CITY->AsString();
+  QVERIFY(!city.isEmpty());
+
+  bool firedDuringTheJob = false;
+  QTimer::singleShot(0, this, [&] { firedDuringTheJob = backup::jobRunning(); });
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QVERIFY(firedDuringTheJob);  // the wait kept the event loop running
+  QCOMPARE(m_states, (QList<bool>{true, false}));
+  QVERIFY(conn().Connected());
+  QVERIFY(addresses.Active());
+  QVERIFY(QFileInfo(bakFile()).size() > 0);
+  const QString backupScript = m_folder + u"BACKUP.sh"_s;
+  QVERIFY(QFileInfo::exists(backupScript));
+  QCOMPARE(m_console.titles, QStringList{backupScript});
+  QVERIFY(m_console.screens.last().contains(u"was created from"_s));
+
+  conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Changed' WHERE ADRESSID = ?"_s, {id});
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_console.titles.last(), m_folder + u"RESTORE.sh"_s);
+  QVERIFY(m_console.screens.last().contains(u"was renamed to"_s));
+  QVERIFY(!conn().Connected());
+  QVERIFY(!addresses.Active());
+  QVERIFY(!QFileInfo::exists(m_folder + u"RESTORE.sh"_s));
+  QVERIFY(QFileInfo::exists(backupScript));
+  QCOMPARE(cityIn(oldFile(), conn(), id), u"Changed"_s);
+  QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList());
+  QVERIFY(!conn().Connected());
+
+  // "Datenbank öffnen": the restored data, with the keys enforced again.
+  conn().Connect();
+  addresses.Open();
+  m_module->ZQuery2->Open();
+  for (addresses.First(); !addresses.Eof() && m_module->ZQuery1ADRESSID->AsLargeInt() != id;)
+    addresses.Next();
+  QVERIFY(!addresses.Eof());
+  QCOMPARE(m_module->ZQuery1CITY->AsString(), city);
+  QVERIFY_THROWS_EXCEPTION(
+      db::DatabaseError,
+      conn().ExecuteDirect(u"INSERT INTO ADRESS (ADRESSID, SURNAME) VALUES (?, 'Twin')"_s, {id}));
+  QVERIFY_THROWS_EXCEPTION(
+      db::DatabaseError,
+      conn().ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID = (SELECT FIRST 1 ADRESSID FROM CONTACT)"_s));
+}
+
+void TestBackupRestore::refusedOrWithoutBackupFile_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::addColumn<QString>("backupFile");  // {folder}: the application folder
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("connectedAfter");
+
+  QTest::newRow("empty word") << QString() << QString() << u" Backup/Restore is not completed"_s << true;
+  QTest::newRow("X") << u"X"_s << QString() << u" Backup/Restore is not completed"_s << true;
+  QTest::newRow("restore, no default backup file")
+      << u"r"_s << QString() << u" ERROR, there is no existing Backup-File: {folder}VIDURIVUVUZARI.FDK"_s
+      << false;
+  QTest::newRow("restore, no file at the fixed path")
+      << u"Restore"_s << u"{folder}HALDORIN/TESTSICHERUNG/VIDURIVUVUZARI1.FDK"_s
+      << u" ERROR, there is no existing Backup-File: {folder}HALDORIN/TESTSICHERUNG/VIDURIVUVUZARI1.FDK"_s
+      << false;
+}
+
+void TestBackupRestore::refusedOrWithoutBackupFile() {
+  QFETCH(QString, whatToDo);
+  QFETCH(QString, backupFile);
+  QFETCH(QString, message);
+  QFETCH(bool, connectedAfter);
+  backupFile.replace(u"{folder}"_s, m_folder);
+  message.replace(u"{folder}"_s, m_folder);
+
+  const QStringList before = files();
+  backup::DBBackupRestoreEmb(whatToDo, conn(), backupFile, false);
+  QCOMPARE(m_messages.messages, QStringList{message});
+  QCOMPARE(conn().Connected(), connectedAfter);
+  QCOMPARE(m_console.titles, QStringList());
+  QCOMPARE(files(), before);
+}
+
+void TestBackupRestore::twoRestoresInTheSameSecond() {
+  m_module->ZQuery1->First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+  backup::DBBackupRestoreEmb(u"B"_s, conn(), QString(), false);
+  backup::DBBackupRestoreEmb(u"R"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  conn().Connect();
+  conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Kept' WHERE ADRESSID = ?"_s, {id});
+  const QByteArray previous = bytesOf(oldFile());
+  QVERIFY(!previous.isEmpty());
+  const QStringList before = files();
+
+  // The same time stamp: the rename must not replace the first restore's
+  // copy, and gbak will not overwrite the database.
+  backup::DBBackupRestoreEmb(u"R"_s, conn(), QString(), false);
+  QCOMPARE(
+      m_messages.messages,
+      QStringList{u" ERROR: gbak failed with exit status 1, the RESTORE was not completed!\nThe database "_s +
+                  datFile() + u" could not be renamed and was left as it was."_s});
+  QVERIFY(!conn().Connected());
+  QCOMPARE(files(), before);
+  QCOMPARE(cityIn(datFile(), conn(), id), u"Kept"_s);
+  QCOMPARE(bytesOf(oldFile()), previous);
+}
+
+void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QFile backupFile(bakFile());
+  QVERIFY(backupFile.resize(backupFile.size() / 2));
+  conn().Disconnect();
+  const QByteArray previous = bytesOf(datFile());
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  const QString unfinished = datFile() + u".failed-"_s + plan(u"R"_s).timeStamp();
+  QCOMPARE(m_messages.messages.size(), 1);
+  const QString message = m_messages.messages.first();
+  QVERIFY2(message.startsWith(u" ERROR: "_s) && message.contains(u"the RESTORE was not completed!"_s) &&
+               message.endsWith(u"\nThe previous database is back at "_s + datFile() +
+                                u".\nThe unfinished restore was moved to "_s + unfinished + u"."_s),
+           qPrintable(message));
+  QCOMPARE(bytesOf(datFile()), previous);
+  QVERIFY(QFileInfo(unfinished).isFile());
+  QVERIFY(!QFileInfo::exists(oldFile()));
+  QVERIFY(!QFileInfo::exists(m_folder + u"RESTORE.sh"_s));
+  QVERIFY(!conn().Connected());
+}
+
+void TestBackupRestore::backupToAMissingFolderIsReported() {
+  const QString failure = u" ERROR: gbak failed with exit status 1, the BACKUP was not completed!"_s;
+  backup::DBBackupRestoreEmb(u"backup"_s, conn(), m_folder + u"missing/x.FDK"_s, false);
+  QCOMPARE(m_messages.messages, QStringList{failure});
+  QVERIFY(m_console.screens.last().contains(u"  "_s + failure));
+  QVERIFY(!m_console.screens.last().contains(u"was created from"_s));
+  QVERIFY(conn().Connected());
+}
+
+void TestBackupRestore::passwordOnlyInTheChildsEnvironment() {
+  const QString secret = u"Geheim 'x' $HOME \"y\""_s;
+  conn().setPassword(secret);
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QVERIFY(m_console.environmentAtPause.contains("ISC_PASSWORD=" + secret.toUtf8()));
+  QVERIFY(qgetenv("ISC_PASSWORD") != secret.toUtf8());
+  QVERIFY(!m_console.screens.last().contains(secret));
+  for (const QString& name : files())
+    QVERIFY2(!bytesOf(m_folder + name).contains(secret.toUtf8()), qPrintable(name));
+}
+
+void TestBackupRestore::logFileIsOpened() {
+  // gbak writes its log into the current directory.
+  QVERIFY(QDir::setCurrent(m_folder));
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), true);
+  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_opened.opened, QStringList{m_folder + u"FBBACKUP.LOG"_s});
+  QVERIFY(QFileInfo(m_folder + u"FBBACKUP.LOG"_s).size() > 0);
+  QVERIFY(m_console.screens.last().contains(u"   A Logfile FBBACKUP.LOG was created!"_s));
+}
+
+void TestBackupRestore::indexThatCannotBeActivatedIsNamed() {
+  // A unique index that was inactive when duplicates went in: the backup
+  // holds rows that break it.
+  const QString index = uR"("Odd ""Name"" idx")"_s;
+  conn().ExecuteDirect(u"CREATE UNIQUE INDEX "_s + index + u" ON CONTACTPOSSIBILITY (CONTACTTITLE)"_s);
+  conn().ExecuteDirect(u"ALTER INDEX "_s + index + u" INACTIVE"_s);
+  conn().ExecuteDirect(
+      u"INSERT INTO CONTACTPOSSIBILITY (CONTACTPOSSIBILITYID, CONTACTTITLE) "
+      u"SELECT 99, CONTACTTITLE FROM CONTACTPOSSIBILITY WHERE CONTACTPOSSIBILITYID = 1"_s);
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages.size(), 1);
+  QVERIFY2(m_messages.messages.first().startsWith(
+               u" ERROR, these indexes of the restored database could not be activated, their keys are not "
+               u"enforced:\nOdd \"Name\" idx: "_s),
+           qPrintable(m_messages.messages.first()));
+  QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList{u"Odd \"Name\" idx"_s});
+  QVERIFY(!conn().Connected());
+}
+
+QTEST_MAIN(TestBackupRestore)
+#include "tst_backuprestore.moc"
