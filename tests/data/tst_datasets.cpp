@@ -52,6 +52,7 @@ class TestDataSets : public QObject {
   void deletingAnAddressDeletesItsContactsFirst_data();
   void deletingAnAddressDeletesItsContactsFirst();
   void deletingAnUnpostedRowTouchesNothing();
+  void deletingAnAddressWhileAContactIsBeingEntered();
   void contactsFollowTheAddressWithoutANewQuery();
   void refusedPostKeepsTheInput_data();
   void refusedPostKeepsTheInput();
@@ -303,6 +304,18 @@ void TestDataSets::deletingAnUnpostedRowTouchesNothing() {
   QCOMPARE(d.ZQuery2->StatementsSent(), 0);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS"_s), 43);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT"_s), 85);
+}
+
+void TestDataSets::deletingAnAddressWhileAContactIsBeingEntered() {
+  TQuorinBRDataModule& d = *m_module;
+  while (d.ZQuery2->RecordCount() < 2) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  d.ZQuery2->Next();
+  d.ZQuery2->Insert();  // nothing typed yet
+  const QString error = errorOf([&] { d.ZQuery1->Delete(); });
+  QEXPECT_FAIL("", "the access layer counts the unposted row among the contacts to delete", Abort);
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
 }
 
 void TestDataSets::contactsFollowTheAddressWithoutANewQuery() {
