@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -40,17 +41,20 @@ void startInSystemConsole(QProcess& process, const QString& script) {
   // cmd.exe runs a batch file named as the whole command line; the console is
   // the child's own, so no stream is redirected.
   const QString native = QDir::toNativeSeparators(script);
-  const QString commandLine = native.contains(u' ') ? u'"' + native + u'"' : native;
+  QString commandLine = native.contains(u' ') ? u'"' + native + u'"' : native;
   process.setProgram(native);
   process.setArguments({});
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
-  process.setCreateProcessArgumentsModifier([commandLine](QProcess::CreateProcessArguments* args) {
-    args->flags |= CREATE_NEW_CONSOLE;
-    args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
-    args->startupInfo->dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
-    args->arguments = commandLine;
-  });
+  process.setCreateProcessArgumentsModifier(
+      [commandLine = std::move(commandLine)](QProcess::CreateProcessArguments* args) mutable {
+        args->flags |= CREATE_NEW_CONSOLE;
+        args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+        args->startupInfo->dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+        // Exactly the script's path; CreateProcess may write into the buffer, which
+        // lives in this function object until the process has been created.
+        args->arguments = reinterpret_cast<wchar_t*>(commandLine.data());
+      });
   process.start();
 #else
   process.setProgram(QStringLiteral("/bin/sh"));
