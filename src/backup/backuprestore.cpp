@@ -167,10 +167,10 @@ QStringList activateIndexes(const db::Connection& settings, const QString& datab
   connection.setClientCodepage(settings.ClientCodepage());
   connection.Connect();
   // A foreign key's index needs the key it refers to active, so those come last.
-  const QList<QVariantList> rows =
-      connection.SelectRows(QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE "
-                                           "= 1 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                                           "ORDER BY RDB$FOREIGN_KEY NULLS FIRST, RDB$INDEX_NAME"));
+  const QList<QVariantList> rows = connection.SelectRows(
+      QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES "
+                     "WHERE RDB$INDEX_INACTIVE = 1 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                     "ORDER BY RDB$FOREIGN_KEY NULLS FIRST, RDB$INDEX_NAME"));
   QStringList failures;
   for (const QVariantList& row : rows) {
     QString name = row.value(0).toString();
