@@ -99,7 +99,7 @@ void TestConsoleWindow::closingEndsTheChildAndWhatItStarted() {
   const qint64 grandchild = window->toPlainText().mid(8).trimmed().toLongLong();
   QVERIFY(grandchild > 0);
 
-  QVERIFY(window->close() || !window.isNull());
+  window->close();
   QVERIFY(process.waitForFinished(kPatience));
   QCOMPARE(process.exitStatus(), QProcess::CrashExit);
   QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), kPatience);
