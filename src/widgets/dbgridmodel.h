@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+// datasource.h needs Query complete where its DataSet() is used.
+#include "query.h"
+
+namespace db {
+class Field;
+class Query;
+}  // namespace db
+
+namespace widgets {
+
+// One column of a grid: the field it shows (also its title) and its width in
+// device-independent pixels.
+struct DBGridColumn {
+  QString fieldName;
+  int width = 64;
+  bool operator==(const DBGridColumn&) const = default;
+};
+
+// The rows of a data source's dataset as a table. Rows are read as the view
+// asks for them (canFetchMore/fetchMore), never all at once; the vertical
+// header carries the record indicator of the current row.
+class DBGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum class RecordMark { None, Current, Edit, Insert };
+  // Vertical header role with the row's RecordMark as an int.
+  static constexpr int RecordMarkRole = Qt::UserRole + 1;
+  // Rows asked for at a time when the view scrolls on.
+  static constexpr int RowsPerFetch = 64;
+
+  explicit DBGridModel(QObject* parent = nullptr);
+
+  void setDataSource(db::DataSource* source);
+  db::DataSource* dataSource() const { return m_source; }
+  db::Query* dataSet() const;
+
+  // Without columns every field of the dataset is shown.
+  void setColumns(const QList<DBGridColumn>& columns);
+  const QList<DBGridColumn>& columns() const { return m_columns; }
+  // The columns shown now: the given ones, or one per field.
+  const QList<DBGridColumn>& shownColumns() const { return m_shown; }
+  // The dataset's field of a column; nullptr when it has none.
+  db::Field* fieldOf(int column) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Puts the dataset into edit state on the index's row and sets the field.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+ private:
+  void rebuild();
+  void onDataSetChanged();
+  // The shown columns and their fields for the dataset as it is now.
+  void layoutColumns(QList<DBGridColumn>& shown, std::vector<int>& fieldIndexes) const;
+  void onRowsFetched(int first, int count);
+  void onRecordChanged(int row);
+  void updateMark();
+  RecordMark markOf(int row) const;
+  // The dataset's row shown in `row`; -1 for none. While an insert or removal
+  // is being announced the dataset has already changed and the view not yet.
+  int dataSetRow(int row) const;
+
+  QPointer<db::DataSource> m_source;
+  QList<DBGridColumn> m_columns;
+  QList<DBGridColumn> m_shown;
+  std::vector<int> m_fieldIndexes;  // per shown column; -1 without a field
+  int m_rowCount = 0;
+  int m_markRow = -1;
+  int m_insertRow = -1;  // the row being inserted, as the view knows it
+  int m_shiftAt = -1;    // while announcing: where rows came or went
+  int m_shift = 0;       // +1 inserted, -1 removed
+  // Set while a change is being announced; no rows are read meanwhile.
+  bool m_changing = false;
+};
+
+}  // namespace widgets

@@ -1,0 +1,299 @@
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+#include "connection.h"
+#include "datasource.h"
+#include "dbgrid.h"
+#include "deleteconfirmation.h"
+#include "query.h"
+#include "widgettestsupport.h"
+
+using db::DataSetState;
+using widgets::DBGrid;
+using widgets::DBGridModel;
+using Mark = widgets::DBGridModel::RecordMark;
+
+class TestDBGrid : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void modelKeepsItsContract();
+  void titlesAndWidthsComeFromTheColumnList();
+  void cellAndCursorMoveTogether();
+  void typingEditsTheRecordThroughItsField();
+  void downOnTheLastRowAppends();
+  void untouchedNewRowIsDroppedWhenTheGridIsLeft();
+  void deletingAsksFirst_data();
+  void deletingAsksFirst();
+  void largeTableIsReadOnlyAsFarAsShown();
+
+ private:
+  Mark markOf(int row) const {
+    return static_cast<Mark>(
+        m_grid->model()->headerData(row, Qt::Vertical, DBGridModel::RecordMarkRole).toInt());
+  }
+  QLineEdit* openEditor();
+  qint64 count(const QString& where = QString()) {
+    return m_connection.SelectRows(QStringLiteral("SELECT COUNT(*) FROM PERSON ") + where)
+        .value(0)
+        .value(0)
+        .toLongLong();
+  }
+
+  QTemporaryDir m_dir;
+  db::Connection m_connection;
+  std::unique_ptr<QWidget> m_window;
+  db::Query* m_query = nullptr;
+  db::DataSource* m_source = nullptr;
+  DBGrid* m_grid = nullptr;
+  QLineEdit* m_elsewhere = nullptr;
+};
+
+void TestDBGrid::initTestCase() {
+  widgettest::createDatabase(m_connection, m_dir.filePath(QStringLiteral("grid.fdb")));
+  widgettest::createPersonTable(m_connection, 0);
+  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE BIG (ID BIGINT PRIMARY KEY, NAME VARCHAR(20))"));
+  m_connection.ExecuteDirect(
+      QStringLiteral("EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 50000) DO BEGIN "
+                     "INSERT INTO BIG VALUES (:i, 'Zeile ' || :i); i = i + 1; END END"));
+}
+
+void TestDBGrid::init() {
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM PERSON"));
+  m_connection.ExecuteDirect(QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 5) DO BEGIN "
+      "INSERT INTO PERSON (NAME, CITY) VALUES ('Name ' || :i, 'City ' || :i); i = i + 1; END END"));
+  m_window = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(m_window.get());
+  m_grid = new DBGrid(m_window.get());
+  m_elsewhere = new QLineEdit(m_window.get());
+  layout->addWidget(m_grid);
+  layout->addWidget(m_elsewhere);
+  m_query = new db::Query(m_window.get());
+  m_query->setConnection(&m_connection);
+  m_query->setSQL(QStringLiteral("SELECT * FROM PERSON ORDER BY ID"));
+  m_source = new db::DataSource(m_window.get());
+  m_source->setDataSet(m_query);
+  m_grid->setColumnList({QStringLiteral("NAME=120"), QStringLiteral("CITY=90")});
+  m_grid->setDataSource(m_source);
+  m_query->Open();
+  m_window->resize(400, 300);
+  m_window->show();
+  QApplication::setActiveWindow(m_window.get());
+  QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+  QCoreApplication::processEvents();  // the view reads the rows it can show
+  m_grid->setFocus();
+}
+
+void TestDBGrid::cleanup() {
+  widgets::setDeleteConfirmation({});
+  m_window.reset();
+  QCOMPARE(widgettest::app()->takeErrors(), QStringList());
+}
+
+QLineEdit* TestDBGrid::openEditor() {
+  QTest::keyClick(m_grid, Qt::Key_F2);
+  return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+void TestDBGrid::modelKeepsItsContract() {
+  QAbstractItemModelTester tester(m_grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  m_query->Next();
+  m_query->Insert();
+  m_query->FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("Neu"));
+  m_query->Post();
+  m_query->Edit();
+  m_query->FieldByName(QStringLiteral("CITY"))->setValue(QStringLiteral("Bonn"));
+  m_query->Cancel();
+  m_query->Delete();
+  m_query->Close();
+  m_query->setSQL(QStringLiteral("SELECT * FROM BIG"));
+  m_query->Open();
+  while (m_grid->model()->canFetchMore(QModelIndex()) && m_grid->model()->rowCount() < 300) {
+    m_grid->model()->fetchMore(QModelIndex());
+  }
+  QCOMPARE(m_grid->model()->rowCount(), m_query->RowCount());
+}
+
+void TestDBGrid::titlesAndWidthsComeFromTheColumnList() {
+  QAbstractItemModel* model = m_grid->model();
+  QCOMPARE(model->columnCount(), 2);
+  QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+  QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CITY"));
+  QCOMPARE(m_grid->horizontalHeader()->sectionSize(0), 120);
+  QCOMPARE(m_grid->horizontalHeader()->sectionSize(1), 90);
+  QCOMPARE(model->rowCount(), 5);
+  QCOMPARE(model->index(2, 1).data().toString(), QStringLiteral("City 3"));
+  QVERIFY(m_grid->horizontalHeader()->sectionsMovable());
+  QCOMPARE(m_grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+
+  // What the user changed survives the re-reads a post brings.
+  m_grid->horizontalHeader()->resizeSection(1, 150);
+  m_grid->horizontalHeader()->moveSection(1, 0);
+  m_query->Edit();
+  m_query->FieldByName(QStringLiteral("CITY"))->setValue(QStringLiteral("Köln"));
+  m_query->Post();
+  m_query->Refresh();
+  QCOMPARE(m_grid->horizontalHeader()->sectionSize(1), 150);
+  QCOMPARE(m_grid->horizontalHeader()->logicalIndex(0), 1);
+}
+
+void TestDBGrid::cellAndCursorMoveTogether() {
+  QCOMPARE(m_grid->currentIndex().row(), 0);
+  QCOMPARE(markOf(0), Mark::Current);
+
+  m_grid->setCurrentIndex(m_grid->model()->index(3, 1));
+  QCOMPARE(m_query->RecNo(), 4);
+  QCOMPARE(markOf(3), Mark::Current);
+  QCOMPARE(markOf(0), Mark::None);
+
+  m_query->Prior();
+  QCOMPARE(m_grid->currentIndex().row(), 2);
+  QCOMPARE(m_grid->currentIndex().column(), 1);
+
+  QTest::keyClick(m_grid, Qt::Key_Up);
+  QCOMPARE(m_query->RecNo(), 2);
+  QTest::keyClick(m_grid, Qt::Key_Tab);
+  QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(2, 0));
+  QCOMPARE(m_query->RecNo(), 3);
+}
+
+void TestDBGrid::typingEditsTheRecordThroughItsField() {
+  m_grid->setCurrentIndex(m_grid->model()->index(1, 1));
+  QLineEdit* editor = openEditor();
+  QVERIFY(editor);
+  QCOMPARE(editor->text(), QStringLiteral("City 2"));
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Hamburg"));
+  // The record is in edit state at the first key, with the text in its field.
+  QCOMPARE(m_query->State(), DataSetState::dsEdit);
+  QVERIFY(m_query->Modified());
+  QCOMPARE(markOf(1), Mark::Edit);
+  QCOMPARE(m_query->FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Hamburg"));
+  QCOMPARE(editor->text(), QStringLiteral("Hamburg"));
+
+  // Moving to another row posts the change.
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(count(QStringLiteral("WHERE CITY = 'Hamburg' AND NAME = 'Name 2'")), 1);
+
+  // Escape drops a change that was not posted.
+  editor = openEditor();
+  QVERIFY(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Ulm"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QTest::keyClick(m_grid, Qt::Key_Escape);
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(m_grid->currentIndex().data().toString(), QStringLiteral("City 3"));
+}
+
+void TestDBGrid::downOnTheLastRowAppends() {
+  m_query->Last();
+  QCOMPARE(m_grid->currentIndex().row(), 4);
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(m_query->State(), DataSetState::dsInsert);
+  QCOMPARE(m_grid->model()->rowCount(), 6);
+  QCOMPARE(m_grid->currentIndex().row(), 5);
+  QCOMPARE(markOf(5), Mark::Insert);
+
+  // A second Down on the untouched new row does not pile up more of them.
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(m_grid->model()->rowCount(), 6);
+
+  // Up leaves it and so drops it.
+  QTest::keyClick(m_grid, Qt::Key_Up);
+  QCoreApplication::processEvents();
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(m_grid->model()->rowCount(), 5);
+  QCOMPARE(m_grid->currentIndex().row(), m_query->CurrentRow());
+  QCOMPARE(count(), 5);
+}
+
+void TestDBGrid::untouchedNewRowIsDroppedWhenTheGridIsLeft() {
+  m_query->Insert();
+  QCOMPARE(m_grid->model()->rowCount(), 6);
+  m_elsewhere->setFocus();
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(m_grid->model()->rowCount(), 5);
+
+  // A new row with input stays when the grid is left.
+  m_grid->setFocus();
+  m_query->Insert();
+  m_query->FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("Neu"));
+  m_elsewhere->setFocus();
+  QCOMPARE(m_query->State(), DataSetState::dsInsert);
+}
+
+void TestDBGrid::deletingAsksFirst_data() {
+  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  QTest::addColumn<bool>("answer");
+  QTest::newRow("Delete, no") << Qt::KeyboardModifiers() << false;
+  QTest::newRow("Delete, yes") << Qt::KeyboardModifiers() << true;
+  QTest::newRow("Ctrl+Delete, yes") << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+}
+
+void TestDBGrid::deletingAsksFirst() {
+  QFETCH(Qt::KeyboardModifiers, modifiers);
+  QFETCH(bool, answer);
+  int asked = 0;
+  qint64 rowsAtQuestion = -1;
+  widgets::setDeleteConfirmation([&](QWidget*) {
+    ++asked;
+    rowsAtQuestion = count();
+    return answer;
+  });
+  m_grid->setCurrentIndex(m_grid->model()->index(1, 0));
+  QTest::keyClick(m_grid, Qt::Key_Delete, modifiers);
+  QCOMPARE(asked, 1);
+  QCOMPARE(rowsAtQuestion, 5);
+  QCOMPARE(count(), answer ? 4 : 5);
+  QCOMPARE(count(QStringLiteral("WHERE NAME = 'Name 2'")), answer ? 0 : 1);
+  QCOMPARE(m_grid->model()->rowCount(), answer ? 4 : 5);
+  QCOMPARE(m_grid->currentIndex().row(), m_query->CurrentRow());
+}
+
+void TestDBGrid::largeTableIsReadOnlyAsFarAsShown() {
+  m_query->Close();
+  m_query->setSQL(QStringLiteral("SELECT * FROM BIG"));
+  m_grid->setColumns({});
+  m_query->Open();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const qint64 firstScreen = m_query->RowsFetched();
+  QVERIFY2(firstScreen <= 300, qPrintable(QString::number(firstScreen)));
+  QVERIFY(m_grid->model()->rowCount() * m_grid->rowHeight(0) >= m_grid->viewport()->height());
+  QCOMPARE(m_grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+
+  // Scrolling to the end of what is there reads on, a batch at a time.
+  QScrollBar* bar = m_grid->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  QVERIFY(m_query->RowsFetched() > firstScreen);
+  QVERIFY2(m_query->RowsFetched() <= firstScreen + 2 * DBGridModel::RowsPerFetch,
+           qPrintable(QString::number(m_query->RowsFetched())));
+  QCOMPARE(m_grid->model()->rowCount(), m_query->RowCount());
+
+  // Down walks on past what was read, reading as it goes.
+  m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
+  for (int i = 0; i < 300; ++i) QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(m_grid->currentIndex().row(), 300);
+  QCOMPARE(m_query->RecNo(), 301);
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QVERIFY2(m_query->RowsFetched() < 1000, qPrintable(QString::number(m_query->RowsFetched())));
+}
+
+WIDGETTEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"
