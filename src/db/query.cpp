@@ -365,7 +365,8 @@ void Query::FetchMore(int rows) { fetch(std::max(rows, 1)); }
 int Query::RecordCount() {
   if (!Active()) return 0;
   fetchAll();
-  return RowCount();
+  // A row being inserted is no record until it is posted.
+  return static_cast<int>(m_shown.size());
 }
 
 RowStore::RowId Query::rowIdAt(int row) const {

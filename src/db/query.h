@@ -85,7 +85,7 @@ class Query : public QObject {
   bool Bof() const { return m_bof; }
   bool Eof() const { return m_eof; }
   int RecNo() const { return m_current + 1; }  // 1-based; 0 without a current row
-  // Reads every remaining row first.
+  // Reads every remaining row first; the row being inserted is not counted.
   int RecordCount();
 
   // Editing

@@ -313,7 +313,6 @@ void TestDataSets::deletingAnAddressWhileAContactIsBeingEntered() {
   d.ZQuery2->Next();
   d.ZQuery2->Insert();  // nothing typed yet
   const QString error = errorOf([&] { d.ZQuery1->Delete(); });
-  QEXPECT_FAIL("", "the access layer counts the unposted row among the contacts to delete", Abort);
   QVERIFY2(error.isEmpty(), qPrintable(error));
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
 }
