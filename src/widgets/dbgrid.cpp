@@ -130,15 +130,21 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
   if (m_movingDataSet || !current.isValid() || !q || !q->Active() || current.row() == q->CurrentRow()) return;
   {
     QScopedValueRollback<bool> moving(m_movingDataSet, true);
-    RunGuarded(this, [&] { q->MoveTo(current.row()); });
+    RunGuarded(this, [&] {
+      int row = current.row();
+      // Dropping an untouched new row above the target moves the target up.
+      if (q->State() == db::DataSetState::dsInsert && !q->Modified() && row > q->CurrentRow()) {
+        q->Cancel();
+        --row;
+      }
+      q->MoveTo(row);
+    });
   }
   // Leaving a new row drops it, and a failed post keeps the record: the cell
   // follows the dataset now, and once more when the view has finished the
-  // click or key that started this, in case it selected another cell.
-  if (currentIndex().row() != q->CurrentRow()) {
-    followDataSet();
-    QMetaObject::invokeMethod(this, &DBGrid::followDataSet, Qt::QueuedConnection);
-  }
+  // click or key that started this, which may have selected by stale rows.
+  if (currentIndex().row() != q->CurrentRow()) followDataSet();
+  QMetaObject::invokeMethod(this, &DBGrid::followDataSet, Qt::QueuedConnection);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {

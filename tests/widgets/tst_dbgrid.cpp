@@ -165,6 +165,19 @@ void TestDBGrid::cellAndCursorMoveTogether() {
   QTest::keyClick(m_grid, Qt::Key_Tab);
   QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(2, 0));
   QCOMPARE(m_query->RecNo(), 3);
+
+  // Clicking below an untouched new row drops it and lands on the row clicked.
+  m_query->MoveTo(1);
+  m_query->Insert();
+  QCOMPARE(m_grid->currentIndex().row(), 1);
+  const QModelIndex target = m_grid->model()->index(3, 0);
+  QCOMPARE(target.data().toString(), QStringLiteral("Name 3"));
+  QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(target).center());
+  QCoreApplication::processEvents();
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(m_query->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Name 3"));
+  QCOMPARE(m_grid->currentIndex().data().toString(), QStringLiteral("Name 3"));
+  QVERIFY(m_grid->selectionModel()->isSelected(m_grid->currentIndex()));
 }
 
 void TestDBGrid::typingEditsTheRecordThroughItsField() {
