@@ -2,8 +2,8 @@
 // measured in the same run, their ratio, the goal and whether it is met.
 //   brisvane-bench --large FILE [--repetitions N] [--only a,b] [--no-qt] [--markdown FILE]
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
   // Both our client and Qt's driver load the same client library; its engine
   // must read the build's client folder, whichever loads it first.
   qputenv("FIREBIRD", QByteArray(BRISVANE_BENCH_CLIENT_DIR));
-  QCoreApplication app(argc, argv);
+  // The grid benchmark draws into an offscreen window unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
   const QCommandLineOption largeOption(QStringLiteral("large"), QStringLiteral("The large database."),
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
                                              QStringLiteral("Repetitions (5)."), QStringLiteral("n"),
                                              QStringLiteral("5"));
   const QCommandLineOption onlyOption(
-      QStringLiteral("only"), QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start."),
+      QStringLiteral("only"),
+      QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("fetch"), bench::runFullFetch},    {QStringLiteral("memory"), bench::runMemory},
         {QStringLiteral("screen"), bench::runFirstScreen}, {QStringLiteral("master"), bench::runMasterStep},
         {QStringLiteral("post"), bench::runPostRefresh},   {QStringLiteral("start"), bench::runFirstStart},
+        {QStringLiteral("grid"), bench::runGrid},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

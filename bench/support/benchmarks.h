@@ -24,6 +24,8 @@ void runFirstScreen(const Context& context, Harness& harness);
 void runMasterStep(const Context& context, Harness& harness);
 void runPostRefresh(const Context& context, Harness& harness);
 void runFirstStart(const Context& context, Harness& harness);
+// Needs a QApplication (offscreen will do).
+void runGrid(const Context& context, Harness& harness);
 
 // A measurement that needs a process of its own (memory); prints its result
 // on standard output and returns the exit code.
