@@ -6,6 +6,8 @@ namespace db {
 
 DataSource::DataSource(QObject* parent) : QObject(parent) {}
 
+Query* DataSource::DataSet() const { return m_dataSet; }
+
 void DataSource::setDataSet(Query* dataSet) {
   if (m_dataSet == dataSet) return;
   if (m_dataSet) disconnect(m_dataSet, nullptr, this, nullptr);

@@ -15,7 +15,7 @@ class DataSource : public QObject {
  public:
   explicit DataSource(QObject* parent = nullptr);
 
-  Query* DataSet() const { return m_dataSet; }
+  Query* DataSet() const;
   void setDataSet(Query* dataSet);
 
  signals:

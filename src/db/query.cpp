@@ -268,17 +268,8 @@ void Query::Refresh() {
     } else {
       fetch(1);
     }
-    int row = -1;
-    if (!bookmark.isEmpty()) {
-      // Stay on the same row where it still exists, else at the same place.
-      row = -1;
-      try {
-        GotoBookmark(bookmark);
-        row = m_current;
-      } catch (const DatabaseError&) {
-        row = -1;
-      }
-    }
+    // Stay on the same row where it still exists, else at the same place.
+    int row = locate(bookmark);
     if (row < 0 && oldRow >= 0) {
       ensureRow(oldRow);
       row = std::min(oldRow, RowCount() - 1);
@@ -455,11 +446,15 @@ void Query::removeFromDetailIndex(RowStore::RowId id) {
 
 // ---------------------------------------------------------------- navigation
 
-void Query::setCurrent(int row, bool notifyControls) {
-  if (row == m_current) return;
+void Query::moveCursor(int row, bool bof, bool eof) {
+  // Flags first: a control that reads Bof or Eof on the notice sees them final.
+  const bool moved = row != m_current;
+  const bool flagsChanged = bof != m_bof || eof != m_eof;
+  m_bof = bof;
+  m_eof = eof;
   m_current = row;
-  if (notifyControls) notify(Notice::Current);
-  fire(AfterScroll);
+  if (moved || flagsChanged) notify(Notice::Current);
+  if (moved) fire(AfterScroll);
 }
 
 void Query::CheckBrowseMode() {
@@ -473,29 +468,38 @@ void Query::CheckBrowseMode() {
   }
 }
 
+Bookmark Query::bookmarkAt(int row) const {
+  if (row < 0 || row >= RowCount() || IsInsertRow(row)) return {};
+  const RowStore::RowId id = rowIdAt(row);
+  return {static_cast<qint64>(id), keyOf(id)};
+}
+
 void Query::MoveTo(int row) {
   requireActive();
   if (row == m_current && m_state == DataSetState::dsBrowse) return;
-  CheckBrowseMode();
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
+    // Leaving the row may drop it, or post it and re-read everything: aim at
+    // the row itself, not at its place.
+    const Bookmark target = bookmarkAt(row);
+    CheckBrowseMode();
+    if (!target.isEmpty()) {
+      const int found = locate(target);
+      if (found >= 0) row = found;
+    }
+  }
   if (!ensureRow(row)) return;
-  m_bof = row == 0;
-  m_eof = false;
-  setCurrent(row);
+  moveCursor(row, false, false);
 }
 
 void Query::First() {
   CheckBrowseMode();
-  if (RowCount() > 0) setCurrent(0);
-  m_bof = true;
-  m_eof = RowCount() == 0;
+  moveCursor(RowCount() > 0 ? 0 : -1, true, RowCount() == 0);
 }
 
 void Query::Last() {
   CheckBrowseMode();
   fetchAll();
-  if (RowCount() > 0) setCurrent(RowCount() - 1);
-  m_eof = true;
-  m_bof = RowCount() == 0;
+  moveCursor(RowCount() - 1, RowCount() == 0, true);
 }
 
 void Query::Next() { MoveBy(1); }
@@ -503,16 +507,17 @@ void Query::Next() { MoveBy(1); }
 void Query::Prior() { MoveBy(-1); }
 
 int Query::MoveBy(int distance) {
-  requireActive();
+  CheckBrowseMode();
+  if (RowCount() == 0) {
+    moveCursor(-1, true, true);
+    return 0;
+  }
+  if (distance == 0) return 0;
   const int from = m_current;
-  if (distance == 0 || RowCount() == 0) return 0;
-  int target = from + distance;
-  if (target < 0) target = 0;
+  int target = std::max(from + distance, 0);
   if (!ensureRow(target)) target = RowCount() - 1;
   const int moved = target - from;
-  if (moved != 0) MoveTo(target);
-  m_bof = distance < 0 && moved != distance;
-  m_eof = distance > 0 && moved != distance;
+  moveCursor(target, distance < 0 && moved != distance, distance > 0 && moved != distance);
   return moved;
 }
 
@@ -526,37 +531,23 @@ void Query::setState(DataSetState state) {
 
 void Query::Insert() {
   CheckBrowseMode();
-  fire(BeforeInsert);
-  m_rowBeforeInsert = m_current;
-  m_insertRow = m_current < 0 ? 0 : m_current;
-  m_editValues = QVariantList(static_cast<qsizetype>(m_layout.columns().size()));
-  m_editOriginal.clear();
-  if (isDetail()) {
-    // A new detail row belongs to the master's current row before any input.
-    if (Query* m = master(); m && m->CurrentRow() >= 0) {
-      if (const Field* f = m->FindField(m_masterFields)) m_editValues[m_linkedColumn] = f->Value();
-    }
-  }
-  m_modified = false;
-  m_state = DataSetState::dsInsert;
-  m_current = m_insertRow;
-  m_bof = m_eof = false;
-  notify(Notice::DataSet);
-  notify(Notice::State);
-  fire(AfterInsert);
+  startInsert(std::max(m_current, 0));
 }
 
 void Query::Append() {
   CheckBrowseMode();
   fetchAll();
-  const int end = RowCount();
-  if (end > 0) setCurrent(end - 1, false);
+  startInsert(RowCount());
+}
+
+void Query::startInsert(int row) {
   fire(BeforeInsert);
   m_rowBeforeInsert = m_current;
-  m_insertRow = end;
+  m_insertRow = row;
   m_editValues = QVariantList(static_cast<qsizetype>(m_layout.columns().size()));
   m_editOriginal.clear();
   if (isDetail()) {
+    // A new detail row belongs to the master's current row before any input.
     if (Query* m = master(); m && m->CurrentRow() >= 0) {
       if (const Field* f = m->FindField(m_masterFields)) m_editValues[m_linkedColumn] = f->Value();
     }
@@ -770,22 +761,19 @@ Bookmark Query::GetBookmark() const {
   return {static_cast<qint64>(id), keyOf(id)};
 }
 
-void Query::GotoBookmark(const Bookmark& bookmark) {
-  requireActive();
-  if (bookmark.isEmpty()) return;
-  auto shownIndexOf = [this](RowStore::RowId id, int from) -> int {
+int Query::locate(const Bookmark& bookmark) {
+  if (bookmark.isEmpty()) return -1;
+  auto shownIndexOf = [this](RowStore::RowId id) -> int {
     if (!isDetail() && id < m_shown.size() && m_shown[id] == id) return static_cast<int>(id);
-    for (std::size_t i = static_cast<std::size_t>(from); i < m_shown.size(); ++i) {
-      if (m_shown[i] == id) return static_cast<int>(i);
-    }
-    return -1;
+    const auto it = std::find(m_shown.begin(), m_shown.end(), id);
+    return it == m_shown.end() ? -1 : static_cast<int>(it - m_shown.begin());
   };
   const bool byKey = !bookmark.key.isEmpty() && m_table && !m_table->keyColumns.empty();
   const auto position = static_cast<RowStore::RowId>(bookmark.position);
   // First the row at the bookmarked position, read as far as needed.
   while (m_rows.size() <= position && !m_fetchedAll) fetch(std::max<int>(position - m_rows.size() + 1, kFetchBatch));
   int row = -1;
-  if (position < m_rows.size() && (!byKey || keyOf(position) == bookmark.key)) row = shownIndexOf(position, 0);
+  if (position < m_rows.size() && (!byKey || keyOf(position) == bookmark.key)) row = shownIndexOf(position);
   // Rows before it came or went: find the row by its key, reading on if needed.
   if (row < 0 && byKey) {
     std::size_t scanned = 0;
@@ -800,8 +788,16 @@ void Query::GotoBookmark(const Bookmark& bookmark) {
       fetch(kFetchBatch);
     }
   }
+  if (row >= 0 && m_state == DataSetState::dsInsert && row >= m_insertRow) ++row;
+  return row;
+}
+
+void Query::GotoBookmark(const Bookmark& bookmark) {
+  requireActive();
+  if (bookmark.isEmpty()) return;
+  CheckBrowseMode();
+  const int row = locate(bookmark);
   if (row < 0) throw DatabaseError(QStringLiteral("Bookmark was not found"));
-  if (m_state == DataSetState::dsInsert && row >= m_insertRow) ++row;
   MoveTo(row);
 }
 

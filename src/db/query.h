@@ -158,9 +158,12 @@ class Query : public QObject {
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
   void loadTableInfo();
-  void setCurrent(int row, bool notify = true);
+  void moveCursor(int row, bool bof, bool eof);
+  Bookmark bookmarkAt(int row) const;
+  // The shown row a bookmark names, reading on as needed; -1 when it is gone.
+  int locate(const Bookmark& bookmark);
   void setState(DataSetState state);
-  void startEditing(DataSetState state, int row);
+  void startInsert(int row);
   void postInsert();
   void postEdit();
   void removeShownRow(int row);

@@ -22,6 +22,7 @@ class TestQuery : public QObject {
   void bookmarkOfARemovedRowIsNotFound();
   void postAndDeleteAreSingleStatements();
   void detailFollowsItsMasterOnTheClient();
+  void leavingANewRowLandsOnTheRowAimedAt();
 
  private:
   QTemporaryDir m_dir;
@@ -222,6 +223,39 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
   detail.Post();
   master.First();
   QCOMPARE(detail.RecordCount(), 3);
+}
+
+void TestQuery::leavingANewRowLandsOnTheRowAimedAt() {
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  for (int i = 1; i <= 5; ++i) m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID) VALUES (?)"), {i});
+  Query q;
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  q.Open();
+  QList<bool> eofSeen;
+  connect(&source, &db::DataSource::currentChanged, this, [&] { eofSeen.append(q.Eof()); });
+
+  // Shown: 1, new, 2, 3, 4, 5. Row 3 is the stored row with ID 3; the
+  // untouched new row goes, and the cursor still lands on ID 3.
+  q.MoveTo(1);
+  q.Insert();
+  q.MoveTo(3);
+  QCOMPARE(q.State(), DataSetState::dsBrowse);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 3);
+
+  // Typed input is posted when the row is left, not lost by the next insert.
+  q.Edit();
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("drei"));
+  q.Insert();
+  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT NAME FROM SMALL WHERE ID = 3")).value(0).value(0).toString(),
+           QStringLiteral("drei"));
+  q.Cancel();
+
+  eofSeen.clear();
+  q.Last();
+  QCOMPARE(eofSeen.value(0, false), true);  // controls see the final flags
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
