@@ -97,6 +97,7 @@ void Connection::Disconnect() {
       m_transaction.forget();
     }
   }
+  m_primaryKeys.clear();
   m_attachment->detach(&st);
   if (st.failed()) {
     m_attachment.reset();
@@ -226,6 +227,21 @@ QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantLis
     cursor.forget();
     return rows;
   });
+}
+
+QStringList Connection::PrimaryKeyOf(const QString& table) {
+  auto it = m_primaryKeys.constFind(table);
+  if (it != m_primaryKeys.constEnd()) return *it;
+  QStringList keys;
+  const QList<QVariantList> rows = SelectRows(
+      QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+                     "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                     "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                     "ORDER BY s.RDB$FIELD_POSITION"),
+      {table});
+  for (const QVariantList& r : rows) keys.append(r.value(0).toString());
+  m_primaryKeys.insert(table, keys);
+  return keys;
 }
 
 void Connection::Commit() {

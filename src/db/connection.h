@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -73,6 +74,9 @@ class Connection : public QObject {
   // Runs a query and returns all of its rows; meant for small results.
   QList<QVariantList> SelectRows(const QString& sql, const QVariantList& params = {});
 
+  // The primary-key columns of a table, in key order; read once per attachment.
+  QStringList PrimaryKeyOf(const QString& table);
+
   // With AutoCommit off, statements share one transaction until these end it.
   void Commit();
   void Rollback();
@@ -116,6 +120,7 @@ class Connection : public QObject {
   Handle<Firebird::IAttachment> m_attachment;
   Handle<Firebird::ITransaction> m_transaction;  // only while AutoCommit is off
   QList<Query*> m_dataSets;
+  QHash<QString, QStringList> m_primaryKeys;
 };
 
 }  // namespace db

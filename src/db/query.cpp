@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned kDialect = 3;
 // Rows read at once when a caller needs "a few more".
 constexpr int kFetchBatch = 256;
+constexpr int kFirstReadAhead = 32;
+constexpr int kMaxReadAhead = 1 << 16;
 
 QString quoted(const QString& identifier) {
   QString s = identifier;
@@ -128,6 +130,7 @@ void Query::openCursor() {
       m_statement->openCursor(&st, m_readTransaction.get(), nullptr, nullptr, m_layout.metadata(), 0));
   st.check();
   m_fetchedAll = false;
+  m_readAhead = kFirstReadAhead;
 }
 
 void Query::closeCursor() noexcept {
@@ -202,14 +205,7 @@ void Query::loadTableInfo() {
   if (table.isEmpty()) return;
   auto info = std::make_shared<TableInfo>();
   info->name = table;
-  const QList<QVariantList> rows = m_connection->SelectRows(
-      QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
-                     "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                     "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                     "ORDER BY s.RDB$FIELD_POSITION"),
-      {table});
-  for (const QVariantList& r : rows) {
-    const QString name = r.value(0).toString();
+  for (const QString& name : m_connection->PrimaryKeyOf(table)) {
     const int column = m_layout.indexOf(name);
     if (column < 0) {
       info->keyColumns.clear();
@@ -298,6 +294,7 @@ int Query::fetch(int rows) {
       m_cursor->close(&st);
       if (!st.failed()) m_cursor.forget();
       closeCursor();
+      m_rows.squeeze();
       break;
     }
     const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
@@ -341,7 +338,12 @@ bool Query::detailLess(RowStore::RowId a, RowStore::RowId b) const {
 }
 
 bool Query::ensureRow(int row) {
-  while (row >= RowCount() && !m_fetchedAll) fetch(std::max(row - RowCount() + 1, kFetchBatch));
+  // Read a little ahead, more each time: a first screen stays cheap and a long
+  // walk through the rows still reads in large batches.
+  while (row >= RowCount() && !m_fetchedAll) {
+    fetch(std::max(row - RowCount() + 1, m_readAhead));
+    m_readAhead = std::min(m_readAhead * 2, kMaxReadAhead);
+  }
   return row >= 0 && row < RowCount();
 }
 

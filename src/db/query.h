@@ -196,6 +196,7 @@ class Query : public QObject {
   OutputLayout m_layout;
   std::vector<unsigned char> m_buffer;
   bool m_fetchedAll = true;
+  int m_readAhead = 0;
 
   RowStore m_rows;
   std::vector<int> m_fieldColumns;        // field index -> result column

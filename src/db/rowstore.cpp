@@ -14,6 +14,51 @@ constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kOffsetBits);
 
 std::size_t lengthPrefixSize(std::size_t n) { return n < 0x80 ? 1 : 2; }
 
+// Integers as zig-zag varints: keys and counters of a few million take three
+// bytes instead of eight.
+std::uint64_t zigzag(qint64 n) {
+  return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63);
+}
+
+qint64 unzigzag(std::uint64_t z) { return static_cast<qint64>(z >> 1) ^ -static_cast<qint64>(z & 1); }
+
+std::size_t varintSize(qint64 n) {
+  std::uint64_t z = zigzag(n);
+  std::size_t size = 1;
+  while (z >= 0x80) {
+    z >>= 7;
+    ++size;
+  }
+  return size;
+}
+
+unsigned char* putVarint(unsigned char* p, qint64 n) {
+  std::uint64_t z = zigzag(n);
+  while (z >= 0x80) {
+    *p++ = static_cast<unsigned char>(z | 0x80);
+    z >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(z);
+  return p;
+}
+
+const unsigned char* getVarint(const unsigned char* p, qint64& n) {
+  std::uint64_t z = 0;
+  unsigned shift = 0;
+  while (*p & 0x80) {
+    z |= static_cast<std::uint64_t>(*p++ & 0x7f) << shift;
+    shift += 7;
+  }
+  z |= static_cast<std::uint64_t>(*p++) << shift;
+  n = unzigzag(z);
+  return p;
+}
+
+const unsigned char* skipVarint(const unsigned char* p) {
+  while (*p & 0x80) ++p;
+  return p + 1;
+}
+
 unsigned char* putLength(unsigned char* p, std::size_t n) {
   if (n < 0x80) {
     *p++ = static_cast<unsigned char>(n);
@@ -70,7 +115,7 @@ RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char
     const int col = static_cast<int>(c);
     if (layout.isNull(buffer, col)) continue;
     if (m_kinds[c] == ColumnKind::Integer) {
-      length += 8;
+      length += varintSize(layout.integer(buffer, col));
     } else {
       const auto n = static_cast<std::size_t>(layout.text(buffer, col).size());
       length += lengthPrefixSize(n) + n;
@@ -88,9 +133,7 @@ RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char
       continue;
     }
     if (m_kinds[c] == ColumnKind::Integer) {
-      const qint64 n = layout.integer(buffer, col);
-      std::memcpy(p, &n, 8);
-      p += 8;
+      p = putVarint(p, layout.integer(buffer, col));
     } else {
       const QByteArrayView t = layout.text(buffer, col);
       p = putLength(p, static_cast<std::size_t>(t.size()));
@@ -109,7 +152,7 @@ RowStore::RowId RowStore::append(const QVariantList& values) {
     const QVariant& v = values.value(static_cast<qsizetype>(c));
     if (v.isNull()) continue;
     if (m_kinds[c] == ColumnKind::Integer) {
-      length += 8;
+      length += varintSize(v.toLongLong());
     } else {
       texts[c] = v.toString().toUtf8();
       const auto n = static_cast<std::size_t>(texts[c].size());
@@ -128,9 +171,7 @@ RowStore::RowId RowStore::append(const QVariantList& values) {
       continue;
     }
     if (m_kinds[c] == ColumnKind::Integer) {
-      const qint64 n = v.toLongLong();
-      std::memcpy(p, &n, 8);
-      p += 8;
+      p = putVarint(p, v.toLongLong());
     } else {
       p = putLength(p, static_cast<std::size_t>(texts[c].size()));
       std::memcpy(p, texts[c].constData(), static_cast<std::size_t>(texts[c].size()));
@@ -157,7 +198,7 @@ const unsigned char* RowStore::locate(RowId id, int column) const {
   for (int c = 0; c < column; ++c) {
     if (isNullAt(static_cast<std::size_t>(c))) continue;
     if (m_kinds[static_cast<std::size_t>(c)] == ColumnKind::Integer) {
-      p += 8;
+      p = skipVarint(p);
     } else {
       std::size_t n;
       p = getLength(p, n);
@@ -173,7 +214,7 @@ qint64 RowStore::integer(RowId id, int column) const {
   const unsigned char* p = locate(id, column);
   if (!p) return 0;
   qint64 n;
-  std::memcpy(&n, p, 8);
+  getVarint(p, n);
   return n;
 }
 
@@ -182,7 +223,7 @@ QVariant RowStore::value(RowId id, int column) const {
   if (!p) return QVariant();
   if (m_kinds[static_cast<std::size_t>(column)] == ColumnKind::Integer) {
     qint64 n;
-    std::memcpy(&n, p, 8);
+    getVarint(p, n);
     return QVariant::fromValue<qint64>(n);
   }
   std::size_t n;
@@ -196,6 +237,8 @@ QVariantList RowStore::values(RowId id) const {
   for (std::size_t c = 0; c < m_kinds.size(); ++c) out.append(value(id, static_cast<int>(c)));
   return out;
 }
+
+void RowStore::squeeze() { m_rows.shrink_to_fit(); }
 
 std::size_t RowStore::bytes() const {
   std::size_t used = m_chunks.empty() ? 0 : (m_chunks.size() - 1) * kChunkSize + m_chunkUsed;

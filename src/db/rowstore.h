@@ -12,7 +12,7 @@
 namespace db {
 
 // Holds a result's rows compactly: each row is one run of bytes in large
-// chunks (a null bitmap, then the non-null values: 8 bytes for an integer, a
+// chunks (a null bitmap, then the non-null values: a varint for an integer, a
 // one- or two-byte length and the UTF-8 bytes for text). No heap object per
 // cell, so a million rows cost little more than their values.
 class RowStore {
@@ -35,6 +35,8 @@ class RowStore {
   bool isNull(RowId id, int column) const;
   qint64 integer(RowId id, int column) const;  // 0 for NULL
 
+  // Gives back the row index's spare room once no more rows will arrive.
+  void squeeze();
   // Bytes held for rows: chunks in use plus the row index.
   std::size_t bytes() const;
 
