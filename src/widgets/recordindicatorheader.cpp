@@ -35,6 +35,8 @@ void RecordIndicatorHeader::paintSection(QPainter* painter, const QRect& rect, i
   if (mark == DBGridModel::RecordMark::None) return;
 
   painter->save();
+  // The section's own painting leaves the clip on its (here empty) text area.
+  painter->setClipRect(rect);
   painter->setRenderHint(QPainter::Antialiasing);
   const QColor ink = palette().color(QPalette::ButtonText);
   const QPointF c = QRectF(rect).center();
