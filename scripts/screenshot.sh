@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the program, starts it on a virtual X display (Xvfb) in a temporary
+# application folder and saves a picture of its main window to the given file.
+# The first start creates and seeds the database; the picture is taken on the
+# second, as a user sees the program from then on.
+#   scripts/screenshot.sh /tmp/brisvane.png      (BUILD_DIR=build by default)
+set -euo pipefail
+out="$(realpath -m "${1:?usage: scripts/screenshot.sh <picture.png>}")"
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+
+./scripts/setup.sh imagemagick x11-utils fonts-liberation2
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --target brisvane -j"$(nproc)" >/dev/null
+
+folder="$(mktemp -d)"
+display=":$((90 + RANDOM % 100))"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+
+cp "$build/app/brisvane" "$folder/"
+cp -a "$build/app/fb464" "$folder/"
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits until a top-level window with exactly this title is mapped and prints its id.
+wait_for_window() {
+  for _ in $(seq 300); do
+    for id in $(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) { print $1 }'); do
+      if xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  echo "no window \"$1\" appeared" >&2
+  return 1
+}
+
+# First start: the database is created and the program reports it in a box.
+"$folder/brisvane" &
+app_pid=$!
+wait_for_window "Brisvane" >/dev/null
+# The embedded Firebird engine handles SIGTERM itself; the database is closed
+# while the box is up, so nothing is lost.
+kill -KILL "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+
+"$folder/brisvane" &
+app_pid=$!
+window="$(wait_for_window "     Brisvane")"
+sleep 1  # let it paint
+import -window "$window" "$out"
+echo "$out"

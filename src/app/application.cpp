@@ -1,0 +1,14 @@
+#include "application.h"
+
+#include "errorbox.h"
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    platform::HandleException(std::current_exception());
+  }
+  return false;
+}

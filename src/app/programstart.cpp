@@ -1,0 +1,27 @@
+#include "programstart.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "errorbox.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+int RunProgram(const QString& applicationFolder) {
+  std::unique_ptr<TQuorinBRDataModule> dataModule;
+  std::unique_ptr<TBVFormMain> mainWindow;
+  try {
+    // The window's grids and bars link to the data module's data sources.
+    dataModule = std::make_unique<TQuorinBRDataModule>(applicationFolder);
+    mainWindow = std::make_unique<TBVFormMain>();
+  } catch (...) {
+    platform::ShowErrorBox(platform::ExceptionMessage(std::current_exception()));
+    return EXIT_FAILURE;
+  }
+  mainWindow->show();
+  const int result = QApplication::exec();
+  mainWindow.reset();
+  dataModule.reset();
+  return result;
+}

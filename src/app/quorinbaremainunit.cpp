@@ -1,0 +1,207 @@
+#include "quorinbaremainunit.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "errorbox.h"
+#include "exceptionrelay.h"
+#include "quorinbrmaindata.h"
+#include "ui_quorinbaremainunit.h"
+
+TBVFormMain* BVFormMain = nullptr;
+
+TBVFormMain::BackupRestoreJobHook TBVFormMain::BackupRestoreJob;
+
+namespace {
+
+// Font heights of the design are character heights at 120 dpi; these are the
+// same sizes in points. The .ui format stores whole points only, so the fonts
+// are set here.
+constexpr qreal kHeadingPoints = 13.8;  // 23 px
+constexpr qreal kTextPoints = 10.8;     // 18 px
+
+QFont designFont(const QStringList& families, QFont::StyleHint hint, qreal points, bool bold) {
+  QFont font;
+  font.setFamilies(families);
+  font.setStyleHint(hint);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+QFont courierNew(qreal points, bool bold) {
+  // Metric-compatible or at least fixed-pitch stand-ins, so the colons of the
+  // overview still line up where Courier New is missing.
+  QFont font = designFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                           QStringLiteral("Cousine"), QStringLiteral("DejaVu Sans Mono")},
+                          QFont::TypeWriter, points, bold);
+  font.setFixedPitch(true);
+  return font;
+}
+
+// "MS Sans Serif" is a bitmap font that does not scale; its TrueType
+// successor and common metric look-alikes stand in for it.
+QFont buttonFont() {
+  return designFont({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                     QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")},
+                    QFont::SansSerif, kTextPoints, true);
+}
+
+void setTextBlack(QWidget* widget) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::WindowText, Qt::black);
+  p.setColor(QPalette::Text, Qt::black);
+  p.setColor(QPalette::ButtonText, Qt::black);
+  widget->setPalette(p);
+}
+
+}  // namespace
+
+TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TBVFormMain>()) {
+  m_ui->setupUi(this);
+  BitBtnBackup = requireChild<QPushButton>("BitBtnBackup");
+  BitBtnBackup1 = requireChild<QPushButton>("BitBtnBackup1");
+  BitBtnRestore = requireChild<QPushButton>("BitBtnRestore");
+  BitBtnRestore1 = requireChild<QPushButton>("BitBtnRestore1");
+  ButtonDBStart = requireChild<QPushButton>("ButtonDBStart");
+  DBGrid1 = requireChild<widgets::DBGrid>("DBGrid1");
+  DBGrid2 = requireChild<widgets::DBGrid>("DBGrid2");
+  DBNavigator2 = requireChild<widgets::DBNavigator>("DBNavigator2");
+  DBNavigator3 = requireChild<widgets::DBNavigator>("DBNavigator3");
+  LabelZConnInfo = requireChild<QLabel>("LabelZConnInfo");
+  Memo1 = requireChild<QPlainTextEdit>("Memo1");
+  Panel1 = requireChild<QFrame>("Panel1");
+  Panel2 = requireChild<QFrame>("Panel2");
+  PanelmAINbOTTOM = requireChild<QFrame>("PanelmAINbOTTOM");
+  applyDesignFonts();
+  linkDataSources();
+
+  auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { widgets::RunGuarded(this, [&] { (this->*handler)(button); }); });
+  };
+  wire(BitBtnBackup, &TBVFormMain::BitBtnBackupClick);
+  wire(BitBtnBackup1, &TBVFormMain::BitBtnBackupClick);
+  wire(BitBtnRestore, &TBVFormMain::BitBtnRestoreClick);
+  wire(BitBtnRestore1, &TBVFormMain::BitBtnRestoreClick);
+  wire(ButtonDBStart, &TBVFormMain::ButtonDBStartClick);
+
+  // Opens where designed: the design's position, not centred.
+  move(5, 110);
+  if (!BVFormMain) BVFormMain = this;
+
+  // An error of the creation handler is shown now, and the window is still
+  // created: the user can remove the cause and open the database.
+  try {
+    FormCreate(this);
+  } catch (...) {
+    platform::HandleException(std::current_exception());
+  }
+}
+
+TBVFormMain::~TBVFormMain() {
+  if (BVFormMain == this) BVFormMain = nullptr;
+}
+
+template <class T>
+T* TBVFormMain::requireChild(const char* name) {
+  T* child = findChild<T*>(QString::fromLatin1(name));
+  if (!child) {
+    throw std::runtime_error(std::string("The design of TBVFormMain has no control ") + name +
+                             " of the expected kind");
+  }
+  return child;
+}
+
+void TBVFormMain::linkDataSources() {
+  if (!QuorinBRDataModule) {
+    throw std::logic_error("The data module must exist before the main window is created");
+  }
+  auto resolve = [](const QWidget* control, const QString& name) {
+    auto* source = QuorinBRDataModule->findChild<db::DataSource*>(name, Qt::FindDirectChildrenOnly);
+    if (!source) {
+      throw std::runtime_error(QStringLiteral("%1: the data source \"%2\" was not found in the data module")
+                                   .arg(control->objectName(), name)
+                                   .toStdString());
+    }
+    return source;
+  };
+  for (widgets::DBGrid* grid : {DBGrid1, DBGrid2}) grid->setDataSource(resolve(grid, grid->dataSourceName()));
+  for (widgets::DBNavigator* bar : {DBNavigator3, DBNavigator2}) {
+    bar->setDataSource(resolve(bar, bar->dataSourceName()));
+  }
+}
+
+void TBVFormMain::applyDesignFonts() {
+  LabelZConnInfo->setFont(courierNew(kHeadingPoints, true));
+  setTextBlack(LabelZConnInfo);
+  Memo1->setFont(courierNew(kTextPoints, false));
+  setTextBlack(Memo1);
+  for (QPushButton* b : {BitBtnBackup, BitBtnRestore, ButtonDBStart, BitBtnBackup1, BitBtnRestore1}) {
+    b->setFont(buttonFont());
+    setTextBlack(b);
+  }
+}
+
+void TBVFormMain::FormCreate(QObject* Sender) {
+  Q_UNUSED(Sender);
+  db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+  const QString separator(73, QLatin1Char('-'));
+  Memo1->clear();
+  Memo1->appendPlainText(QStringLiteral(" ClientCodePage: ") + connection.ClientCodepage());
+  Memo1->appendPlainText(separator);
+  Memo1->appendPlainText(QStringLiteral("       Database: ") + connection.Database());
+  Memo1->appendPlainText(QStringLiteral("LibraryLocation: ") + connection.LibraryLocation());
+  Memo1->appendPlainText(separator);
+  Memo1->appendPlainText(QStringLiteral("       Protocol: ") + connection.Protocol());
+  Memo1->appendPlainText(separator);
+  // Never the password, nor its length.
+  Memo1->appendPlainText(QStringLiteral("       Password: ********"));
+  Memo1->appendPlainText(QStringLiteral("           User: ") + connection.User());
+  Memo1->appendPlainText(separator);
+  Memo1->appendPlainText(QStringLiteral("   Zeos-Version: ") + db::Connection::Version());
+  connection.Connect();
+  QuorinBRDataModule->ZQuery1->Open();
+  QuorinBRDataModule->ZQuery2->Open();
+}
+
+void TBVFormMain::ButtonDBStartClick(QObject* Sender) {
+  Q_UNUSED(Sender);
+  QuorinBRDataModule->ZConnectionMain->Connect();
+  QuorinBRDataModule->ZQuery1->Open();
+  QuorinBRDataModule->ZQuery2->Open();
+}
+
+QString TBVFormMain::BackupFileForTag(int tag) {
+  if (tag != 2) return QString();
+#ifdef Q_OS_WIN
+  return QStringLiteral("C:\\HALDORIN\\TESTSICHERUNG\\VIDURIVUVUZARI1.FDK");
+#else
+  return QDir::homePath() + QStringLiteral("/HALDORIN/TESTSICHERUNG/VIDURIVUVUZARI1.FDK");
+#endif
+}
+
+void TBVFormMain::startBackupRestoreJob(const QString& whatToDo, QObject* sender) {
+  const QString backupFile = BackupFileForTag(sender ? sender->property("Tag").toInt() : 0);
+  if (BackupRestoreJob) BackupRestoreJob(whatToDo, *QuorinBRDataModule->ZConnectionMain, backupFile, false);
+}
+
+void TBVFormMain::BitBtnBackupClick(QObject* Sender) {
+  startBackupRestoreJob(QStringLiteral("Backup"), Sender);
+}
+
+void TBVFormMain::BitBtnRestoreClick(QObject* Sender) {
+  startBackupRestoreJob(QStringLiteral("Restore"), Sender);
+}
+
+void TBVFormMain::setCommandsEnabled(bool enabled) {
+  for (QPushButton* b : {BitBtnBackup, BitBtnRestore, ButtonDBStart, BitBtnBackup1, BitBtnRestore1}) {
+    b->setEnabled(enabled);
+  }
+}

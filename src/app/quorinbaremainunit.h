@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace db {
+class Connection;
+}
+
+namespace widgets {
+class DBGrid;
+class DBNavigator;
+}  // namespace widgets
+
+namespace Ui {
+class TBVFormMain;
+}
+
+// The main window: the address and contact grids with their navigator bars,
+// the overview of the connection parameters, and the five command buttons.
+// Its controls come from the design in quorinbaremainunit.ui; the grids and
+// bars link by name to the data sources of the data module, which must exist
+// before the window is created.
+class TBVFormMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Reads the design, links the data sources and runs FormCreate. An error in
+  // FormCreate is shown in the error box and the window still comes up; a
+  // design that lacks a control, or a missing data module, is an error.
+  explicit TBVFormMain(QWidget* parent = nullptr);
+  ~TBVFormMain() override;
+
+  // Controls of the design.
+  QPushButton* BitBtnBackup = nullptr;
+  QPushButton* BitBtnBackup1 = nullptr;
+  QPushButton* BitBtnRestore = nullptr;
+  QPushButton* BitBtnRestore1 = nullptr;
+  QPushButton* ButtonDBStart = nullptr;
+  widgets::DBGrid* DBGrid1 = nullptr;
+  widgets::DBGrid* DBGrid2 = nullptr;
+  widgets::DBNavigator* DBNavigator2 = nullptr;
+  widgets::DBNavigator* DBNavigator3 = nullptr;
+  QLabel* LabelZConnInfo = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QFrame* PanelmAINbOTTOM = nullptr;
+
+  // Event handlers; Sender is the clicked button or the window.
+  void BitBtnBackupClick(QObject* Sender);
+  void BitBtnRestoreClick(QObject* Sender);
+  void ButtonDBStartClick(QObject* Sender);
+  void FormCreate(QObject* Sender);
+
+  // The backup/restore job the two job handlers start; nothing runs while it
+  // is empty.
+  using BackupRestoreJobHook = std::function<void(const QString& WhatToDo, db::Connection& ZConn,
+                                                  const QString& BackupFile, bool CreateMonitorFile)>;
+  static BackupRestoreJobHook BackupRestoreJob;
+
+  // The backup file a job button's Tag stands for: 1 the default beside the
+  // database (empty text), 2 the fixed path, anything else empty.
+  static QString BackupFileForTag(int tag);
+
+  // Enables or disables the four job buttons and "Datenbank öffnen" together,
+  // so that a running job can keep the others out.
+  void setCommandsEnabled(bool enabled);
+
+ private:
+  template <class T>
+  T* requireChild(const char* name);
+  void linkDataSources();
+  void applyDesignFonts();
+  void startBackupRestoreJob(const QString& whatToDo, QObject* sender);
+
+  std::unique_ptr<Ui::TBVFormMain> m_ui;
+};
+
+// The one main window of the program, while it exists.
+extern TBVFormMain* BVFormMain;
