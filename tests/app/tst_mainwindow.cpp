@@ -1,0 +1,437 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "application.h"
+#include "clientlibrary.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "deleteconfirmation.h"
+#include "errorbox.h"
+#include "programstart.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+using platform::ErrorBoxAnswer;
+using widgets::DBNavigator;
+
+namespace {
+
+constexpr char kDatabaseName[] = "VIDURIVUVUZARI.FDB";
+
+// Takes the place of the error box: keeps each text, notes whether the main
+// window was on the screen at that moment, and gives the answer it was told.
+class ErrorBoxRecorder : public platform::ErrorBoxSink {
+ public:
+  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
+  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
+
+  ErrorBoxAnswer showErrorBox(const QString& text) override {
+    texts.append(text);
+    windowShown.append(BVFormMain && BVFormMain->isVisible());
+    return answer;
+  }
+
+  QStringList texts;
+  QList<bool> windowShown;
+  ErrorBoxAnswer answer = ErrorBoxAnswer::Ignore;
+
+ private:
+  platform::ErrorBoxSink* m_previous;
+};
+
+int mainWindowCount() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<TBVFormMain*>(w) != nullptr;
+  return n;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanup();
+  void overviewHoldsElevenLines_data();
+  void overviewHoldsElevenLines();
+  void startShowsAddressesAndContactsOfTheFirst();
+  void designAsLaidDown();
+  void openingWhileOpenChangesNothing();
+  void missingClientLibraryShowsBoxThenEmptyWindow();
+  void failingDataModuleEndsTheProgram();
+  void errorInHandlerOffersToGoOnOrEnd_data();
+  void errorInHandlerOffersToGoOnOrEnd();
+  void deletingAnAddressAsksAndTakesItsContacts_data();
+  void deletingAnAddressAsksAndTakesItsContacts();
+  void resizingChangesOnlyTheOverview_data();
+  void resizingChangesOnlyTheOverview();
+  void jobButtonsChooseTheBackupFileByTag_data();
+  void jobButtonsChooseTheBackupFileByTag();
+
+ private:
+  // A fresh application folder; with a database it holds a copy of the seeded one.
+  QString makeFolder(bool withClient, bool withDatabase);
+  void start(bool withClient = true);
+  qint64 scalar(const QString& sql) {
+    return QuorinBRDataModule->ZConnectionMain->SelectRows(sql).value(0).value(0).toLongLong();
+  }
+
+  QTemporaryDir m_dir;
+  QString m_seeded;
+  int m_folders = 0;
+  QString m_folder;
+  std::unique_ptr<TQuorinBRDataModule> m_dataModule;
+  std::unique_ptr<TBVFormMain> m_window;
+};
+
+void TestMainWindow::initTestCase() {
+  // The engine takes the folder of the first client loaded as its root; the
+  // build's stays while the temporary folders come and go.
+  db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
+  const QString folder = makeFolder(true, false);
+  {
+    TQuorinBRDataModule first(folder);  // a first start: creates and seeds
+  }
+  m_seeded = m_dir.filePath(QStringLiteral("seeded.fdb"));
+  QVERIFY(QFile::copy(folder + QLatin1String(kDatabaseName), m_seeded));
+}
+
+void TestMainWindow::cleanup() {
+  widgets::setDeleteConfirmation({});
+  platform::setAbortAction({});
+  TBVFormMain::BackupRestoreJob = {};
+  m_window.reset();
+  m_dataModule.reset();
+}
+
+QString TestMainWindow::makeFolder(bool withClient, bool withDatabase) {
+  const QString folder = m_dir.filePath(QStringLiteral("app%1/").arg(++m_folders));
+  QDir().mkpath(folder);
+  if (withClient) QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"));
+  if (withDatabase) QFile::copy(m_seeded, folder + QLatin1String(kDatabaseName));
+  return folder;
+}
+
+void TestMainWindow::start(bool withClient) {
+  m_folder = makeFolder(withClient, true);
+  m_dataModule = std::make_unique<TQuorinBRDataModule>(m_folder);
+  m_window = std::make_unique<TBVFormMain>();
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QCoreApplication::processEvents();
+}
+
+void TestMainWindow::overviewHoldsElevenLines_data() {
+  QTest::addColumn<QByteArray>("password");
+  QTest::newRow("empty password") << QByteArray();
+  QTest::newRow("long password") << QByteArray(300, 'k');
+}
+
+void TestMainWindow::overviewHoldsElevenLines() {
+  QFETCH(QByteArray, password);
+  qputenv("ISC_PASSWORD", password);
+  ErrorBoxRecorder box;
+  start();
+  qunsetenv("ISC_PASSWORD");
+  const QString separator(73, QLatin1Char('-'));
+  const QStringList expected{
+      QStringLiteral(" ClientCodePage: UTF8"),
+      separator,
+      QStringLiteral("       Database: ") + m_folder + QLatin1String(kDatabaseName),
+      QStringLiteral("LibraryLocation: ") + m_folder + QStringLiteral("fb464/libfbclient.so"),
+      separator,
+      QStringLiteral("       Protocol: firebird"),
+      separator,
+      QStringLiteral("       Password: ********"),
+      QStringLiteral("           User: SYSDBA"),
+      separator,
+      QStringLiteral("   Zeos-Version: ") + db::Connection::Version(),
+  };
+  QCOMPARE(m_window->Memo1->toPlainText().split(QLatin1Char('\n')), expected);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestMainWindow::startShowsAddressesAndContactsOfTheFirst() {
+  ErrorBoxRecorder box;
+  start();
+  QCOMPARE(box.texts, QStringList());
+  QAbstractItemModel* addresses = m_window->DBGrid1->model();
+  while (addresses->canFetchMore(QModelIndex())) addresses->fetchMore(QModelIndex());
+  QCOMPARE(addresses->rowCount(), 43);
+  QCOMPARE(addresses->rowCount(), scalar(QStringLiteral("SELECT COUNT(*) FROM ADRESS")));
+  QCOMPARE(m_window->DBGrid1->currentIndex().row(), 0);
+
+  const qint64 first = QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt();
+  QCOMPARE(addresses->index(0, 2).data().toString(),
+           QuorinBRDataModule->ZConnectionMain
+               ->SelectRows(QStringLiteral("SELECT SURNAME FROM ADRESS WHERE ADRESSID = ?"), {first})
+               .value(0)
+               .value(0)
+               .toString());
+  const qint64 contacts =
+      scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = %1").arg(first));
+  QVERIFY(contacts > 0);
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(), contacts);
+
+  // Another address shows its own contacts.
+  m_window->DBGrid1->setCurrentIndex(addresses->index(7, 0));
+  const qint64 eighth = QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt();
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(),
+           scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = %1").arg(eighth)));
+}
+
+void TestMainWindow::designAsLaidDown() {
+  ErrorBoxRecorder box;
+  start();
+  TBVFormMain& w = *m_window;
+  QCOMPARE(w.objectName(), QStringLiteral("BVFormMain"));
+  QCOMPARE(w.windowTitle(), QStringLiteral("     Brisvane"));
+  QCOMPARE(w.size(), QSize(808, 571));  // 1010 x 714 at 120 dpi
+  QCOMPARE(w.LabelZConnInfo->text(),
+           QStringLiteral("  Übersicht über die bei ZConnection verwendeten Parameter"));
+  QCOMPARE(w.LabelZConnInfo->font().pointSizeF(), 13.8);
+  QVERIFY(w.LabelZConnInfo->font().bold());
+  QVERIFY(QFontInfo(w.Memo1->font()).fixedPitch());
+  QCOMPARE(w.Memo1->font().pointSizeF(), 10.8);
+  QVERIFY(!w.Memo1->isReadOnly());
+  QCOMPARE(w.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(w.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+  struct Button {
+    QPushButton* button;
+    QString text;
+    int tag;
+  };
+  const QList<Button> buttons{{w.BitBtnBackup, QStringLiteral("Datenbank sichern | BACKUP"), 1},
+                              {w.BitBtnRestore, QStringLiteral("Datenbank rücksichern | RESTORE"), 1},
+                              {w.ButtonDBStart, QStringLiteral("Datenbank öffnen"), 0},
+                              {w.BitBtnBackup1, QStringLiteral("Datenbank sichern mit Pfad"), 2},
+                              {w.BitBtnRestore1, QStringLiteral("Datenbank rücksichern mit Pfad"), 2}};
+  for (const Button& b : buttons) {
+    QCOMPARE(b.button->text(), b.text);
+    QCOMPARE(b.button->property("Tag").toInt(), b.tag);
+    QVERIFY(b.button->font().bold());
+    QVERIFY(b.button->icon().isNull());
+  }
+  // The tab order: the buttons, then the grids, then the overview.
+  const QList<QWidget*> named{w.BitBtnBackup,   w.BitBtnRestore, w.ButtonDBStart, w.BitBtnBackup1,
+                              w.BitBtnRestore1, w.DBGrid1,       w.DBGrid2,       w.Memo1};
+  QList<QWidget*> order;
+  QWidget* next = w.BitBtnBackup;
+  do {
+    if ((next->focusPolicy() & Qt::TabFocus) && named.contains(next)) order.append(next);
+    next = next->nextInFocusChain();
+  } while (next != w.BitBtnBackup);
+  QCOMPARE(order, named);
+  for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+    QCOMPARE(w.DBNavigator3->button(static_cast<DBNavigator::NavigateBtn>(i))->focusPolicy(), Qt::NoFocus);
+  }
+
+  QCOMPARE(
+      w.DBGrid1->columnList(),
+      (QStringList{QStringLiteral("TITLE=80"), QStringLiteral("FORENAME=88"), QStringLiteral("SURNAME=128"),
+                   QStringLiteral("ADRESSLINE1=112"), QStringLiteral("POSTCODE=80"),
+                   QStringLiteral("CITY=112"), QStringLiteral("COUNTRY=112")}));
+  QCOMPARE(w.DBGrid2->columnList(),
+           (QStringList{QStringLiteral("TITLE=96"), QStringLiteral("CONTENT1=176")}));
+  QCOMPARE(w.DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CONTENT1"));
+  QCOMPARE(w.DBNavigator3->dataSource(), QuorinBRDataModule->DataSource1);
+  QCOMPARE(w.DBNavigator2->dataSource(), QuorinBRDataModule->DataSource2);
+  QCOMPARE(w.DBGrid2->dataSource(), QuorinBRDataModule->DataSource2);
+}
+
+void TestMainWindow::openingWhileOpenChangesNothing() {
+  ErrorBoxRecorder box;
+  start();
+  QuorinBRDataModule->ZQuery1->MoveTo(5);
+  QuorinBRDataModule->ZQuery2->Last();
+  const int address = QuorinBRDataModule->ZQuery1->RecNo();
+  const int contact = QuorinBRDataModule->ZQuery2->RecNo();
+  m_window->Memo1->appendPlainText(QStringLiteral("typed by the user"));
+  const QString overview = m_window->Memo1->toPlainText();
+
+  QTest::mouseClick(m_window->ButtonDBStart, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCOMPARE(box.texts, QStringList());
+  QCOMPARE(m_window->Memo1->toPlainText(), overview);
+  QCOMPARE(QuorinBRDataModule->ZQuery1->RecNo(), address);
+  QCOMPARE(QuorinBRDataModule->ZQuery2->RecNo(), contact);
+  QCOMPARE(m_window->DBGrid1->currentIndex().row(), 5);
+}
+
+void TestMainWindow::missingClientLibraryShowsBoxThenEmptyWindow() {
+  ErrorBoxRecorder box;
+  start(false);
+  QCOMPARE(box.texts.size(), 1);
+  QCOMPARE(box.windowShown, QList<bool>{false});
+  QVERIFY2(box.texts[0].contains(QStringLiteral("libfbclient.so")), qPrintable(box.texts[0]));
+  QVERIFY(
+      box.texts[0].contains(QStringLiteral(".\n\nPress OK to ignore the error and continue.\n"
+                                           "Press Abort to end the program at once.")));
+  QCOMPARE(m_window->Memo1->toPlainText().split(QLatin1Char('\n')).size(), 11);
+  QCOMPARE(m_window->DBGrid1->model()->rowCount(), 0);
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(), 0);
+  QVERIFY(!m_window->DBNavigator3->button(DBNavigator::nbNext)->isEnabled());
+  QVERIFY(m_window->isVisible());
+
+  // Once the client is there, "Datenbank öffnen" brings the data.
+  QVERIFY(QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), m_folder + QStringLiteral("fb464")));
+  QTest::mouseClick(m_window->ButtonDBStart, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCOMPARE(box.texts.size(), 1);
+  QVERIFY(m_window->DBGrid1->model()->rowCount() > 0);
+  QVERIFY(m_window->DBNavigator3->button(DBNavigator::nbNext)->isEnabled());
+}
+
+void TestMainWindow::failingDataModuleEndsTheProgram() {
+  ErrorBoxRecorder box;
+  // A first start without the client: the database cannot be created.
+  const QString folder = makeFolder(false, false);
+  QVERIFY(RunProgram(folder) != 0);
+  QCOMPARE(box.texts.size(), 1);
+  QCOMPARE(box.windowShown, QList<bool>{false});
+  QCOMPARE(mainWindowCount(), 0);
+  QVERIFY(!QuorinBRDataModule);
+  QVERIFY(!BVFormMain);
+}
+
+void TestMainWindow::errorInHandlerOffersToGoOnOrEnd_data() {
+  QTest::addColumn<ErrorBoxAnswer>("answer");
+  QTest::newRow("OK") << ErrorBoxAnswer::Ignore;
+  QTest::newRow("Abort") << ErrorBoxAnswer::Abort;
+}
+
+void TestMainWindow::errorInHandlerOffersToGoOnOrEnd() {
+  QFETCH(ErrorBoxAnswer, answer);
+  ErrorBoxRecorder box;
+  start();
+  bool aborted = false;
+  platform::setAbortAction([&] { aborted = true; });
+  box.answer = answer;
+  QuorinBRDataModule->ZConnectionMain->Disconnect();
+  QuorinBRDataModule->ZConnectionMain->setDatabase(m_folder + QStringLiteral("MISSING.FDB"));
+
+  QTest::mouseClick(m_window->ButtonDBStart, Qt::LeftButton);
+  QCoreApplication::processEvents();  // the application object shows the box
+  QCOMPARE(box.texts.size(), 1);
+  QVERIFY2(box.texts[0].contains(QStringLiteral("MISSING.FDB")), qPrintable(box.texts[0]));
+  QCOMPARE(aborted, answer == ErrorBoxAnswer::Abort);
+  QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindow::deletingAnAddressAsksAndTakesItsContacts_data() {
+  QTest::addColumn<bool>("answer");
+  QTest::newRow("no") << false;
+  QTest::newRow("yes") << true;
+}
+
+void TestMainWindow::deletingAnAddressAsksAndTakesItsContacts() {
+  QFETCH(bool, answer);
+  ErrorBoxRecorder box;
+  start();
+  int asked = 0;
+  widgets::setDeleteConfirmation([&](QWidget*) {
+    ++asked;
+    return answer;
+  });
+  m_window->DBGrid1->setCurrentIndex(m_window->DBGrid1->model()->index(2, 0));
+  const qint64 id = QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt();
+  const QString contactsOf = QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = %1").arg(id);
+  const qint64 contacts = scalar(contactsOf);
+  QVERIFY(contacts > 0);
+
+  QTest::mouseClick(m_window->DBNavigator3->button(DBNavigator::nbDelete), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCOMPARE(asked, 1);
+  QCOMPARE(box.texts, QStringList());
+  QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = %1").arg(id)), answer ? 0 : 1);
+  QCOMPARE(scalar(contactsOf), answer ? 0 : contacts);
+  QCOMPARE(QuorinBRDataModule->ZQuery1->RecordCount(), answer ? 42 : 43);
+  QCOMPARE(m_window->DBGrid1->currentIndex().row(), QuorinBRDataModule->ZQuery1->CurrentRow());
+}
+
+void TestMainWindow::resizingChangesOnlyTheOverview_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("larger") << QSize(1100, 800);
+  QTest::newRow("smaller") << QSize(700, 480);
+}
+
+void TestMainWindow::resizingChangesOnlyTheOverview() {
+  QFETCH(QSize, size);
+  ErrorBoxRecorder box;
+  start();
+  TBVFormMain& w = *m_window;
+  const QList<QWidget*> buttons{w.BitBtnBackup, w.BitBtnRestore, w.ButtonDBStart, w.BitBtnBackup1,
+                                w.BitBtnRestore1};
+  QList<QRect> before;
+  for (QWidget* b : buttons) before.append(b->geometry());
+  const int memo = w.Memo1->height();
+
+  w.resize(size);
+  QCoreApplication::processEvents();
+  for (QWidget* bar : {static_cast<QWidget*>(w.DBNavigator3), static_cast<QWidget*>(w.DBNavigator2)}) {
+    QCOMPARE(bar->height(), 25);  // 31 at 120 dpi
+    QCOMPARE(bar->width(), size.width() - 2);
+  }
+  for (QWidget* grid : {static_cast<QWidget*>(w.DBGrid1), static_cast<QWidget*>(w.DBGrid2)}) {
+    QCOMPARE(grid->height(), 100);  // 125 at 120 dpi
+    QCOMPARE(grid->width(), size.width() - 2);
+  }
+  QCOMPARE(w.Panel1->height(), 282);
+  QCOMPARE(w.PanelmAINbOTTOM->height(), 72);
+  QCOMPARE(w.Memo1->height(), memo + size.height() - 571);
+  for (int i = 0; i < buttons.size(); ++i) QCOMPARE(buttons[i]->geometry(), before[i]);
+}
+
+void TestMainWindow::jobButtonsChooseTheBackupFileByTag_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("whatToDo");
+  QTest::addColumn<QString>("backupFile");
+  const QString fixed =
+#ifdef Q_OS_WIN
+      QStringLiteral("C:\\HALDORIN\\TESTSICHERUNG\\VIDURIVUVUZARI1.FDK");
+#else
+      QDir::homePath() + QStringLiteral("/HALDORIN/TESTSICHERUNG/VIDURIVUVUZARI1.FDK");
+#endif
+  QTest::newRow("BitBtnBackup") << "BitBtnBackup"
+                                << "Backup" << QString();
+  QTest::newRow("BitBtnBackup1") << "BitBtnBackup1"
+                                 << "Backup" << fixed;
+  QTest::newRow("BitBtnRestore") << "BitBtnRestore"
+                                 << "Restore" << QString();
+  QTest::newRow("BitBtnRestore1") << "BitBtnRestore1"
+                                  << "Restore" << fixed;
+}
+
+void TestMainWindow::jobButtonsChooseTheBackupFileByTag() {
+  QFETCH(QString, button);
+  QFETCH(QString, whatToDo);
+  QFETCH(QString, backupFile);
+  ErrorBoxRecorder box;
+  start();
+  QStringList calls;
+  TBVFormMain::BackupRestoreJob = [&](const QString& what, db::Connection& connection, const QString& file,
+                                      bool monitor) {
+    QCOMPARE(&connection, QuorinBRDataModule->ZConnectionMain);
+    calls << what << file << (monitor ? QStringLiteral("log") : QStringLiteral("no log"));
+  };
+  QTest::mouseClick(m_window->findChild<QPushButton*>(button), Qt::LeftButton);
+  QCOMPARE(calls, (QStringList{whatToDo, backupFile, QStringLiteral("no log")}));
+  QCOMPARE(TBVFormMain::BackupFileForTag(3), QString());
+}
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  TestMainWindow test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
