@@ -1,76 +1,26 @@
 #include <QtTest>
 #include <memory>
 
+#include "applicationfolder.h"
 #include "backuprestore.h"
 #include "connection.h"
-#include "consolewindow.h"
-#include "consolewindowrunner.h"
+#include "consoleuser.h"
 #include "databaseerror.h"
 #include "documentopener.h"
 #include "jobplan.h"
-#include "messagesink.h"
+#include "messagerecorder.h"
 #include "quorinbrmaindata.h"
 
-using backup::ConsoleWindow;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kPrompt = u"Press any key to continue . . . "_s;
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-class MessageRecorder : public platform::MessageSink {
- public:
-  void showMessage(const QString& text) override { messages << text; }
-  QStringList messages;
-};
 
 class OpenRecorder : public backup::DocumentOpener {
  public:
   void openDocument(const QString& path) override { opened << path; }
   QStringList opened;
-};
-
-// The user at the program's console window: presses a key at the final pause,
-// and gives up (closes the console) when gbak asks for another volume of a
-// backup that ends too early. Remembers what each console showed, and the
-// child's environment at the pause.
-class ConsoleUser : public backup::ConsoleRunner {
- public:
-  void start(QProcess& process, const QString& script) override {
-    m_windows.start(process, script);
-    ConsoleWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* console = qobject_cast<ConsoleWindow*>(widget);
-      if (console && console->process() == &process) window = console;
-    }
-    if (!window) return;
-    titles << window->windowTitle();
-    screens << QString();
-    const qsizetype index = screens.size() - 1;
-    QObject::connect(window, &QPlainTextEdit::textChanged, window,
-                     [this, window, index, answered = false]() mutable {
-                       screens[index] = window->toPlainText();
-                       if (answered) return;
-                       if (screens[index].endsWith(kPrompt)) {
-                         answered = true;
-                         QFile environment(u"/proc/%1/environ"_s.arg(window->process()->processId()));
-                         if (environment.open(QIODevice::ReadOnly))
-                           environmentAtPause = environment.readAll().split('\0');
-                         QTest::keyClick(window, Qt::Key_Space);
-                       } else if (screens[index].endsWith(u"Name: "_s)) {
-                         answered = true;
-                         window->close();
-                       }
-                     });
-  }
-
-  QStringList titles;
-  QStringList screens;
-  QByteArrayList environmentAtPause;
-
- private:
-  backup::ConsoleWindowRunner m_windows;
 };
 
 QByteArray bytesOf(const QString& path) {
@@ -105,11 +55,6 @@ QString cityIn(const QString& path, const db::Connection& settings, qint64 id) {
       connection.SelectRows(u"SELECT CITY FROM ADRESS WHERE ADRESSID = ?"_s, {id});
   connection.Disconnect();
   return rows.value(0).value(0).toString();
-}
-
-bool linkClientFolder(const QString& applicationFolder) {
-  return QDir().mkpath(applicationFolder) &&
-         QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), applicationFolder + u"fb464"_s);
 }
 
 }  // namespace
@@ -167,9 +112,9 @@ void TestBackupRestore::initTestCase() {
 
   QVERIFY(m_templateDir.isValid());
   const QString folder = m_templateDir.path() + u"/app/"_s;
-  QVERIFY(linkClientFolder(folder));
+  QVERIFY(makeApplicationFolder(folder));
   { TQuorinBRDataModule creator(folder); }
-  m_template = folder + u"VIDURIVUVUZARI.FDB"_s;
+  m_template = databaseIn(folder);
   QVERIFY(QFileInfo(m_template).isFile());
 }
 
@@ -186,8 +131,7 @@ void TestBackupRestore::init() {
   QVERIFY(m_dir->isValid());
   // Blanks and "&" in the folder: every path reaches gbak unchanged.
   m_folder = m_dir->path() + u"/Daten & Co/"_s;
-  QVERIFY(linkClientFolder(m_folder));
-  QVERIFY(QFile::copy(m_template, m_folder + u"VIDURIVUVUZARI.FDB"_s));
+  QVERIFY(makeApplicationFolder(m_folder, m_template));
   m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
   // As the running program has it: connected, both datasets open.
   conn().Connect();
@@ -195,9 +139,7 @@ void TestBackupRestore::init() {
   m_module->ZQuery2->Open();
   m_messages.messages.clear();
   m_opened.opened.clear();
-  m_console.titles.clear();
-  m_console.screens.clear();
-  m_console.environmentAtPause.clear();
+  m_console.clear();
   m_states.clear();
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QStringList>
+#include <functional>
+
+#include "consolewindowrunner.h"
+
+// The user at the program's console window: presses a key at the final pause,
+// and gives up (closes the console) when gbak asks for another volume of a
+// backup that ends too early. Remembers what each console showed and the
+// child's environment at the pause.
+class ConsoleUser : public backup::ConsoleRunner {
+ public:
+  void start(QProcess& process, const QString& script) override;
+  void clear();
+
+  QStringList titles;
+  QStringList screens;
+  QByteArrayList environmentAtPause;
+  // Runs at the pause, before the key is pressed.
+  std::function<void()> atPause;
+
+ private:
+  backup::ConsoleWindowRunner m_windows;
+};
