@@ -53,8 +53,10 @@ app_pid=$!
 wait_for_window "Brisvane" >/dev/null
 # The embedded Firebird engine handles SIGTERM itself; the database is closed
 # while the box is up, so nothing is lost.
-kill -KILL "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+{
+  kill -KILL "$app_pid"
+  wait "$app_pid" || true
+} 2>/dev/null
 app_pid=""
 
 "$folder/brisvane" &
