@@ -56,6 +56,10 @@ void TestJobCommands::initTestCase() {
   platform::setErrorBoxSink(&m_errors);
   backup::setConsoleRunner(&m_console);
   m_home = qgetenv("HOME");
+  // Each job a second later: the test restores twice within one real second,
+  // and the second rename would find the first one's copy.
+  backup::setClock(
+      [seconds = 0]() mutable { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(seconds++); });
   TBVFormMain::BackupRestoreJob = backup::DBBackupRestoreEmb;
   backup::setJobStateHook([](bool running) {
     if (BVFormMain) BVFormMain->setCommandsEnabled(!running);
@@ -64,6 +68,7 @@ void TestJobCommands::initTestCase() {
 
 void TestJobCommands::cleanupTestCase() {
   backup::setJobStateHook({});
+  backup::setClock({});
   TBVFormMain::BackupRestoreJob = nullptr;
   qputenv("HOME", m_home);
   backup::setConsoleRunner(nullptr);
