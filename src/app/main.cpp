@@ -1,8 +1,12 @@
 #include <QIcon>
 
 #include "application.h"
+#include "backuprestore.h"
+#include "consolewindowrunner.h"
+#include "desktopdocumentopener.h"
 #include "messageboxsink.h"
 #include "programstart.h"
+#include "quorinbaremainunit.h"
 
 int main(int argc, char* argv[]) {
   // Qt 6 always lays windows out at the screen's pixel density (there is no
@@ -18,6 +22,18 @@ int main(int argc, char* argv[]) {
 
   platform::MessageBoxSink messageBox;
   platform::setMessageSink(&messageBox);
+
+  // The backup/restore job runs its script in our console window and opens a
+  // requested log with the desktop's program; while it runs, the window's
+  // job buttons and "Datenbank öffnen" stay disabled.
+  backup::ConsoleWindowRunner console;
+  backup::setConsoleRunner(&console);
+  backup::DesktopDocumentOpener documents;
+  backup::setDocumentOpener(&documents);
+  backup::setJobStateHook([](bool running) {
+    if (BVFormMain) BVFormMain->setCommandsEnabled(!running);
+  });
+  TBVFormMain::BackupRestoreJob = backup::DBBackupRestoreEmb;
 
   return RunProgram();
 }

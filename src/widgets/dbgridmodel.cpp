@@ -1,5 +1,7 @@
 #include "dbgridmodel.h"
 
+#include <algorithm>
+
 #include <QScopedValueRollback>
 
 #include "datasource.h"
@@ -59,6 +61,7 @@ void DBGridModel::layoutColumns(QList<DBGridColumn>& shown, std::vector<int>& fi
 void DBGridModel::rebuild() {
   QScopedValueRollback<bool> changing(m_changing, true);
   beginResetModel();
+  m_rowsPerFetch = RowsPerFetch;
   const db::Query* q = dataSet();
   const bool active = q && q->Active();
   layoutColumns(m_shown, m_fieldIndexes);
@@ -240,7 +243,8 @@ bool DBGridModel::canFetchMore(const QModelIndex& parent) const {
 void DBGridModel::fetchMore(const QModelIndex& parent) {
   db::Query* q = dataSet();
   if (parent.isValid() || m_changing || !q || !q->CanFetchMore()) return;
-  q->FetchMore(RowsPerFetch);
+  q->FetchMore(m_rowsPerFetch);
+  m_rowsPerFetch = std::min(m_rowsPerFetch * 2, MaxRowsPerFetch);
 }
 
 }  // namespace widgets

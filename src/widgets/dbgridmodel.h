@@ -34,8 +34,11 @@ class DBGridModel : public QAbstractTableModel {
   enum class RecordMark { None, Current, Edit, Insert };
   // Vertical header role with the row's RecordMark as an int.
   static constexpr int RecordMarkRole = Qt::UserRole + 1;
-  // Rows asked for at a time when the view scrolls on.
+  // Rows asked for when the view first scrolls on; each further request asks
+  // for twice as many (up to MaxRowsPerFetch), so a long drag to the end of a
+  // large table takes a few dozen reads and repaints, not thousands.
   static constexpr int RowsPerFetch = 64;
+  static constexpr int MaxRowsPerFetch = 1 << 16;
 
   explicit DBGridModel(QObject* parent = nullptr);
 
@@ -85,6 +88,7 @@ class DBGridModel : public QAbstractTableModel {
   int m_shift = 0;       // +1 inserted, -1 removed
   // Set while a change is being announced; no rows are read meanwhile.
   bool m_changing = false;
+  int m_rowsPerFetch = RowsPerFetch;
 };
 
 }  // namespace widgets
