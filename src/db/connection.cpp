@@ -163,14 +163,21 @@ auto Connection::inTransaction(Fn fn) {
   return result;
 }
 
+Handle<Firebird::IStatement> Connection::prepare(Firebird::ITransaction* transaction, const QString& sql) const {
+  requireConnected();
+  Status st(*m_client);
+  const QByteArray text = sql.toUtf8();
+  Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, transaction, static_cast<unsigned>(text.size()),
+                                                          text.constData(), kDialect,
+                                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  st.check();
+  return stmt;
+}
+
 qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params, QVariantList* returning) {
   return inTransaction([&](Firebird::ITransaction* tra) -> qint64 {
     Status st(*m_client);
-    const QByteArray text = sql.toUtf8();
-    Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, tra, static_cast<unsigned>(text.size()),
-                                                            text.constData(), kDialect,
-                                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-    st.check();
+    Handle<Firebird::IStatement> stmt = prepare(tra, sql);
     InputMessage input(*m_client, params);
     Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
     st.check();
@@ -201,11 +208,7 @@ qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params,
 QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantList& params) {
   return inTransaction([&](Firebird::ITransaction* tra) -> QList<QVariantList> {
     Status st(*m_client);
-    const QByteArray text = sql.toUtf8();
-    Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, tra, static_cast<unsigned>(text.size()),
-                                                            text.constData(), kDialect,
-                                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-    st.check();
+    Handle<Firebird::IStatement> stmt = prepare(tra, sql);
     InputMessage input(*m_client, params);
     Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
     st.check();

@@ -86,6 +86,7 @@ class Connection : public QObject {
   const ClientLibrary& client() const;
   Firebird::IAttachment* attachment() const;
   Handle<Firebird::ITransaction> startTransaction(bool readOnly) const;
+  Handle<Firebird::IStatement> prepare(Firebird::ITransaction* transaction, const QString& sql) const;
   void registerDataSet(Query* dataSet);
   void unregisterDataSet(Query* dataSet);
 

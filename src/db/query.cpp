@@ -11,7 +11,6 @@ namespace db {
 
 namespace {
 
-constexpr unsigned kDialect = 3;
 // Rows read at once when a caller needs "a few more".
 constexpr int kFetchBatch = 256;
 constexpr int kFirstReadAhead = 32;
@@ -117,11 +116,7 @@ void Query::openCursor() {
   const ClientLibrary& client = m_connection->client();
   Status st(client);
   m_readTransaction = m_connection->startTransaction(true);
-  const QByteArray text = m_sql.toUtf8();
-  m_statement.reset(m_connection->attachment()->prepare(&st, m_readTransaction.get(),
-                                                        static_cast<unsigned>(text.size()), text.constData(),
-                                                        kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  st.check();
+  m_statement = m_connection->prepare(m_readTransaction.get(), m_sql);
   Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
   st.check();
   m_layout = OutputLayout(client, native.get());

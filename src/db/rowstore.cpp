@@ -108,16 +108,49 @@ RowStore::RowId RowStore::commit(std::uint32_t ref) {
   return static_cast<RowId>(m_rows.size() - 1);
 }
 
-RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char* buffer) {
+// A row's values as the encoder reads them, from a fetched message or from
+// values being posted.
+class RowStore::MessageSource {
+ public:
+  MessageSource(const OutputLayout& layout, const unsigned char* buffer) : m_layout(layout), m_buffer(buffer) {}
+  bool isNull(int c) const { return m_layout.isNull(m_buffer, c); }
+  qint64 integer(int c) const { return m_layout.integer(m_buffer, c); }
+  QByteArrayView text(int c) const { return m_layout.text(m_buffer, c); }
+
+ private:
+  const OutputLayout& m_layout;
+  const unsigned char* m_buffer;
+};
+
+class RowStore::ValueSource {
+ public:
+  ValueSource(const QVariantList& values, const std::vector<ColumnKind>& kinds) : m_values(values) {
+    m_texts.resize(kinds.size());
+    for (std::size_t c = 0; c < kinds.size(); ++c) {
+      const QVariant& v = values.value(static_cast<qsizetype>(c));
+      if (kinds[c] == ColumnKind::Text && !v.isNull()) m_texts[c] = v.toString().toUtf8();
+    }
+  }
+  bool isNull(int c) const { return m_values.value(c).isNull(); }
+  qint64 integer(int c) const { return m_values.value(c).toLongLong(); }
+  QByteArrayView text(int c) const { return m_texts[static_cast<std::size_t>(c)]; }
+
+ private:
+  const QVariantList& m_values;
+  std::vector<QByteArray> m_texts;
+};
+
+template <class Source>
+RowStore::RowId RowStore::encode(const Source& source) {
   const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
   std::size_t length = bitmapSize;
   for (std::size_t c = 0; c < m_kinds.size(); ++c) {
     const int col = static_cast<int>(c);
-    if (layout.isNull(buffer, col)) continue;
+    if (source.isNull(col)) continue;
     if (m_kinds[c] == ColumnKind::Integer) {
-      length += varintSize(layout.integer(buffer, col));
+      length += varintSize(source.integer(col));
     } else {
-      const auto n = static_cast<std::size_t>(layout.text(buffer, col).size());
+      const auto n = static_cast<std::size_t>(source.text(col).size());
       length += lengthPrefixSize(n) + n;
     }
   }
@@ -128,14 +161,12 @@ RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char
   p += bitmapSize;
   for (std::size_t c = 0; c < m_kinds.size(); ++c) {
     const int col = static_cast<int>(c);
-    if (layout.isNull(buffer, col)) {
+    if (source.isNull(col)) {
       bitmap[c / 8] |= static_cast<unsigned char>(1u << (c % 8));
-      continue;
-    }
-    if (m_kinds[c] == ColumnKind::Integer) {
-      p = putVarint(p, layout.integer(buffer, col));
+    } else if (m_kinds[c] == ColumnKind::Integer) {
+      p = putVarint(p, source.integer(col));
     } else {
-      const QByteArrayView t = layout.text(buffer, col);
+      const QByteArrayView t = source.text(col);
       p = putLength(p, static_cast<std::size_t>(t.size()));
       std::memcpy(p, t.data(), static_cast<std::size_t>(t.size()));
       p += t.size();
@@ -144,42 +175,11 @@ RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char
   return commit(ref);
 }
 
-RowStore::RowId RowStore::append(const QVariantList& values) {
-  const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
-  std::vector<QByteArray> texts(m_kinds.size());
-  std::size_t length = bitmapSize;
-  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
-    const QVariant& v = values.value(static_cast<qsizetype>(c));
-    if (v.isNull()) continue;
-    if (m_kinds[c] == ColumnKind::Integer) {
-      length += varintSize(v.toLongLong());
-    } else {
-      texts[c] = v.toString().toUtf8();
-      const auto n = static_cast<std::size_t>(texts[c].size());
-      length += lengthPrefixSize(n) + n;
-    }
-  }
-  std::uint32_t ref;
-  unsigned char* p = reserve(length, ref);
-  unsigned char* bitmap = p;
-  std::memset(bitmap, 0, bitmapSize);
-  p += bitmapSize;
-  for (std::size_t c = 0; c < m_kinds.size(); ++c) {
-    const QVariant& v = values.value(static_cast<qsizetype>(c));
-    if (v.isNull()) {
-      bitmap[c / 8] |= static_cast<unsigned char>(1u << (c % 8));
-      continue;
-    }
-    if (m_kinds[c] == ColumnKind::Integer) {
-      p = putVarint(p, v.toLongLong());
-    } else {
-      p = putLength(p, static_cast<std::size_t>(texts[c].size()));
-      std::memcpy(p, texts[c].constData(), static_cast<std::size_t>(texts[c].size()));
-      p += texts[c].size();
-    }
-  }
-  return commit(ref);
+RowStore::RowId RowStore::append(const OutputLayout& layout, const unsigned char* buffer) {
+  return encode(MessageSource(layout, buffer));
 }
+
+RowStore::RowId RowStore::append(const QVariantList& values) { return encode(ValueSource(values, m_kinds)); }
 
 void RowStore::replace(RowId id, const QVariantList& values) {
   // The old bytes stay unused in their chunk; edits are rare next to reads.

@@ -41,6 +41,10 @@ class RowStore {
   std::size_t bytes() const;
 
  private:
+  class MessageSource;
+  class ValueSource;
+  template <class Source>
+  RowId encode(const Source& source);
   // Returns where the value of `column` starts, or nullptr for NULL.
   const unsigned char* locate(RowId id, int column) const;
   unsigned char* reserve(std::size_t length, std::uint32_t& ref);
