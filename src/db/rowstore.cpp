@@ -12,7 +12,7 @@ constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kChunkSize = std::size_t{1} << kOffsetBits;
 constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kOffsetBits);
 
-std::size_t lengthPrefixSize(std::size_t n) { return n < 0x80 ? 1 : 2; }
+constexpr std::size_t kMaxVarintSize = 10;
 
 // Integers as zig-zag varints: keys and counters of a few million take three
 // bytes instead of eight.
@@ -21,16 +21,6 @@ std::uint64_t zigzag(qint64 n) {
 }
 
 qint64 unzigzag(std::uint64_t z) { return static_cast<qint64>(z >> 1) ^ -static_cast<qint64>(z & 1); }
-
-std::size_t varintSize(qint64 n) {
-  std::uint64_t z = zigzag(n);
-  std::size_t size = 1;
-  while (z >= 0x80) {
-    z >>= 7;
-    ++size;
-  }
-  return size;
-}
 
 unsigned char* putVarint(unsigned char* p, qint64 n) {
   std::uint64_t z = zigzag(n);
@@ -90,6 +80,8 @@ void RowStore::clear() {
 }
 
 unsigned char* RowStore::reserve(std::size_t length, std::uint32_t& ref) {
+  // Firebird rows stay below 64 KiB, far inside one chunk.
+  if (length > kChunkSize) throw DatabaseError(QStringLiteral("A row is too long to keep."));
   if (m_chunks.empty() || m_chunkUsed + length > kChunkSize) {
     if (m_chunks.size() == kMaxChunks) {
       throw DatabaseError(QStringLiteral("The result is too large to keep: more than 4 GiB of rows."));
@@ -116,6 +108,7 @@ class RowStore::MessageSource {
   bool isNull(int c) const { return m_layout.isNull(m_buffer, c); }
   qint64 integer(int c) const { return m_layout.integer(m_buffer, c); }
   QByteArrayView text(int c) const { return m_layout.text(m_buffer, c); }
+  std::size_t maxTextLength(int c) const { return m_layout.columns()[static_cast<std::size_t>(c)].length; }
 
  private:
   const OutputLayout& m_layout;
@@ -134,6 +127,7 @@ class RowStore::ValueSource {
   bool isNull(int c) const { return m_values.value(c).isNull(); }
   qint64 integer(int c) const { return m_values.value(c).toLongLong(); }
   QByteArrayView text(int c) const { return m_texts[static_cast<std::size_t>(c)]; }
+  std::size_t maxTextLength(int c) const { return static_cast<std::size_t>(m_texts[static_cast<std::size_t>(c)].size()); }
 
  private:
   const QVariantList& m_values;
@@ -142,23 +136,18 @@ class RowStore::ValueSource {
 
 template <class Source>
 RowStore::RowId RowStore::encode(const Source& source) {
+  // One pass: room for the longest form the row could take is reserved, the
+  // row is written, and what it did not use is handed back to the chunk.
   const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
-  std::size_t length = bitmapSize;
+  std::size_t maxLength = bitmapSize;
   for (std::size_t c = 0; c < m_kinds.size(); ++c) {
-    const int col = static_cast<int>(c);
-    if (source.isNull(col)) continue;
-    if (m_kinds[c] == ColumnKind::Integer) {
-      length += varintSize(source.integer(col));
-    } else {
-      const auto n = static_cast<std::size_t>(source.text(col).size());
-      length += lengthPrefixSize(n) + n;
-    }
+    maxLength += m_kinds[c] == ColumnKind::Integer ? kMaxVarintSize : 2 + source.maxTextLength(static_cast<int>(c));
   }
   std::uint32_t ref;
-  unsigned char* p = reserve(length, ref);
-  unsigned char* bitmap = p;
+  unsigned char* const start = reserve(maxLength, ref);
+  unsigned char* bitmap = start;
   std::memset(bitmap, 0, bitmapSize);
-  p += bitmapSize;
+  unsigned char* p = start + bitmapSize;
   for (std::size_t c = 0; c < m_kinds.size(); ++c) {
     const int col = static_cast<int>(c);
     if (source.isNull(col)) {
@@ -172,6 +161,7 @@ RowStore::RowId RowStore::encode(const Source& source) {
       p += t.size();
     }
   }
+  m_chunkUsed -= maxLength - static_cast<std::size_t>(p - start);
   return commit(ref);
 }
 
