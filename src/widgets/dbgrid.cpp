@@ -130,15 +130,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
   if (m_movingDataSet || !current.isValid() || !q || !q->Active() || current.row() == q->CurrentRow()) return;
   {
     QScopedValueRollback<bool> moving(m_movingDataSet, true);
-    RunGuarded(this, [&] {
-      int row = current.row();
-      // Dropping an untouched new row above the target moves the target up.
-      if (q->State() == db::DataSetState::dsInsert && !q->Modified() && row > q->CurrentRow()) {
-        q->Cancel();
-        --row;
-      }
-      q->MoveTo(row);
-    });
+    // Leaving a new or edited row finishes it; the dataset still lands on the
+    // row that was clicked.
+    RunGuarded(this, [&] { q->MoveTo(current.row()); });
   }
   // Leaving a new row drops it, and a failed post keeps the record: the cell
   // follows the dataset now, and once more when the view has finished the
@@ -211,13 +205,7 @@ void DBGrid::deleteCurrentRecord() {
 void DBGrid::leaveRecord() {
   db::Query* q = dataSet();
   if (!q) return;
-  if (q->State() == db::DataSetState::dsEdit || q->State() == db::DataSetState::dsInsert) {
-    if (q->Modified()) {
-      q->Post();
-    } else {
-      q->Cancel();
-    }
-  }
+  if (q->Active()) q->CheckBrowseMode();
 }
 
 bool DBGrid::owns(const QWidget* widget) const { return widget && (widget == this || isAncestorOf(widget)); }

@@ -139,14 +139,6 @@ void DBNavigator::BtnClick(NavigateBtn which) {
       q->Last();
       break;
     case nbInsert:
-      // A record being edited is finished first: posted when changed, else dropped.
-      if (isEditing(*q)) {
-        if (q->Modified()) {
-          q->Post();
-        } else {
-          q->Cancel();
-        }
-      }
       q->Insert();
       break;
     case nbDelete:
