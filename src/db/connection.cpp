@@ -2,6 +2,10 @@
 
 #include <QDir>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #include "databaseerror.h"
 #include "query.h"
 #include "sqlmessage.h"
@@ -12,6 +16,27 @@ namespace {
 
 const QString kCreateEntry = QStringLiteral("CreateNewDatabase=");
 constexpr unsigned kDialect = 3;
+
+// The embedded engine installs handlers for SIGINT and SIGTERM when it starts
+// and then swallows them, so a program using it would no longer end when the
+// session or the user asks it to. The program's own dispositions are kept.
+class TerminationSignalsKept {
+ public:
+#ifndef _WIN32
+  TerminationSignalsKept() {
+    sigaction(SIGINT, nullptr, &m_int);
+    sigaction(SIGTERM, nullptr, &m_term);
+  }
+  ~TerminationSignalsKept() {
+    sigaction(SIGINT, &m_int, nullptr);
+    sigaction(SIGTERM, &m_term, nullptr);
+  }
+
+ private:
+  struct sigaction m_int {};
+  struct sigaction m_term {};
+#endif
+};
 
 }  // namespace
 
@@ -51,6 +76,7 @@ void Connection::Connect() {
   if (m_libraryLocation.isEmpty()) throw DatabaseError(QStringLiteral("No Firebird client library is set."));
   m_client = &ClientLibrary::load(m_libraryLocation);
   Status st(*m_client);
+  const TerminationSignalsKept signalsKept;
 
   const QString create = createStatement();
   if (!create.isEmpty()) {

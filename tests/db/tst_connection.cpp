@@ -1,4 +1,5 @@
 #include <QFile>
+#include <csignal>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ class TestConnection : public QObject {
   Q_OBJECT
 
  private slots:
+  // First: the engine takes the signals when it starts in this process.
+  void terminationSignalsStayTheProgramsOwn();
   void createsDatabaseThroughTheCreationEntry();
   void clientLibraryErrorsNameThePath_data();
   void clientLibraryErrorsNameThePath();
@@ -230,6 +233,27 @@ void TestConnection::scriptRunsInOrderAndStopsAtFirstFailure() {
   const auto rows = c.SelectRows(QStringLiteral("SELECT ID, S FROM T ORDER BY ID"));
   QCOMPARE(rows.size(), 1);
   QCOMPARE(rows[0][1].toString(), QStringLiteral("a;b"));
+}
+
+namespace {
+void ownHandler(int) {}
+}  // namespace
+
+void TestConnection::terminationSignalsStayTheProgramsOwn() {
+  struct sigaction own {};
+  own.sa_handler = ownHandler;
+  sigaction(SIGTERM, &own, nullptr);
+  struct sigaction interruptBefore {};
+  sigaction(SIGINT, nullptr, &interruptBefore);
+  Connection c;
+  testsupport::configure(c, m_dir.filePath(QStringLiteral("signals.fdb")), true);
+  c.Connect();
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  QCOMPARE(reinterpret_cast<void*>(now.sa_handler), reinterpret_cast<void*>(ownHandler));
+  sigaction(SIGINT, nullptr, &now);
+  QVERIFY(now.sa_handler == interruptBefore.sa_handler);
+  signal(SIGTERM, SIG_DFL);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
