@@ -1,4 +1,5 @@
 #include <QIcon>
+#include <QTimer>
 
 #include "application.h"
 #include "backuprestore.h"
@@ -7,8 +8,10 @@
 #include "messageboxsink.h"
 #include "programstart.h"
 #include "quorinbaremainunit.h"
+#include "terminationwatcher.h"
 
 int main(int argc, char* argv[]) {
+  TerminationWatcher::blockTerminationSignals();
   // Qt 6 always lays windows out at the screen's pixel density (there is no
   // switch for it any more). Fractional factors such as 125 % are passed on
   // unrounded, so the window keeps the proportions of its design.
@@ -30,8 +33,24 @@ int main(int argc, char* argv[]) {
   backup::setConsoleRunner(&console);
   backup::DesktopDocumentOpener documents;
   backup::setDocumentOpener(&documents);
-  backup::setJobStateHook([](bool running) {
+  // Asked to end (logout, Ctrl+C): leave through the event loop so the data
+  // module closes the database; a running job finishes first, since leaving
+  // its wait early would judge gbak before it has ended.
+  bool quitAfterJob = false;
+  TerminationWatcher termination;
+  QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&app, &quitAfterJob] {
+    if (backup::jobRunning()) {
+      quitAfterJob = true;
+      return;
+    }
+    // During start-up (the "created" box) this leaves only the box's loop;
+    // the posted call then ends the main loop as soon as it runs.
+    QCoreApplication::exit(0);
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+  });
+  backup::setJobStateHook([&quitAfterJob](bool running) {
     if (BVFormMain) BVFormMain->setCommandsEnabled(!running);
+    if (!running && quitAfterJob) QCoreApplication::exit(0);
   });
   TBVFormMain::BackupRestoreJob = backup::DBBackupRestoreEmb;
 

@@ -7,6 +7,8 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace backup {
@@ -17,7 +19,14 @@ void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
   process.setArguments({script});
   process.setProcessChannelMode(QProcess::MergedChannels);
   // Its own group, so that closing the window reaches gbak as well.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  process.setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    // The program reads its termination signals from a descriptor and keeps
+    // them blocked; the script and gbak must react to them as usual.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  });
   auto* window = new ConsoleWindow(process, QDir::toNativeSeparators(script));
   window->show();
   process.start();
