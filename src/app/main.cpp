@@ -29,10 +29,10 @@ int main(int argc, char* argv[]) {
   // The backup/restore job runs its script in our console window and opens a
   // requested log with the desktop's program; while it runs, the window's
   // job buttons and "Datenbank öffnen" stay disabled.
-  backup::ConsoleWindowRunner console;
-  backup::setConsoleRunner(&console);
-  backup::DesktopDocumentOpener documents;
-  backup::setDocumentOpener(&documents);
+  platform::ConsoleWindowRunner console;
+  platform::setConsoleRunner(&console);
+  platform::DesktopDocumentOpener documents;
+  platform::setDocumentOpener(&documents);
   // Asked to end (logout, Ctrl+C): leave through the event loop so the data
   // module closes the database; a running job finishes first, since leaving
   // its wait early would judge gbak before it has ended.

@@ -75,7 +75,7 @@ ConsoleEnd runInConsole(const QString& script, const QString& password) {
   QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) loop.quit();
   });
-  StartInConsole(process, script);
+  platform::StartInConsole(process, script);
   if (process.state() != QProcess::NotRunning) loop.exec();
   if (process.error() == QProcess::FailedToStart) {
     fail(QStringLiteral("The job script %1 cannot be started: %2").arg(script, process.errorString()));
@@ -235,7 +235,7 @@ void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QS
 
   // gbak writes the log into the current directory; the one opened is the one
   // in the database folder, as the program has always done.
-  if (CreateMonitorFile) OpenDocument(plan.logFile());
+  if (CreateMonitorFile) platform::OpenDocument(plan.logFile());
 }
 
 JobStateHook setJobStateHook(JobStateHook hook) {

@@ -9,9 +9,9 @@
 void ConsoleUser::start(QProcess& process, const QString& script) {
   static const QString prompt = QStringLiteral("Press any key to continue . . . ");
   m_windows.start(process, script);
-  backup::ConsoleWindow* window = nullptr;
+  platform::ConsoleWindow* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* console = qobject_cast<backup::ConsoleWindow*>(widget);
+    auto* console = qobject_cast<platform::ConsoleWindow*>(widget);
     if (console && console->process() == &process) window = console;
   }
   if (!window) return;

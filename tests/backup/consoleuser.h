@@ -10,7 +10,7 @@
 // and gives up (closes the console) when gbak asks for another volume of a
 // backup that ends too early. Remembers what each console showed and the
 // child's environment at the pause.
-class ConsoleUser : public backup::ConsoleRunner {
+class ConsoleUser : public platform::ConsoleRunner {
  public:
   void start(QProcess& process, const QString& script) override;
   void clear();
@@ -22,5 +22,5 @@ class ConsoleUser : public backup::ConsoleRunner {
   std::function<void()> atPause;
 
  private:
-  backup::ConsoleWindowRunner m_windows;
+  platform::ConsoleWindowRunner m_windows;
 };

@@ -17,7 +17,7 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
-class OpenRecorder : public backup::DocumentOpener {
+class OpenRecorder : public platform::DocumentOpener {
  public:
   void openDocument(const QString& path) override { opened << path; }
   QStringList opened;
@@ -104,8 +104,8 @@ class TestBackupRestore : public QObject {
 
 void TestBackupRestore::initTestCase() {
   platform::setMessageSink(&m_messages);
-  backup::setDocumentOpener(&m_opened);
-  backup::setConsoleRunner(&m_console);
+  platform::setDocumentOpener(&m_opened);
+  platform::setConsoleRunner(&m_console);
   backup::setClock([] { return kNow; });
   backup::setJobStateHook([this](bool running) { m_states << running; });
   m_currentDir = QDir::currentPath();
@@ -121,8 +121,8 @@ void TestBackupRestore::initTestCase() {
 void TestBackupRestore::cleanupTestCase() {
   backup::setJobStateHook({});
   backup::setClock({});
-  backup::setConsoleRunner(nullptr);
-  backup::setDocumentOpener(nullptr);
+  platform::setConsoleRunner(nullptr);
+  platform::setDocumentOpener(nullptr);
   platform::setMessageSink(nullptr);
 }
 

@@ -7,7 +7,7 @@
 #include "jobplan.h"
 #include "jobscript.h"
 
-using backup::ConsoleWindow;
+using platform::ConsoleWindow;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,7 +59,7 @@ void TestConsoleWindow::showsOutputAndHandsKeysToTheChild() {
                                 "'; dd bs=1 count=1 of='" + received.toUtf8() + "' 2>/dev/null; exit 7\n"));
 
   QProcess process;
-  backup::ConsoleWindowRunner runner;
+  platform::ConsoleWindowRunner runner;
   runner.start(process, script);
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);
@@ -91,7 +91,7 @@ void TestConsoleWindow::closingEndsTheChildAndWhatItStarted() {
   QVERIFY(writeFile(script, "sleep 1000 & echo \"started $!\"; wait\n"));
 
   QProcess process;
-  backup::ConsoleWindowRunner runner;
+  platform::ConsoleWindowRunner runner;
   runner.start(process, script);
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);
@@ -128,7 +128,7 @@ void TestConsoleWindow::closingAtThePauseKeepsGbaksStatus() {
   QVERIFY(writeFile(plan.batchFile(), backup::jobScript(plan)));
 
   QProcess process;
-  backup::ConsoleWindowRunner runner;
+  platform::ConsoleWindowRunner runner;
   runner.start(process, plan.batchFile());
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);

@@ -54,7 +54,7 @@ class TestJobCommands : public QObject {
 void TestJobCommands::initTestCase() {
   platform::setMessageSink(&m_messages);
   platform::setErrorBoxSink(&m_errors);
-  backup::setConsoleRunner(&m_console);
+  platform::setConsoleRunner(&m_console);
   m_home = qgetenv("HOME");
   // Each job a second later: the test restores twice within one real second,
   // and the second rename would find the first one's copy.
@@ -71,7 +71,7 @@ void TestJobCommands::cleanupTestCase() {
   backup::setClock({});
   TBVFormMain::BackupRestoreJob = nullptr;
   qputenv("HOME", m_home);
-  backup::setConsoleRunner(nullptr);
+  platform::setConsoleRunner(nullptr);
   platform::setErrorBoxSink(nullptr);
   platform::setMessageSink(nullptr);
 }

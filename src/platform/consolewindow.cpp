@@ -9,7 +9,7 @@
 #include <signal.h>
 #endif
 
-namespace backup {
+namespace platform {
 
 ConsoleWindow::ConsoleWindow(QProcess& process, const QString& title) : m_process(&process) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -77,4 +77,4 @@ void ConsoleWindow::endChild() {
 #endif
 }
 
-}  // namespace backup
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "documentopener.h"
 
-namespace backup {
+namespace platform {
 
 namespace {
 
@@ -18,4 +18,4 @@ DocumentOpener* setDocumentOpener(DocumentOpener* opener) {
   return previous;
 }
 
-}  // namespace backup
+}  // namespace platform

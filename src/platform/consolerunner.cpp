@@ -14,7 +14,7 @@
 #include <windows.h>
 #endif
 
-namespace backup {
+namespace platform {
 
 namespace {
 
@@ -65,4 +65,4 @@ void startInSystemConsole(QProcess& process, const QString& script) {
 #endif
 }
 
-}  // namespace backup
+}  // namespace platform

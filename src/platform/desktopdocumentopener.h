@@ -2,7 +2,7 @@
 
 #include "documentopener.h"
 
-namespace backup {
+namespace platform {
 
 // Opens a document with the desktop's associated program.
 class DesktopDocumentOpener : public DocumentOpener {
@@ -10,4 +10,4 @@ class DesktopDocumentOpener : public DocumentOpener {
   void openDocument(const QString& path) override;
 };
 
-}  // namespace backup
+}  // namespace platform

@@ -3,10 +3,10 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace backup {
+namespace platform {
 
 void DesktopDocumentOpener::openDocument(const QString& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-}  // namespace backup
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace backup {
+namespace platform {
 
 // Opens a file with the program associated with its type. The program installs
 // the desktop's opener; tests install a recorder. Without one nothing opens.
@@ -18,4 +18,4 @@ void OpenDocument(const QString& path);
 // Installs an opener (nullptr: none) and returns the one installed before.
 DocumentOpener* setDocumentOpener(DocumentOpener* opener);
 
-}  // namespace backup
+}  // namespace platform

@@ -4,7 +4,7 @@
 
 class QProcess;
 
-namespace backup {
+namespace platform {
 
 // Starts a job script in a console of its own. The program installs a runner
 // with a console window; tests can install one that answers the script's
@@ -29,4 +29,4 @@ ConsoleRunner* setConsoleRunner(ConsoleRunner* runner);
 // input, so the final pause ends at once.
 void startInSystemConsole(QProcess& process, const QString& script);
 
-}  // namespace backup
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "consolerunner.h"
 
-namespace backup {
+namespace platform {
 
 // The program's console: on Windows the system's own console for the batch
 // file; elsewhere a ConsoleWindow titled with the script's path, running the
@@ -12,4 +12,4 @@ class ConsoleWindowRunner : public ConsoleRunner {
   void start(QProcess& process, const QString& script) override;
 };
 
-}  // namespace backup
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-namespace backup {
+namespace platform {
 
 // The console a job script runs in where the system gives a windowed program
 // none: a top-level window that shows what the child writes as it arrives and
@@ -33,4 +33,4 @@ class ConsoleWindow : public QPlainTextEdit {
   int m_endRequests = 0;
 };
 
-}  // namespace backup
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include <csignal>
 #endif
 
-namespace backup {
+namespace platform {
 
 void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
 #ifdef Q_OS_UNIX
@@ -35,4 +35,4 @@ void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
 #endif
 }
 
-}  // namespace backup
+}  // namespace platform
