@@ -157,7 +157,7 @@ RowStore::RowId RowStore::encode(const Source& source) {
     } else {
       const QByteArrayView t = source.text(col);
       p = putLength(p, static_cast<std::size_t>(t.size()));
-      std::memcpy(p, t.data(), static_cast<std::size_t>(t.size()));
+      if (!t.isEmpty()) std::memcpy(p, t.data(), static_cast<std::size_t>(t.size()));
       p += t.size();
     }
   }
