@@ -18,7 +18,7 @@ display=":$((90 + RANDOM % 100))"
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+  [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$folder"
 }
@@ -51,12 +51,9 @@ wait_for_window() {
 "$folder/brisvane" &
 app_pid=$!
 wait_for_window "Brisvane" >/dev/null
-# The embedded Firebird engine handles SIGTERM itself; the database is closed
-# while the box is up, so nothing is lost.
-{
-  kill -KILL "$app_pid"
-  wait "$app_pid" || true
-} 2>/dev/null
+# Asked to end while the box is up, the program leaves through its event loop.
+kill -TERM "$app_pid"
+wait "$app_pid" || true
 app_pid=""
 
 "$folder/brisvane" &
