@@ -16,7 +16,12 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 if [ "${BRISVANE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRISVANE_SANITIZE=ON >/dev/null
   cmake --build build-sanitize -j"$jobs"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+  # The leak checker tells glibc versions apart by where a thread's dynamic TLS
+  # block happens to start; on this glibc it now and then takes a block for the
+  # old layout, scans a bogus range and crashes after every test has passed.
+  # Not following dynamic TLS avoids that; static TLS and the heap are still
+  # scanned.
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
