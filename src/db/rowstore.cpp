@@ -49,23 +49,30 @@ const unsigned char* skipVarint(const unsigned char* p) {
   return p + 1;
 }
 
+// Text lengths as plain varints: one byte below 128, two below 16 KiB, three
+// for anything a Firebird row can hold, and no limit that a longer value
+// could silently wrap around.
+constexpr std::size_t kMaxLengthSize = 3;
+constexpr std::size_t kMaxLength = (std::size_t{1} << (7 * kMaxLengthSize)) - 1;
+
 unsigned char* putLength(unsigned char* p, std::size_t n) {
-  if (n < 0x80) {
-    *p++ = static_cast<unsigned char>(n);
-  } else {
-    *p++ = static_cast<unsigned char>(0x80 | (n >> 8));
-    *p++ = static_cast<unsigned char>(n & 0xff);
+  while (n >= 0x80) {
+    *p++ = static_cast<unsigned char>(n | 0x80);
+    n >>= 7;
   }
+  *p++ = static_cast<unsigned char>(n);
   return p;
 }
 
 const unsigned char* getLength(const unsigned char* p, std::size_t& n) {
-  if (*p < 0x80) {
-    n = *p;
-    return p + 1;
+  n = 0;
+  unsigned shift = 0;
+  while (*p & 0x80) {
+    n |= static_cast<std::size_t>(*p++ & 0x7f) << shift;
+    shift += 7;
   }
-  n = (static_cast<std::size_t>(*p & 0x7f) << 8) | p[1];
-  return p + 2;
+  n |= static_cast<std::size_t>(*p++) << shift;
+  return p;
 }
 
 }  // namespace
@@ -104,7 +111,8 @@ RowStore::RowId RowStore::commit(std::uint32_t ref) {
 // values being posted.
 class RowStore::MessageSource {
  public:
-  MessageSource(const OutputLayout& layout, const unsigned char* buffer) : m_layout(layout), m_buffer(buffer) {}
+  MessageSource(const OutputLayout& layout, const unsigned char* buffer)
+      : m_layout(layout), m_buffer(buffer) {}
   bool isNull(int c) const { return m_layout.isNull(m_buffer, c); }
   qint64 integer(int c) const { return m_layout.integer(m_buffer, c); }
   QByteArrayView text(int c) const { return m_layout.text(m_buffer, c); }
@@ -127,7 +135,9 @@ class RowStore::ValueSource {
   bool isNull(int c) const { return m_values.value(c).isNull(); }
   qint64 integer(int c) const { return m_values.value(c).toLongLong(); }
   QByteArrayView text(int c) const { return m_texts[static_cast<std::size_t>(c)]; }
-  std::size_t maxTextLength(int c) const { return static_cast<std::size_t>(m_texts[static_cast<std::size_t>(c)].size()); }
+  std::size_t maxTextLength(int c) const {
+    return static_cast<std::size_t>(m_texts[static_cast<std::size_t>(c)].size());
+  }
 
  private:
   const QVariantList& m_values;
@@ -141,7 +151,13 @@ RowStore::RowId RowStore::encode(const Source& source) {
   const std::size_t bitmapSize = (m_kinds.size() + 7) / 8;
   std::size_t maxLength = bitmapSize;
   for (std::size_t c = 0; c < m_kinds.size(); ++c) {
-    maxLength += m_kinds[c] == ColumnKind::Integer ? kMaxVarintSize : 2 + source.maxTextLength(static_cast<int>(c));
+    if (m_kinds[c] == ColumnKind::Integer) {
+      maxLength += kMaxVarintSize;
+      continue;
+    }
+    const std::size_t text = source.maxTextLength(static_cast<int>(c));
+    if (text > kMaxLength) throw DatabaseError(QStringLiteral("A text is too long to keep."));
+    maxLength += kMaxLengthSize + text;
   }
   std::uint32_t ref;
   unsigned char* const start = reserve(maxLength, ref);

@@ -13,7 +13,7 @@ namespace db {
 
 // Holds a result's rows compactly: each row is one run of bytes in large
 // chunks (a null bitmap, then the non-null values: a varint for an integer, a
-// one- or two-byte length and the UTF-8 bytes for text). No heap object per
+// varint length and the UTF-8 bytes for text). No heap object per
 // cell, so a million rows cost little more than their values.
 class RowStore {
  public:

@@ -21,9 +21,20 @@ void TestRowStore::valuesComeBackUnchanged_data() {
   QTest::newRow("zero and empty") << QVariantList{i(0), QString(), QString(""), QVariant()};
   QTest::newRow("limits") << QVariantList{i(std::numeric_limits<qint64>::min()), QStringLiteral("a"),
                                           QStringLiteral("b"), i(std::numeric_limits<qint64>::max())};
-  QTest::newRow("negatives and varint edges") << QVariantList{i(-1), QStringLiteral("Straße ÄÖÜ"), QVariant(), i(-64)};
-  QTest::newRow("seven-bit boundary") << QVariantList{i(63), QString(127, QLatin1Char('x')), QString(128, QLatin1Char('y')), i(64)};
-  QTest::newRow("long text") << QVariantList{i(1'000'000), QString(32000, QChar(0x20AC)).left(10000), QVariant(), i(-1'000'000)};
+  QTest::newRow("negatives and varint edges")
+      << QVariantList{i(-1), QStringLiteral("Straße ÄÖÜ"), QVariant(), i(-64)};
+  QTest::newRow("seven-bit boundary")
+      << QVariantList{i(63), QString(127, QLatin1Char('x')), QString(128, QLatin1Char('y')), i(64)};
+  QTest::newRow("long text") << QVariantList{i(1'000'000), QString(32000, QChar(0x20AC)).left(10000),
+                                             QVariant(), i(-1'000'000)};
+  // Lengths around the two-byte limit, in bytes of UTF-8.
+  QTest::newRow("32767 bytes") << QVariantList{i(1), QString(32767, QLatin1Char('a')), QStringLiteral("x"),
+                                               i(2)};
+  QTest::newRow("32768 bytes") << QVariantList{i(1), QString(32768, QLatin1Char('b')), QStringLiteral("x"),
+                                               i(2)};
+  QTest::newRow("100004 bytes") << QVariantList{
+      i(1), QString(16667, QChar(0x20AC)) + QString(25001, QChar(0x00E4)) + QChar(u'z'), QStringLiteral("x"),
+      i(2)};
   QTest::newRow("all null") << QVariantList{QVariant(), QVariant(), QVariant(), QVariant()};
 }
 
@@ -31,7 +42,8 @@ void TestRowStore::valuesComeBackUnchanged() {
   QFETCH(QVariantList, row);
   RowStore store({ColumnKind::Integer, ColumnKind::Text, ColumnKind::Text, ColumnKind::Integer});
   // Rows before and after, so a wrong length shows up in a neighbour.
-  store.append(QVariantList{QVariant::fromValue<qint64>(7), QStringLiteral("before"), QVariant(), QVariant()});
+  store.append(
+      QVariantList{QVariant::fromValue<qint64>(7), QStringLiteral("before"), QVariant(), QVariant()});
   const RowStore::RowId id = store.append(row);
   store.append(QVariantList{QVariant::fromValue<qint64>(8), QStringLiteral("after"), QVariant(), QVariant()});
   for (int c = 0; c < 4; ++c) {
@@ -45,7 +57,8 @@ void TestRowStore::valuesComeBackUnchanged() {
 
 void TestRowStore::replacedRowsKeepTheirPlace() {
   RowStore store({ColumnKind::Integer, ColumnKind::Text});
-  for (int n = 0; n < 100000; ++n) store.append(QVariantList{QVariant::fromValue<qint64>(n), QString::number(n)});
+  for (int n = 0; n < 100000; ++n)
+    store.append(QVariantList{QVariant::fromValue<qint64>(n), QString::number(n)});
   store.replace(500, QVariantList{QVariant::fromValue<qint64>(-5), QStringLiteral("changed")});
   QCOMPARE(store.size(), 100000u);
   QCOMPARE(store.integer(500, 0), -5);
