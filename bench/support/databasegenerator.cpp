@@ -61,7 +61,6 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
   }
   db::Status st(connection.client());
   transaction->commit(&st);
-  st.check();
   transaction.forget();
 }
 

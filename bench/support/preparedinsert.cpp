@@ -21,18 +21,14 @@ PreparedInsert::PreparedInsert(db::Connection& connection, Firebird::ITransactio
   m_statement.reset(connection.attachment()->prepare(&st, transaction, static_cast<unsigned>(text.size()),
                                                      text.constData(), kDialect,
                                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  st.check();
   m_metadata.reset(m_statement->getInputMetadata(&st));
-  st.check();
   const unsigned count = m_metadata->getCount(&st);
-  st.check();
   for (unsigned i = 0; i < count; ++i) {
     Param p;
     p.type = m_metadata->getType(&st, i) & ~1u;
     p.offset = m_metadata->getOffset(&st, i);
     p.nullOffset = m_metadata->getNullOffset(&st, i);
     p.length = m_metadata->getLength(&st, i);
-    st.check();
     if (p.type != SQL_INT64 && p.type != SQL_LONG && p.type != SQL_VARYING) {
       throw db::DatabaseError(
           QStringLiteral("Parameter %1 has a type this loader does not write.").arg(i + 1));
@@ -40,15 +36,18 @@ PreparedInsert::PreparedInsert(db::Connection& connection, Firebird::ITransactio
     m_params.push_back(p);
   }
   m_buffer.assign(m_metadata->getMessageLength(&st), 0);
-  st.check();
   for (unsigned i = 0; i < count; ++i) setNull(i);
 }
 
 PreparedInsert::~PreparedInsert() {
   if (!m_statement) return;
-  db::Status st(m_client);
-  m_statement->free(&st);
-  if (!st.failed()) m_statement.forget();
+  try {
+    db::Status st(m_client);
+    m_statement->free(&st);
+    m_statement.forget();
+  } catch (const db::DatabaseError&) {
+    // A destructor cannot report; the handle releases the statement quietly.
+  }
 }
 
 short& PreparedInsert::nullFlag(unsigned index) {
@@ -90,7 +89,6 @@ void PreparedInsert::setText(unsigned index, std::string_view utf8) {
 void PreparedInsert::execute() {
   db::Status st(m_client);
   m_statement->execute(&st, m_transaction, m_metadata.get(), m_buffer.data(), nullptr, nullptr);
-  st.check();
 }
 
 }  // namespace bench

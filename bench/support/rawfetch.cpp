@@ -22,26 +22,19 @@ qint64 forEachRow(db::Connection& connection, const QString& sql, Format format,
   db::Handle<Firebird::IStatement> statement(connection.attachment()->prepare(
       &st, transaction.get(), static_cast<unsigned>(text.size()), text.constData(), kDialect,
       Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  st.check();
   db::Handle<Firebird::IMessageMetadata> native(statement->getOutputMetadata(&st));
-  st.check();
   Firebird::IMessageMetadata* metadata = format(native.get());
   std::vector<unsigned char> buffer(metadata->getMessageLength(&st));
-  st.check();
   db::Handle<Firebird::IResultSet> cursor(
       statement->openCursor(&st, transaction.get(), nullptr, nullptr, metadata, 0));
-  st.check();
   qint64 rows = 0;
   while (cursor->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK) {
     row(buffer.data());
     ++rows;
   }
-  st.check();
   cursor->close(&st);
-  st.check();
   cursor.forget();
   transaction->commit(&st);
-  st.check();
   transaction.forget();
   return rows;
 }

@@ -7,37 +7,7 @@
 
 #include "databaseerror.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace db {
-
-namespace {
-
-void* openLibrary(const QString& path, QString& error) {
-#ifdef _WIN32
-  HMODULE h = LoadLibraryW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
-  if (!h) error = QStringLiteral("Windows error %1").arg(GetLastError());
-  return reinterpret_cast<void*>(h);
-#else
-  void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) error = QString::fromLocal8Bit(dlerror());
-  return h;
-#endif
-}
-
-void* symbol(void* handle, const char* name) {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
-#else
-  return dlsym(handle, name);
-#endif
-}
-
-}  // namespace
 
 ClientLibrary& ClientLibrary::load(const QString& path) {
   static std::map<QString, std::unique_ptr<ClientLibrary>> loaded;
@@ -48,7 +18,7 @@ ClientLibrary& ClientLibrary::load(const QString& path) {
   return *it->second;
 }
 
-ClientLibrary::ClientLibrary(const QString& path) : m_path(path) {
+ClientLibrary::ClientLibrary(const QString& path) : m_path(path), m_library(path) {
   const QFileInfo info(path);
   if (!info.exists()) {
     throw DatabaseError(QStringLiteral("The Firebird client library %1 does not exist.").arg(path));
@@ -59,15 +29,18 @@ ClientLibrary::ClientLibrary(const QString& path) : m_path(path) {
   if (QFileInfo::exists(folder + QStringLiteral("/firebird.conf"))) {
     qputenv("FIREBIRD", QFile::encodeName(QDir::toNativeSeparators(folder)));
   }
-  QString error;
-  m_handle = openLibrary(path, error);
-  if (!m_handle) {
-    throw DatabaseError(QStringLiteral("The Firebird client library %1 cannot be loaded: %2").arg(path, error));
+  // Every symbol bound now: a client that lacks one of its own dependencies
+  // fails here, with the loader's reason, rather than in the middle of a call.
+  m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!m_library.load()) {
+    throw DatabaseError(QStringLiteral("The Firebird client library %1 cannot be loaded: %2")
+                            .arg(path, m_library.errorString()));
   }
   using MasterFunction = Firebird::IMaster* (*)();
-  auto getMaster = reinterpret_cast<MasterFunction>(symbol(m_handle, "fb_get_master_interface"));
-  m_sqlCode = reinterpret_cast<SqlCodeFunction>(symbol(m_handle, "isc_sqlcode"));
-  if (!getMaster || !m_sqlCode) {
+  auto getMaster = reinterpret_cast<MasterFunction>(m_library.resolve("fb_get_master_interface"));
+  m_sqlCode = reinterpret_cast<SqlCodeFunction>(m_library.resolve("isc_sqlcode"));
+  m_sqlState = reinterpret_cast<SqlStateFunction>(m_library.resolve("fb_sqlstate"));
+  if (!getMaster || !m_sqlCode || !m_sqlState) {
     throw DatabaseError(
         QStringLiteral("%1 is not a Firebird client library: it has no fb_get_master_interface.").arg(path));
   }
@@ -79,11 +52,14 @@ ClientLibrary::ClientLibrary(const QString& path) : m_path(path) {
 void ClientLibrary::raise(Firebird::IStatus* status) const {
   char buffer[2048];
   const unsigned length = m_util->formatStatus(buffer, sizeof buffer, status);
-  QString message = QString::fromUtf8(buffer, static_cast<qsizetype>(length)).trimmed();
+  const QString message = QString::fromUtf8(buffer, static_cast<qsizetype>(length)).trimmed();
   const ISC_STATUS* errors = status->getErrors();
   const long gds = (errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-  const int sqlCode = static_cast<int>(m_sqlCode(errors));
-  throw DatabaseError(message, sqlCode, gds);
+  const int sqlCode = m_sqlCode(errors);
+  FB_SQLSTATE_STRING sqlState{};
+  m_sqlState(sqlState, errors);
+  throw DatabaseError(message, sqlCode, gds,
+                      QString::fromLatin1(sqlState, qstrnlen(sqlState, FB_SQLSTATE_LENGTH)));
 }
 
 }  // namespace db

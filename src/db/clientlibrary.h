@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLibrary>
 #include <QString>
 
 #include <firebird/Interface.h>
@@ -24,47 +25,64 @@ class ClientLibrary {
   Firebird::IUtil* util() const { return m_util; }
   Firebird::IProvider* dispatcher() const { return m_dispatcher; }
 
-  // Turns a failed status into a DatabaseError with the client's own message and
-  // codes. The only place that reads a status vector.
+  // Turns a failed status into a DatabaseError with the client's own message,
+  // codes and SQLSTATE. The only place that reads a status vector.
   [[noreturn]] void raise(Firebird::IStatus* status) const;
 
  private:
-  using SqlCodeFunction = long (*)(const ISC_STATUS*);
+  // The header's own declarations, so the calls match the exported functions
+  // exactly, calling convention included.
+  using SqlCodeFunction = decltype(&isc_sqlcode);
+  using SqlStateFunction = decltype(&fb_sqlstate);
 
   explicit ClientLibrary(const QString& path);
 
   QString m_path;
-  void* m_handle = nullptr;
+  QLibrary m_library;
   Firebird::IMaster* m_master = nullptr;
   Firebird::IUtil* m_util = nullptr;
   Firebird::IProvider* m_dispatcher = nullptr;
   SqlCodeFunction m_sqlCode = nullptr;
+  SqlStateFunction m_sqlState = nullptr;
 };
 
-// A status object of the client; check() raises the error it holds.
+// The status every call of the client takes. The client's interfaces call
+// checkException right after each call, so a failure raises a DatabaseError at
+// the call that failed and can never be cleared by the next one.
+class StatusWrapper : public Firebird::BaseStatusWrapper<StatusWrapper> {
+ public:
+  StatusWrapper(Firebird::IStatus* status, const ClientLibrary& client)
+      : BaseStatusWrapper(status), m_client(&client) {}
+
+  static void checkException(StatusWrapper* status) {
+    if (status->dirty && (status->getState() & Firebird::IStatus::STATE_ERRORS))
+      status->m_client->raise(status);
+  }
+
+ private:
+  const ClientLibrary* m_client;
+};
+
+// Owns a status object of the client; pass &status to a call.
 class Status {
  public:
   explicit Status(const ClientLibrary& client)
-      : m_client(client), m_status(client.master()->getStatus()), m_wrapper(m_status) {}
+      : m_status(client.master()->getStatus()), m_wrapper(m_status, client) {}
   ~Status() { m_status->dispose(); }
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
 
-  Firebird::CheckStatusWrapper* operator&() { return &m_wrapper; }
-  bool failed() const { return (m_wrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
-  void check() {
-    if (failed()) m_client.raise(&m_wrapper);
-  }
+  StatusWrapper* operator&() { return &m_wrapper; }
 
  private:
-  const ClientLibrary& m_client;
   Firebird::IStatus* m_status;
-  Firebird::CheckStatusWrapper m_wrapper;
+  StatusWrapper m_wrapper;
 };
 
 // Move-only owner of one interface of the client. The destructor releases quietly
-// (an attachment or transaction released while active is dropped by the client);
-// explicit closing, which can fail, goes through take() after success.
+// (an attachment or transaction released while active is dropped by the client,
+// a transaction rolled back); explicit closing, which can fail, is followed by
+// forget() once it has succeeded.
 template <class T>
 class Handle {
  public:
@@ -92,7 +110,7 @@ class Handle {
   void reset(T* p = nullptr) noexcept {
     if (m_p) {
       // Builders and metadata builders are disposed; counted interfaces released.
-      if constexpr (requires(T* t) { t->release(); }) {
+      if constexpr (requires(T * t) { t->release(); }) {
         m_p->release();
       } else {
         m_p->dispose();

@@ -45,8 +45,11 @@ Connection::Connection(QObject* parent) : QObject(parent) {}
 Connection::~Connection() {
   try {
     Disconnect();
-  } catch (...) {
-    // A destructor cannot report; the handles below are dropped by the client.
+  } catch (const std::exception& e) {
+    // A destructor cannot raise; the handles below are dropped by the client.
+    // Work still pending with AutoCommit off is lost with them, so at least
+    // say so where someone may read it.
+    qWarning("Closing the connection failed: %s", e.what());
   }
 }
 
@@ -62,7 +65,8 @@ QString Connection::createStatement() const {
 QByteArray Connection::connectionString() const {
   QString target = QDir::toNativeSeparators(m_database);
   if (!m_hostName.isEmpty()) {
-    target = m_hostName + (m_port > 0 ? QStringLiteral("/%1").arg(m_port) : QString()) + QLatin1Char(':') + target;
+    target =
+        m_hostName + (m_port > 0 ? QStringLiteral("/%1").arg(m_port) : QString()) + QLatin1Char(':') + target;
   }
   return target.toUtf8();
 }
@@ -84,54 +88,52 @@ void Connection::Connect() {
     FB_BOOLEAN isCreate = FB_FALSE;
     Handle<Firebird::IAttachment> created(m_client->util()->executeCreateDatabase(
         &st, static_cast<unsigned>(text.size()), text.constData(), kDialect, &isCreate));
-    st.check();
-    if (!isCreate) throw DatabaseError(QStringLiteral("CreateNewDatabase does not hold a CREATE DATABASE statement."));
+    if (!isCreate)
+      throw DatabaseError(QStringLiteral("CreateNewDatabase does not hold a CREATE DATABASE statement."));
     // The creating attachment has no client character set; attach anew below.
     created->detach(&st);
-    st.check();
     created.forget();
   }
 
-  Handle<Firebird::IXpbBuilder> dpb(m_client->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
-  st.check();
+  Handle<Firebird::IXpbBuilder> dpb(
+      m_client->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
   dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
   if (!m_user.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, m_user.toUtf8().constData());
   if (!m_password.isEmpty()) dpb->insertString(&st, isc_dpb_password, m_password.toUtf8().constData());
-  if (!m_clientCodepage.isEmpty()) dpb->insertString(&st, isc_dpb_lc_ctype, m_clientCodepage.toUtf8().constData());
-  st.check();
+  if (!m_clientCodepage.isEmpty())
+    dpb->insertString(&st, isc_dpb_lc_ctype, m_clientCodepage.toUtf8().constData());
   const unsigned length = dpb->getBufferLength(&st);
   const unsigned char* buffer = dpb->getBuffer(&st);
-  st.check();
   Handle<Firebird::IAttachment> attachment(
       m_client->dispatcher()->attachDatabase(&st, connectionString().constData(), length, buffer));
-  st.check();
   m_attachment = std::move(attachment);
   emit afterConnect();
 }
 
 void Connection::Disconnect() {
   if (!Connected()) return;
-  const QList<Query*> dataSets = m_dataSets;
-  for (Query* q : dataSets) q->Close();
   Status st(*m_client);
   if (m_transaction) {
-    // Work done with AutoCommit off is kept, not silently dropped.
+    // Work done with AutoCommit off is kept, never silently dropped: when the
+    // commit fails, the error is raised before anything is closed, so the
+    // connection stays attached with that work pending in its transaction.
     m_transaction->commit(&st);
-    if (st.failed()) {
-      m_transaction.reset();
-    } else {
-      m_transaction.forget();
-    }
+    m_transaction.forget();
   }
+  const QList<Query*> dataSets = m_dataSets;
+  for (Query* q : dataSets) q->Close();
   m_primaryKeys.clear();
-  m_attachment->detach(&st);
-  if (st.failed()) {
-    m_attachment.reset();
-  } else {
+  try {
+    m_attachment->detach(&st);
     m_attachment.forget();
+  } catch (const DatabaseError&) {
+    // Nothing is pending any more, so the attachment is dropped: the
+    // connection is closed, and the caller still learns why the detach failed.
+    m_attachment.reset();
+    emit afterDisconnect();
+    throw;
   }
   emit afterDisconnect();
-  st.check();
 }
 
 void Connection::requireConnected() const {
@@ -169,7 +171,6 @@ Handle<Firebird::ITransaction> Connection::startTransaction(bool readOnly) const
   Status st(*m_client);
   Handle<Firebird::ITransaction> tra(
       m_attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
-  st.check();
   return tra;
 }
 
@@ -182,33 +183,36 @@ auto Connection::inTransaction(Fn fn) {
   }
   Handle<Firebird::ITransaction> tra = startTransaction(false);
   auto result = fn(tra.get());
+  // A commit that fails raises here, before the result is handed out; the
+  // handle then drops the transaction, which rolls its work back.
   Status st(*m_client);
   tra->commit(&st);
-  st.check();
   tra.forget();
   return result;
 }
 
-Handle<Firebird::IStatement> Connection::prepare(Firebird::ITransaction* transaction, const QString& sql) const {
+Handle<Firebird::IStatement> Connection::prepare(Firebird::ITransaction* transaction,
+                                                 const QString& sql) const {
   requireConnected();
   Status st(*m_client);
   const QByteArray text = sql.toUtf8();
-  Handle<Firebird::IStatement> stmt(m_attachment->prepare(&st, transaction, static_cast<unsigned>(text.size()),
-                                                          text.constData(), kDialect,
-                                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  st.check();
+  Handle<Firebird::IStatement> stmt(
+      m_attachment->prepare(&st, transaction, static_cast<unsigned>(text.size()), text.constData(), kDialect,
+                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   return stmt;
 }
 
 qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params, QVariantList* returning) {
-  return inTransaction([&](Firebird::ITransaction* tra) -> qint64 {
+  struct Outcome {
+    qint64 affected = 0;
+    QVariantList row;
+  };
+  const Outcome outcome = inTransaction([&](Firebird::ITransaction* tra) -> Outcome {
     Status st(*m_client);
     Handle<Firebird::IStatement> stmt = prepare(tra, sql);
     InputMessage input(*m_client, params);
     Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
-    st.check();
     const unsigned outCount = native->getCount(&st);
-    st.check();
     OutputLayout output;
     std::vector<unsigned char> outBuffer;
     if (outCount > 0) {
@@ -217,18 +221,17 @@ qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params,
     }
     stmt->execute(&st, tra, input.metadata(), input.buffer(), output.metadata(),
                   outBuffer.empty() ? nullptr : outBuffer.data());
-    st.check();
-    if (returning) {
-      returning->clear();
-      for (unsigned i = 0; i < outCount; ++i) returning->append(output.value(outBuffer.data(), static_cast<int>(i)));
-    }
-    const qint64 affected = static_cast<qint64>(stmt->getAffectedRecords(&st));
-    st.check();
+    Outcome result;
+    for (unsigned i = 0; i < outCount; ++i)
+      result.row.append(output.value(outBuffer.data(), static_cast<int>(i)));
+    result.affected = static_cast<qint64>(stmt->getAffectedRecords(&st));
     stmt->free(&st);
-    st.check();
     stmt.forget();
-    return affected;
+    return result;
   });
+  // Only a committed row is handed out.
+  if (returning) *returning = outcome.row;
+  return outcome.affected;
 }
 
 QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantList& params) {
@@ -237,22 +240,19 @@ QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantLis
     Handle<Firebird::IStatement> stmt = prepare(tra, sql);
     InputMessage input(*m_client, params);
     Handle<Firebird::IMessageMetadata> native(stmt->getOutputMetadata(&st));
-    st.check();
     OutputLayout output(*m_client, native.get());
     Handle<Firebird::IResultSet> cursor(
         stmt->openCursor(&st, tra, input.metadata(), input.buffer(), output.metadata(), 0));
-    st.check();
     std::vector<unsigned char> buffer(output.bufferLength());
     QList<QVariantList> rows;
     while (cursor->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK) {
       QVariantList row;
       row.reserve(static_cast<qsizetype>(output.columns().size()));
-      for (size_t i = 0; i < output.columns().size(); ++i) row.append(output.value(buffer.data(), static_cast<int>(i)));
+      for (size_t i = 0; i < output.columns().size(); ++i)
+        row.append(output.value(buffer.data(), static_cast<int>(i)));
       rows.append(row);
     }
-    st.check();
     cursor->close(&st);
-    st.check();
     cursor.forget();
     return rows;
   });
@@ -262,12 +262,12 @@ QStringList Connection::PrimaryKeyOf(const QString& table) {
   auto it = m_primaryKeys.constFind(table);
   if (it != m_primaryKeys.constEnd()) return *it;
   QStringList keys;
-  const QList<QVariantList> rows = SelectRows(
-      QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
-                     "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                     "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                     "ORDER BY s.RDB$FIELD_POSITION"),
-      {table});
+  const QList<QVariantList> rows =
+      SelectRows(QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+                                "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                                "WHERE c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                "ORDER BY s.RDB$FIELD_POSITION"),
+                 {table});
   for (const QVariantList& r : rows) keys.append(r.value(0).toString());
   m_primaryKeys.insert(table, keys);
   return keys;
@@ -277,7 +277,6 @@ void Connection::Commit() {
   if (!m_transaction) return;
   Status st(*m_client);
   m_transaction->commit(&st);
-  st.check();
   m_transaction.forget();
 }
 
@@ -285,7 +284,6 @@ void Connection::Rollback() {
   if (!m_transaction) return;
   Status st(*m_client);
   m_transaction->rollback(&st);
-  st.check();
   m_transaction.forget();
 }
 

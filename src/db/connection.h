@@ -17,7 +17,13 @@ class Query;
 // completeness of the settings.
 enum class ControlsCodePage { cCP_UTF8, cGET_ACP, cCP_UTF16 };
 
-enum class TransactIsolationLevel { tiNone, tiReadUncommitted, tiReadCommitted, tiRepeatableRead, tiSerializable };
+enum class TransactIsolationLevel {
+  tiNone,
+  tiReadUncommitted,
+  tiReadCommitted,
+  tiRepeatableRead,
+  tiSerializable
+};
 
 // One attachment to a Firebird database through the client library named by
 // LibraryLocation. Every statement runs in a transaction of its own and is
@@ -60,7 +66,12 @@ class Connection : public QObject {
 
   // Loads the client when needed and attaches; does nothing when connected.
   void Connect();
-  // Closes every dataset on this connection, then detaches; does nothing when closed.
+  // Commits the work pending with AutoCommit off, closes every dataset on this
+  // connection, then detaches; does nothing when closed. When that commit
+  // fails, the error is raised and nothing else happens: the connection stays
+  // attached, its datasets open and the work pending, to be committed again or
+  // rolled back. When the detach itself fails, the attachment is dropped (all
+  // work is committed by then) and the error is raised.
   void Disconnect();
   bool Connected() const { return static_cast<bool>(m_attachment); }
 
@@ -70,14 +81,16 @@ class Connection : public QObject {
   // Runs one statement with its parameters bound by position and returns the
   // number of rows it changed. When the statement returns a row (a RETURNING
   // clause or an EXECUTE PROCEDURE), it is stored in *returning.
-  qint64 ExecuteDirect(const QString& sql, const QVariantList& params = {}, QVariantList* returning = nullptr);
+  qint64 ExecuteDirect(const QString& sql, const QVariantList& params = {},
+                       QVariantList* returning = nullptr);
   // Runs a query and returns all of its rows; meant for small results.
   QList<QVariantList> SelectRows(const QString& sql, const QVariantList& params = {});
 
   // The primary-key columns of a table, in key order; read once per attachment.
   QStringList PrimaryKeyOf(const QString& table);
 
-  // With AutoCommit off, statements share one transaction until these end it.
+  // With AutoCommit off, statements share one transaction until these end it;
+  // when either fails, the transaction stays open with its work.
   void Commit();
   void Rollback();
 

@@ -118,12 +118,10 @@ void Query::openCursor() {
   m_readTransaction = m_connection->startTransaction(true);
   m_statement = m_connection->prepare(m_readTransaction.get(), m_sql);
   Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
-  st.check();
   m_layout = OutputLayout(client, native.get());
   m_buffer.assign(m_layout.bufferLength(), 0);
   m_cursor.reset(
       m_statement->openCursor(&st, m_readTransaction.get(), nullptr, nullptr, m_layout.metadata(), 0));
-  st.check();
   m_fetchedAll = false;
   m_readAhead = kFirstReadAhead;
 }
@@ -285,9 +283,8 @@ int Query::fetch(int rows) {
   while (arrived < rows) {
     const int result = m_cursor->fetchNext(&st, m_buffer.data());
     if (result != Firebird::IStatus::RESULT_OK) {
-      st.check();
       m_cursor->close(&st);
-      if (!st.failed()) m_cursor.forget();
+      m_cursor.forget();
       closeCursor();
       m_rows.squeeze();
       break;

@@ -32,7 +32,6 @@ InputMessage::InputMessage(const ClientLibrary& client, const QVariantList& para
   Status st(client);
   Handle<Firebird::IMetadataBuilder> builder(
       client.master()->getMetadataBuilder(&st, static_cast<unsigned>(params.size())));
-  st.check();
   std::vector<QByteArray> texts(params.size());
   for (unsigned i = 0; i < static_cast<unsigned>(params.size()); ++i) {
     const QVariant& v = params[i];
@@ -45,22 +44,19 @@ InputMessage::InputMessage(const ClientLibrary& client, const QVariantList& para
       builder->setLength(&st, i, sizeof(double));
     } else {
       texts[i] = v.isNull() ? QByteArray() : v.toString().toUtf8();
-      if (texts[i].size() > 32765) throw DatabaseError(QStringLiteral("Parameter %1 is too long.").arg(i + 1));
+      if (texts[i].size() > 32765)
+        throw DatabaseError(QStringLiteral("Parameter %1 is too long.").arg(i + 1));
       builder->setType(&st, i, SQL_VARYING + 1);
       builder->setLength(&st, i, static_cast<unsigned>(std::max<qsizetype>(texts[i].size(), 1)));
       builder->setCharSet(&st, i, kUtf8CharSet);
     }
-    st.check();
   }
   m_metadata.reset(builder->getMetadata(&st));
-  st.check();
   m_buffer.assign(m_metadata->getMessageLength(&st), 0);
-  st.check();
   for (unsigned i = 0; i < static_cast<unsigned>(params.size()); ++i) {
     const QVariant& v = params[i];
     unsigned char* data = m_buffer.data() + m_metadata->getOffset(&st, i);
     auto* nullFlag = reinterpret_cast<short*>(m_buffer.data() + m_metadata->getNullOffset(&st, i));
-    st.check();
     *nullFlag = v.isNull() ? -1 : 0;
     if (v.isNull()) continue;
     const unsigned type = m_metadata->getType(&st, i) & ~1u;
@@ -81,16 +77,15 @@ InputMessage::InputMessage(const ClientLibrary& client, const QVariantList& para
 OutputLayout::OutputLayout(const ClientLibrary& client, Firebird::IMessageMetadata* native) {
   Status st(client);
   const unsigned count = native->getCount(&st);
-  st.check();
   Handle<Firebird::IMetadataBuilder> builder(native->getBuilder(&st));
-  st.check();
   m_columns.resize(count);
   for (unsigned i = 0; i < count; ++i) {
     ColumnInfo& c = m_columns[i];
     c.name = QString::fromUtf8(native->getAlias(&st, i));
+    c.relation = QString::fromUtf8(native->getRelation(&st, i));
+    c.field = QString::fromUtf8(native->getField(&st, i));
     const unsigned type = native->getType(&st, i) & ~1u;
     const int scale = native->getScale(&st, i);
-    st.check();
     if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && scale == 0) {
       c.kind = ColumnKind::Integer;
       builder->setType(&st, i, SQL_INT64 + 1);
@@ -107,17 +102,14 @@ OutputLayout::OutputLayout(const ClientLibrary& client, Firebird::IMessageMetada
       builder->setCharSet(&st, i, kUtf8CharSet);
       builder->setScale(&st, i, 0);
     }
-    st.check();
   }
   m_metadata.reset(builder->getMetadata(&st));
-  st.check();
   m_bufferLength = m_metadata->getMessageLength(&st);
   for (unsigned i = 0; i < count; ++i) {
     ColumnInfo& c = m_columns[i];
     c.offset = m_metadata->getOffset(&st, i);
     c.nullOffset = m_metadata->getNullOffset(&st, i);
     c.length = m_metadata->getLength(&st, i);
-    st.check();
   }
 }
 
@@ -155,7 +147,8 @@ QByteArrayView OutputLayout::text(const unsigned char* buffer, int column) const
 
 QVariant OutputLayout::value(const unsigned char* buffer, int column) const {
   if (isNull(buffer, column)) return QVariant();
-  if (m_columns[column].kind == ColumnKind::Integer) return QVariant::fromValue<qint64>(integer(buffer, column));
+  if (m_columns[column].kind == ColumnKind::Integer)
+    return QVariant::fromValue<qint64>(integer(buffer, column));
   const QByteArrayView t = text(buffer, column);
   return QString::fromUtf8(t.data(), t.size());
 }

@@ -26,7 +26,9 @@ class InputMessage {
 enum class ColumnKind { Integer, Text };
 
 struct ColumnInfo {
-  QString name;
+  QString name;      // as the result names it: the alias, if any
+  QString relation;  // the table or view the value comes from; empty for an expression
+  QString field;     // its column there
   ColumnKind kind = ColumnKind::Text;
   unsigned offset = 0;
   unsigned nullOffset = 0;

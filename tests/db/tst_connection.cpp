@@ -1,10 +1,11 @@
 #include <QFile>
-#include <csignal>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
+#include "commitfault.h"
 #include "connection.h"
 #include "databaseerror.h"
 #include "query.h"
@@ -31,6 +32,8 @@ class TestConnection : public QObject {
   void refusedStatementCarriesServerMessageAndCodes();
   void gbakBacksUpWhileTheDatabaseIsOpen();
   void scriptRunsInOrderAndStopsAtFirstFailure();
+  void failedCommitInDisconnectKeepsTheWorkAndIsReported();
+  void failedAutoCommitStoresNothingAndIsReported();
 
  private:
   QTemporaryDir m_dir;
@@ -66,19 +69,21 @@ void TestConnection::createsDatabaseThroughTheCreationEntry() {
 
 void TestConnection::clientLibraryErrorsNameThePath_data() {
   QTest::addColumn<QString>("library");
-  QTest::addColumn<QString>("fragment");
-  QTest::newRow("missing") << m_dir.filePath(QStringLiteral("fb464/libfbclient.so")) << "does not exist";
+  QTest::addColumn<QStringList>("fragments");
+  QTest::newRow("missing") << m_dir.filePath(QStringLiteral("fb464/libfbclient.so"))
+                           << QStringList{"does not exist"};
   QFile junk(m_dir.filePath(QStringLiteral("libjunk.so")));
   if (junk.open(QIODevice::WriteOnly)) junk.write("not a library");
-  QTest::newRow("not a library") << junk.fileName() << "cannot be loaded";
+  // The loader's own reason is kept in the message.
+  QTest::newRow("not a library") << junk.fileName() << QStringList{"cannot be loaded", "file too short"};
   QTest::newRow("not a Firebird client")
       << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
-      << "is not a Firebird client";
+      << QStringList{"is not a Firebird client"};
 }
 
 void TestConnection::clientLibraryErrorsNameThePath() {
   QFETCH(QString, library);
-  QFETCH(QString, fragment);
+  QFETCH(QStringList, fragments);
   Connection c;
   testsupport::configure(c, m_dir.filePath(QStringLiteral("none.fdb")), false);
   c.setLibraryLocation(library);
@@ -87,7 +92,8 @@ void TestConnection::clientLibraryErrorsNameThePath() {
     QFAIL("Connect succeeded");
   } catch (const DatabaseError& e) {
     QVERIFY2(e.message().contains(library), qPrintable(e.message()));
-    QVERIFY2(e.message().contains(fragment), qPrintable(e.message()));
+    for (const QString& fragment : fragments)
+      QVERIFY2(e.message().contains(fragment), qPrintable(e.message()));
   }
   QVERIFY(!c.Connected());
 }
@@ -177,7 +183,9 @@ void TestConnection::parametersNeverBecomeSql() {
   QCOMPARE(rows[1][1].toString(), hostile);
   QVERIFY(rows[2][1].isNull());
   QVariantList returned;
-  QCOMPARE(c.ExecuteDirect(QStringLiteral("UPDATE T SET NAME = ? WHERE ID = ? RETURNING ID"), {"y", 1}, &returned), 1);
+  QCOMPARE(
+      c.ExecuteDirect(QStringLiteral("UPDATE T SET NAME = ? WHERE ID = ? RETURNING ID"), {"y", 1}, &returned),
+      1);
   QCOMPARE(returned.value(0).toLongLong(), 1);
 }
 
@@ -192,7 +200,8 @@ void TestConnection::refusedStatementCarriesServerMessageAndCodes() {
   } catch (const DatabaseError& e) {
     QVERIFY2(e.message().contains(QStringLiteral("truncation")), qPrintable(e.message()));
     QVERIFY(e.sqlCode() < 0);
-    QCOMPARE(e.gdsCode(), 335544569L);  // isc_dsql_error, the head of the server's status
+    QCOMPARE(e.gdsCode(), 335544569L);                // isc_dsql_error, the head of the server's status
+    QCOMPARE(e.sqlState(), QStringLiteral("22001"));  // string data, right truncation
   }
   QVERIFY(c.SelectRows(QStringLiteral("SELECT * FROM T")).isEmpty());
 }
@@ -233,6 +242,84 @@ void TestConnection::scriptRunsInOrderAndStopsAtFirstFailure() {
   const auto rows = c.SelectRows(QStringLiteral("SELECT ID, S FROM T ORDER BY ID"));
   QCOMPARE(rows.size(), 1);
   QCOMPARE(rows[0][1].toString(), QStringLiteral("a;b"));
+}
+
+void TestConnection::failedCommitInDisconnectKeepsTheWorkAndIsReported() {
+  const QString path = m_dir.filePath(QStringLiteral("commitfault.fdb"));
+  Connection victim, other;
+  testsupport::configure(victim, path, true);
+  victim.Connect();
+  victim.Properties().clear();
+  testsupport::commitfault::install(victim);
+  victim.ExecuteDirect(QStringLiteral("CREATE TABLE T (ID BIGINT PRIMARY KEY)"));
+  testsupport::configure(other, path, false);
+  other.Connect();
+  db::Query q;
+  q.setConnection(&victim);
+  q.setSQL(QStringLiteral("SELECT * FROM T"));
+  q.Open();
+
+  victim.setAutoCommit(false);
+  victim.ExecuteDirect(QStringLiteral("INSERT INTO T VALUES (1)"));
+  testsupport::commitfault::arm(victim, other);
+  try {
+    victim.Disconnect();
+    QFAIL("Disconnect reported success although its commit failed");
+  } catch (const DatabaseError& e) {
+    QVERIFY2(e.message().contains(testsupport::commitfault::message()), qPrintable(e.message()));
+    QVERIFY(!e.sqlState().isEmpty());
+  }
+  // Nothing happened: still attached, the dataset open, the row pending.
+  QVERIFY(victim.Connected());
+  QVERIFY(q.Active());
+  QVERIFY(other.SelectRows(QStringLiteral("SELECT ID FROM T")).isEmpty());
+
+  testsupport::commitfault::disarm(other);
+  victim.Disconnect();
+  QVERIFY(!victim.Connected());
+  QVERIFY(!q.Active());
+  QCOMPARE(other.SelectRows(QStringLiteral("SELECT ID FROM T")).value(0).value(0).toLongLong(), 1);
+}
+
+void TestConnection::failedAutoCommitStoresNothingAndIsReported() {
+  const QString path = m_dir.filePath(QStringLiteral("autofault.fdb"));
+  Connection victim, other;
+  testsupport::configure(victim, path, true);
+  victim.Connect();
+  victim.Properties().clear();
+  testsupport::commitfault::install(victim);
+  victim.ExecuteDirect(QStringLiteral("CREATE TABLE T (ID BIGINT PRIMARY KEY)"));
+  testsupport::configure(other, path, false);
+  other.Connect();
+  db::Query q;
+  q.setConnection(&victim);
+  q.setSQL(QStringLiteral("SELECT * FROM T"));
+  q.Open();
+
+  testsupport::commitfault::arm(victim);
+  QVariantList returned{QStringLiteral("untouched")};
+  try {
+    victim.ExecuteDirect(QStringLiteral("INSERT INTO T VALUES (2) RETURNING ID"), {}, &returned);
+    QFAIL("ExecuteDirect reported success although its commit failed");
+  } catch (const DatabaseError& e) {
+    QVERIFY2(e.message().contains(testsupport::commitfault::message()), qPrintable(e.message()));
+  }
+  QCOMPARE(returned, QVariantList{QStringLiteral("untouched")});
+  // A post through a dataset is refused the same way and keeps the input.
+  q.Append();
+  q.FieldByName(QStringLiteral("ID"))->setValue(3);
+  QVERIFY_THROWS_EXCEPTION(DatabaseError, q.Post());
+  QCOMPARE(q.State(), db::DataSetState::dsInsert);
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 3);
+  q.Cancel();
+  QCOMPARE(q.RecordCount(), 0);
+
+  testsupport::commitfault::disarm(victim);
+  QVERIFY(other.SelectRows(QStringLiteral("SELECT ID FROM T")).isEmpty());
+  // The refused transactions are gone, not left open behind the connection.
+  victim.Disconnect();
+  QVERIFY(!victim.Connected());
+  QVERIFY(other.SelectRows(QStringLiteral("SELECT ID FROM T")).isEmpty());
 }
 
 namespace {
