@@ -1,6 +1,5 @@
 #include "query.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "connection.h"
@@ -22,15 +21,14 @@ QString quoted(const QString& identifier) {
   return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-// The one table a single-table SELECT reads from; empty when there is none.
-QString tableOf(const QString& sql) {
-  static const QRegularExpression re(
-      QStringLiteral(R"re(^\s*SELECT\b.*?\bFROM\s+(?:"((?:[^"]|"")+)"|([A-Za-z][A-Za-z0-9_$]*)))re"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch m = re.match(sql);
-  if (!m.hasMatch()) return {};
-  if (!m.captured(1).isEmpty()) return m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-  return m.captured(2).toUpper();
+// A key as one hashable text: each part's type and value, NULL told apart.
+QString keyText(const QVariantList& key) {
+  QString text;
+  for (const QVariant& part : key) {
+    if (!part.isNull()) text += QString::number(part.typeId()) + QLatin1Char(':') + part.toString();
+    text += QChar(0x1f);
+  }
+  return text;
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -124,6 +122,8 @@ void Query::openCursor() {
       m_statement->openCursor(&st, m_readTransaction.get(), nullptr, nullptr, m_layout.metadata(), 0));
   m_fetchedAll = false;
   m_readAhead = kFirstReadAhead;
+  m_rowsFromCursor = 0;
+  m_ownInserts.clear();
 }
 
 void Query::closeCursor() noexcept {
@@ -157,13 +157,27 @@ void Query::Open() {
     m_fieldColumns.clear();
     for (const auto& f : m_fields) {
       const int column = m_layout.indexOf(f->FieldName());
-      if (column < 0) throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(f->FieldName()));
+      if (column < 0)
+        throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(f->FieldName()));
       m_fieldColumns.push_back(column);
     }
     m_linkedColumn = -1;
     if (isDetail()) {
       m_linkedColumn = m_layout.indexOf(m_linkedFields);
       if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
+      // The link compares 64-bit integers; a text field would be read as one.
+      if (m_layout.columns()[static_cast<std::size_t>(m_linkedColumn)].kind != ColumnKind::Integer) {
+        throw DatabaseError(
+            QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
+                .arg(m_linkedFields));
+      }
+      const Query* m = master();
+      const Field* masterField = m ? m->FindField(m_masterFields) : nullptr;
+      if (masterField && masterField->Kind() != FieldKind::LargeInt) {
+        throw DatabaseError(
+            QStringLiteral("Field %1 of the master is not an integer field and cannot link it to a detail.")
+                .arg(m_masterFields));
+      }
     }
     m_rows = RowStore(std::move(kinds));
     m_shown.clear();
@@ -194,18 +208,27 @@ void Query::Open() {
 
 void Query::loadTableInfo() {
   m_table.reset();
-  const QString table = tableOf(m_sql);
+  // Rows can be written back only when every column is a column of one and
+  // the same table, as the statement itself reports; a second table or an
+  // expression leaves the dataset without a table to write to.
+  QString table;
+  for (const ColumnInfo& c : m_layout.columns()) {
+    if (c.relation.isEmpty() || c.field.isEmpty() || (!table.isEmpty() && c.relation != table)) return;
+    table = c.relation;
+  }
   if (table.isEmpty()) return;
   auto info = std::make_shared<TableInfo>();
   info->name = table;
+  const auto& columns = m_layout.columns();
   for (const QString& name : m_connection->PrimaryKeyOf(table)) {
-    const int column = m_layout.indexOf(name);
-    if (column < 0) {
+    const auto column =
+        std::find_if(columns.begin(), columns.end(), [&](const ColumnInfo& c) { return c.field == name; });
+    if (column == columns.end()) {
       info->keyColumns.clear();
       break;
     }
     info->keyNames.append(name);
-    info->keyColumns.push_back(column);
+    info->keyColumns.push_back(static_cast<int>(column - columns.begin()));
   }
   m_table = info;
 }
@@ -279,22 +302,44 @@ int Query::fetch(int rows) {
   const int before = RowCount();
   const ClientLibrary& client = m_connection->client();
   Status st(client);
+  // The cursor reads under read committed, so a row this dataset has posted
+  // since it was opened is committed and may still lie ahead of the cursor,
+  // while the dataset already holds it. Such rows are the ones that came into
+  // the store since the cursor last added one; they are skipped by key when
+  // the cursor brings them.
+  if (m_table && !m_table->keyColumns.empty()) {
+    for (RowStore::RowId id = m_rowsFromCursor; id < m_rows.size(); ++id)
+      m_ownInserts.insert(keyText(keyOf(id)));
+  }
   int arrived = 0;
   while (arrived < rows) {
-    const int result = m_cursor->fetchNext(&st, m_buffer.data());
-    if (result != Firebird::IStatus::RESULT_OK) {
-      m_cursor->close(&st);
-      m_cursor.forget();
+    if (m_cursor->fetchNext(&st, m_buffer.data()) != Firebird::IStatus::RESULT_OK) {
+      // Every row is here: the cursor and its transaction are released, and
+      // a failure to close them is still reported.
+      try {
+        m_cursor->close(&st);
+        m_cursor.forget();
+      } catch (const DatabaseError&) {
+        closeCursor();
+        throw;
+      }
       closeCursor();
       m_rows.squeeze();
       break;
     }
-    const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
     ++m_rowsFetched;
+    if (!m_ownInserts.isEmpty()) {
+      QVariantList key;
+      for (int c : m_table->keyColumns) key.append(m_layout.value(m_buffer.data(), c));
+      if (m_ownInserts.remove(keyText(key))) continue;
+    }
+    const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
+    m_rowsFromCursor = m_rows.size();
     ++arrived;
     // Detail rows are indexed once all have arrived (fetchAll).
     if (!isDetail()) m_shown.push_back(id);
   }
+  if (m_fetchedAll) m_ownInserts.clear();
   if (arrived > 0 && !isDetail()) {
     if (ControlsDisabled()) {
       m_pendingNotice = true;

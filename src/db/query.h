@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -197,6 +198,10 @@ class Query : public QObject {
   std::vector<unsigned char> m_buffer;
   bool m_fetchedAll = true;
   int m_readAhead = 0;
+  // Rows of the store up to here came from the cursor; later ones were posted.
+  RowStore::RowId m_rowsFromCursor = 0;
+  // Keys of rows posted while the cursor is open, which it may bring again.
+  QSet<QString> m_ownInserts;
 
   RowStore m_rows;
   std::vector<int> m_fieldColumns;        // field index -> result column

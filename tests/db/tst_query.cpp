@@ -23,6 +23,11 @@ class TestQuery : public QObject {
   void postAndDeleteAreSingleStatements();
   void detailFollowsItsMasterOnTheClient();
   void leavingANewRowLandsOnTheRowAimedAt();
+  void ownNewRowIsShownOnceWhenReadingOn();
+  void onlyColumnsOfOneTableAreWritable_data();
+  void onlyColumnsOfOneTableAreWritable();
+  void textLinkIsRefusedAtOpen_data();
+  void textLinkIsRefusedAtOpen();
 
  private:
   QTemporaryDir m_dir;
@@ -36,11 +41,12 @@ void TestQuery::initTestCase() {
   m_connection.Connect();
   m_connection.Properties().clear();
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE BIG (ID BIGINT PRIMARY KEY, NAME VARCHAR(20))"));
-  m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE SMALL (ID BIGINT PRIMARY KEY, NAME VARCHAR(20), HIDDEN BIGINT)"));
+  m_connection.ExecuteDirect(
+      QStringLiteral("CREATE TABLE SMALL (ID BIGINT PRIMARY KEY, NAME VARCHAR(20), HIDDEN BIGINT)"));
   // Generated on the server: one statement instead of 200,000 round trips.
-  m_connection.ExecuteDirect(QStringLiteral(
-      "EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 200000) DO BEGIN "
-      "INSERT INTO BIG VALUES (:i, 'Straße ' || :i); i = i + 1; END END"));
+  m_connection.ExecuteDirect(
+      QStringLiteral("EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 200000) DO BEGIN "
+                     "INSERT INTO BIG VALUES (:i, 'Straße ' || :i); i = i + 1; END END"));
   testsupport::configure(m_other, path, false);
   m_other.Connect();
 }
@@ -154,7 +160,10 @@ void TestQuery::postAndDeleteAreSingleStatements() {
   q.Post();
   QCOMPARE(q.StatementsSent(), 2);
   QCOMPARE(q.RecNo(), 2);
-  QVERIFY(m_other.SelectRows(QStringLiteral("SELECT HIDDEN FROM SMALL WHERE ID = 11")).value(0).value(0).isNull());
+  QVERIFY(m_other.SelectRows(QStringLiteral("SELECT HIDDEN FROM SMALL WHERE ID = 11"))
+              .value(0)
+              .value(0)
+              .isNull());
 
   // A refused post keeps the input and the state.
   q.Edit();
@@ -170,16 +179,17 @@ void TestQuery::postAndDeleteAreSingleStatements() {
   QCOMPARE(q.StatementsSent(), 3);
   QCOMPARE(q.RowCount(), 1);
   QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 11);
-  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT COUNT(*) FROM SMALL")).value(0).value(0).toLongLong(), 1);
+  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT COUNT(*) FROM SMALL")).value(0).value(0).toLongLong(),
+           1);
 }
 
 void TestQuery::detailFollowsItsMasterOnTheClient() {
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE M (ID BIGINT PRIMARY KEY)"));
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE D (ID BIGINT PRIMARY KEY, MID BIGINT)"));
-  m_connection.ExecuteDirect(QStringLiteral(
-      "EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 300) DO BEGIN "
-      "INSERT INTO M VALUES (:i); INSERT INTO D VALUES (:i * 2, MOD(:i * 7, 300)); "
-      "INSERT INTO D VALUES (:i * 2 + 1, MOD(:i * 7, 300)); i = i + 1; END END"));
+  m_connection.ExecuteDirect(
+      QStringLiteral("EXECUTE BLOCK AS DECLARE i BIGINT = 0; BEGIN WHILE (i < 300) DO BEGIN "
+                     "INSERT INTO M VALUES (:i); INSERT INTO D VALUES (:i * 2, MOD(:i * 7, 300)); "
+                     "INSERT INTO D VALUES (:i * 2 + 1, MOD(:i * 7, 300)); i = i + 1; END END"));
   m_connection.ExecuteDirect(QStringLiteral("INSERT INTO D VALUES (5000, NULL)"));
   Query master, detail;
   db::DataSource masterSource;
@@ -227,7 +237,8 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
 
 void TestQuery::leavingANewRowLandsOnTheRowAimedAt() {
   m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
-  for (int i = 1; i <= 5; ++i) m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID) VALUES (?)"), {i});
+  for (int i = 1; i <= 5; ++i)
+    m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID) VALUES (?)"), {i});
   Query q;
   db::DataSource source;
   source.setDataSet(&q);
@@ -249,13 +260,136 @@ void TestQuery::leavingANewRowLandsOnTheRowAimedAt() {
   q.Edit();
   q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("drei"));
   q.Insert();
-  QCOMPARE(m_other.SelectRows(QStringLiteral("SELECT NAME FROM SMALL WHERE ID = 3")).value(0).value(0).toString(),
-           QStringLiteral("drei"));
+  QCOMPARE(
+      m_other.SelectRows(QStringLiteral("SELECT NAME FROM SMALL WHERE ID = 3")).value(0).value(0).toString(),
+      QStringLiteral("drei"));
   q.Cancel();
 
   eofSeen.clear();
   q.Last();
   QCOMPARE(eofSeen.value(0, false), true);  // controls see the final flags
+}
+
+void TestQuery::ownNewRowIsShownOnceWhenReadingOn() {
+  // The dataset reads under read committed while rows remain; its own insert
+  // is committed at once and lies ahead of the cursor.
+  constexpr qint64 newId = 1'000'000;
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM BIG"));
+  q.Open();
+  QVERIFY(q.CanFetchMore());
+  q.Insert();
+  q.FieldByName(QStringLiteral("ID"))->setValue(newId);
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("neu"));
+  q.Post();
+  QVERIFY(q.CanFetchMore());
+  q.Last();
+  const int id = q.FieldByName(QStringLiteral("ID"))->Index();
+  int seen = 0;
+  for (int row = 0; row < q.RowCount(); ++row) {
+    if (q.FieldValueAt(row, id).toLongLong() == newId) ++seen;
+  }
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM BIG WHERE ID = ?"), {newId});
+  QCOMPARE(seen, 1);
+  QCOMPARE(q.RecordCount(), 200001);
+}
+
+void TestQuery::onlyColumnsOfOneTableAreWritable_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<bool>("writable");
+  QTest::newRow("all columns") << "SELECT * FROM SMALL" << true;
+  QTest::newRow("after a comment") << "/* every row */ SELECT * FROM SMALL" << true;
+  QTest::newRow("table alias") << "SELECT s.ID, s.NAME FROM SMALL s" << true;
+  QTest::newRow("second table") << "SELECT s.*, r.RDB$RELATION_ID FROM SMALL s CROSS JOIN RDB$DATABASE r"
+                                << false;
+  QTest::newRow("expression") << "SELECT ID, NAME || '' AS NAME FROM SMALL" << false;
+}
+
+void TestQuery::onlyColumnsOfOneTableAreWritable() {
+  QFETCH(QString, sql);
+  QFETCH(bool, writable);
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID, NAME) VALUES (1, 'eins')"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID, NAME) VALUES (2, 'zwei')"));
+  const QString rows = QStringLiteral("SELECT ID, NAME FROM SMALL ORDER BY ID");
+  const QList<QVariantList> before = m_other.SelectRows(rows);
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(sql);
+  q.Open();
+  q.Edit();
+  q.FieldByName(QStringLiteral("NAME"))->setValue(QStringLiteral("one"));
+  if (writable) {
+    q.Post();
+    q.Next();
+    q.Delete();
+    q.Append();
+    q.FieldByName(QStringLiteral("ID"))->setValue(3);
+    q.Post();
+    QCOMPARE(m_other.SelectRows(rows),
+             (QList<QVariantList>{{QVariant::fromValue<qint64>(1), QStringLiteral("one")},
+                                  {QVariant::fromValue<qint64>(3), QVariant()}}));
+    return;
+  }
+  // No table to write to: each write is a clear error and nothing changes.
+  auto refusal = [](auto write) -> QString {
+    try {
+      write();
+    } catch (const db::DatabaseError& e) {
+      return e.message();
+    }
+    return QStringLiteral("(written)");
+  };
+  const QString update = refusal([&] { q.Post(); });
+  QVERIFY2(update.contains(QStringLiteral("no single table")), qPrintable(update));
+  q.Cancel();
+  const QString removal = refusal([&] { q.Delete(); });
+  QVERIFY2(removal.contains(QStringLiteral("no single table")), qPrintable(removal));
+  q.Append();
+  q.FieldByName(QStringLiteral("ID"))->setValue(3);
+  const QString insert = refusal([&] { q.Post(); });
+  QVERIFY2(insert.contains(QStringLiteral("no single table")), qPrintable(insert));
+  q.Cancel();
+  QCOMPARE(m_other.SelectRows(rows), before);
+}
+
+void TestQuery::textLinkIsRefusedAtOpen_data() {
+  QTest::addColumn<QString>("masterFields");
+  QTest::addColumn<QString>("linkedFields");
+  QTest::addColumn<QString>("named");
+  QTest::newRow("linked field") << "ID"
+                                << "NAME"
+                                << "NAME";
+  QTest::newRow("master field") << "NAME"
+                                << "ID"
+                                << "NAME";
+}
+
+void TestQuery::textLinkIsRefusedAtOpen() {
+  QFETCH(QString, masterFields);
+  QFETCH(QString, linkedFields);
+  QFETCH(QString, named);
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID, NAME) VALUES (12, '12')"));
+  Query master, detail;
+  db::DataSource masterSource;
+  masterSource.setDataSet(&master);
+  master.setConnection(&m_connection);
+  master.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  master.Open();
+  detail.setConnection(&m_connection);
+  detail.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  detail.setMasterSource(&masterSource);
+  detail.setMasterFields(masterFields);
+  detail.setLinkedFields(linkedFields);
+  try {
+    detail.Open();
+    QFAIL("a text field links a detail to its master");
+  } catch (const db::DatabaseError& e) {
+    QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+  }
+  QVERIFY(!detail.Active());
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
