@@ -53,11 +53,15 @@ QFont buttonFont() {
                     QFont::SansSerif, kTextPoints, true);
 }
 
+// Black text while enabled; a disabled control keeps the style's greyed text,
+// so that the buttons a running job disables also look disabled.
 void setTextBlack(QWidget* widget) {
   QPalette p = widget->palette();
-  p.setColor(QPalette::WindowText, Qt::black);
-  p.setColor(QPalette::Text, Qt::black);
-  p.setColor(QPalette::ButtonText, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::WindowText, Qt::black);
+    p.setColor(group, QPalette::Text, Qt::black);
+    p.setColor(group, QPalette::ButtonText, Qt::black);
+  }
   widget->setPalette(p);
 }
 
@@ -166,6 +170,10 @@ void TBVFormMain::FormCreate(QObject* Sender) {
   Memo1->appendPlainText(QStringLiteral("           User: ") + connection.User());
   Memo1->appendPlainText(separator);
   Memo1->appendPlainText(QStringLiteral("   Zeos-Version: ") + db::Connection::Version());
+  // Appending follows the end; long paths wrap and would push the first lines
+  // out of sight.
+  Memo1->moveCursor(QTextCursor::Start);
+  Memo1->ensureCursorVisible();
   connection.Connect();
   QuorinBRDataModule->ZQuery1->Open();
   QuorinBRDataModule->ZQuery2->Open();
