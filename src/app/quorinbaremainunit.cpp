@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <stdexcept>
 
+#include "consolewindow.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "errorbox.h"
@@ -38,9 +39,7 @@ QFont designFont(const QStringList& families, QFont::StyleHint hint, qreal point
 QFont courierNew(qreal points, bool bold) {
   // Metric-compatible or at least fixed-pitch stand-ins, so the colons of the
   // overview still line up where Courier New is missing.
-  QFont font = designFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                           QStringLiteral("Cousine"), QStringLiteral("DejaVu Sans Mono")},
-                          QFont::TypeWriter, points, bold);
+  QFont font = designFont(platform::FixedPitchFamilies(), QFont::TypeWriter, points, bold);
   font.setFixedPitch(true);
   return font;
 }
