@@ -354,6 +354,9 @@ void TestDBGrid::editorCountsCharactersOutsideTheBasicPlane_data() {
   QTest::newRow("full length, one deleted at the end") << full << -1 << 1 << QString() << emoji(19);
   QTest::newRow("full length, one deleted in the middle")
       << full << 10 << 1 << QString() << emoji(9) + emoji(10, U'\U0001F60A');
+  // Cut at 20 UTF-16 units, this one would lose half of a pair.
+  QTest::newRow("full length after a letter, one deleted at the end")
+      << QStringLiteral("a") + emoji(19) << -1 << 1 << QString() << QStringLiteral("a") + emoji(18);
   QTest::newRow("full length, typing more is refused")
       << full << 5 << 0 << QStringLiteral("x\U0001F389") << full;
   QTest::newRow("one short of full, the last character fits")
