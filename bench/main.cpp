@@ -1,5 +1,6 @@
 // Runs the benchmarks and prints one table: each figure beside the reference
-// measured in the same run, their ratio, the goal and whether it is met.
+// measured in the same run, the median of their per-repetition ratios with its
+// spread, the goal and whether it is met.
 //   brisvane-bench --large FILE [--repetitions N] [--only a,b] [--no-qt] [--markdown FILE]
 
 #include <QApplication>
@@ -36,11 +37,12 @@ int main(int argc, char** argv) {
                                        QStringLiteral("A database of 1,000 addresses (made when absent)."),
                                        QStringLiteral("file"));
   const QCommandLineOption repetitionsOption(QStringLiteral("repetitions"),
-                                             QStringLiteral("Repetitions (5)."), QStringLiteral("n"),
-                                             QStringLiteral("5"));
+                                             QStringLiteral("Repetitions (7; fewer are not judged)."),
+                                             QStringLiteral("n"), QStringLiteral("7"));
   const QCommandLineOption onlyOption(
       QStringLiteral("only"),
-      QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid."),
+      QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
+                     "post-contact, insert, step, peak."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -91,11 +93,24 @@ int main(int argc, char** argv) {
       bench::DatabaseGenerator(context.clientLibrary).generate(context.small, 1000, 2000);
     }
 
-    const std::vector<std::pair<QString, std::function<void(const bench::Context&, bench::Harness&)>>> all = {
-        {QStringLiteral("fetch"), bench::runFullFetch},    {QStringLiteral("memory"), bench::runMemory},
-        {QStringLiteral("screen"), bench::runFirstScreen}, {QStringLiteral("master"), bench::runMasterStep},
-        {QStringLiteral("post"), bench::runPostRefresh},   {QStringLiteral("start"), bench::runFirstStart},
+    using Run = std::function<void(const bench::Context&, bench::Harness&)>;
+    const auto userAction = [](const QString& name) -> Run {
+      return [name](const bench::Context& c, bench::Harness& h) { bench::runUserAction(name, c, h); };
+    };
+    const std::vector<std::pair<QString, Run>> all = {
+        {QStringLiteral("fetch"), bench::runFullFetch},
+        {QStringLiteral("memory"), bench::runMemory},
+        {QStringLiteral("screen"), bench::runFirstScreen},
+        {QStringLiteral("master"), bench::runMasterStep},
+        {QStringLiteral("post"), bench::runPostRefresh},
+        {QStringLiteral("start"), bench::runFirstStart},
         {QStringLiteral("grid"), bench::runGrid},
+        {QStringLiteral("launch"), bench::runLaunch},
+        {QStringLiteral("post-last"), userAction(QStringLiteral("post-last"))},
+        {QStringLiteral("post-contact"), userAction(QStringLiteral("post-contact"))},
+        {QStringLiteral("insert"), userAction(QStringLiteral("insert"))},
+        {QStringLiteral("step"), userAction(QStringLiteral("step"))},
+        {QStringLiteral("peak"), bench::runPeakMemory},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, makes the benchmark databases when they are
 # missing (kept between runs outside the repository) and prints one table:
-# figure, reference, ratio, goal, met. Extra arguments go to brisvane-bench,
-# e.g. --only fetch,memory or --no-qt.
+# figure, reference, ratio (median of the per-repetition ratios), spread, goal,
+# met. Extra arguments go to brisvane-bench, e.g. --only fetch,memory or --no-qt.
 #
 #   BRISVANE_BENCH_CACHE        where the databases live
 #                               (${XDG_CACHE_HOME:-$HOME/.cache}/brisvane-bench)
 #   BRISVANE_BENCH_ADDRESSES    addresses in the large database (1000000)
 #   BRISVANE_BENCH_CONTACTS     contacts in the large database (2000000)
-#   BRISVANE_BENCH_REPETITIONS  repetitions; the table shows medians (5)
+#   BRISVANE_BENCH_REPETITIONS  repetitions, at least 7 for a judgement (7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh libqt6sql6-ibase
@@ -17,7 +17,7 @@ build=build-bench
 cache=${BRISVANE_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brisvane-bench}
 addresses=${BRISVANE_BENCH_ADDRESSES:-1000000}
 contacts=${BRISVANE_BENCH_CONTACTS:-2000000}
-repetitions=${BRISVANE_BENCH_REPETITIONS:-5}
+repetitions=${BRISVANE_BENCH_REPETITIONS:-7}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRISVANE_BENCH=ON >/dev/null
 cmake --build "$build" --target brisvane-bench brisvane-bench-generate -j"$(nproc)" >&2

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace bench {
 
@@ -27,8 +29,24 @@ void runFirstStart(const Context& context, Harness& harness);
 // Needs a QApplication (offscreen will do).
 void runGrid(const Context& context, Harness& harness);
 
-// A measurement that needs a process of its own (memory); prints its result
-// on standard output and returns the exit code.
-int runProbe(const QString& kind, const QString& database, const Context& context);
+// The program as a user meets it, large against the demo database.
+void runLaunch(const Context& context, Harness& harness);
+// `name`: post-last, post-contact, insert or step.
+void runUserAction(const QString& name, const Context& context, Harness& harness);
+void runPeakMemory(const Context& context, Harness& harness);
+
+// A measurement that needs a process of its own (memory, a start); prints its
+// result on standard output and returns the exit code. `argument` is a
+// database file or an application folder, as the kind needs.
+int runProbe(const QString& kind, const QString& argument, const Context& context);
+// The probes of the program-level figures; -1 for a kind they do not know.
+int runProgramProbe(const QString& kind, const QString& argument, const Context& context);
+// The data module's creation on the application folder `folder`, as on a
+// first start.
+int firstStartProbe(const QString& folder);
+
+// Runs this executable with `arguments` as a fresh process and returns the
+// seconds from its start to its end; its standard output goes to `output`.
+double timedProbe(const Context& context, const QStringList& arguments, QByteArray* output = nullptr);
 
 }  // namespace bench

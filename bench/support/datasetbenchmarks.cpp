@@ -100,8 +100,9 @@ void runFirstScreen(const Context& context, Harness& harness) {
                               QStringLiteral("demo (43 rows)"), Unit::Seconds, {Goal::AtMost, 1.5});
   firstScreen(context, context.large);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
-    const double large = firstScreen(context, context.large);
-    const double demo = firstScreen(context, context.demo);
+    const auto [large, demo] = Harness::interleaved(
+        rep, [&] { return firstScreen(context, context.large); },
+        [&] { return firstScreen(context, context.demo); });
     harness.record(row, large, demo);
     progress() << QStringLiteral("first screen %1: large %2 ms, demo %3 ms")
                       .arg(rep + 1)
@@ -115,8 +116,9 @@ void runMasterStep(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("address step, 2,000,000 contacts"),
                               QStringLiteral("2,000 contacts"), Unit::Seconds, {Goal::AtMost, 2.0});
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
-    const double large = masterSteps(context, context.large);
-    const double small = masterSteps(context, context.small);
+    const auto [large, small] = Harness::interleaved(
+        rep, [&] { return masterSteps(context, context.large); },
+        [&] { return masterSteps(context, context.small); });
     harness.record(row, large, small);
     progress() << QStringLiteral("master step %1: large %2 us, small %3 us")
                       .arg(rep + 1)
@@ -130,8 +132,9 @@ void runPostRefresh(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("post + refresh on row 100, large"), QStringLiteral("demo"),
                               Unit::Seconds, {Goal::AtMost, 3.0});
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
-    const double large = postAndRefresh(context, context.large);
-    const double demo = postAndRefresh(context, context.demo);
+    const auto [large, demo] = Harness::interleaved(
+        rep, [&] { return postAndRefresh(context, context.large); },
+        [&] { return postAndRefresh(context, context.demo); });
     harness.record(row, large, demo);
     progress() << QStringLiteral("post and refresh %1: large %2 ms, demo %3 ms")
                       .arg(rep + 1)

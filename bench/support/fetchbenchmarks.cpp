@@ -59,26 +59,40 @@ void runFullFetch(const Context& context, Harness& harness) {
   rawFetch(book.connection(), kAddresses);  // the file into the system's cache
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     qint64 rawRows = 0;
-    const double raw = Harness::seconds([&] { rawRows = rawFetch(book.connection(), kAddresses); });
-    db::Query& q = book.addresses();
     qint64 rows = 0;
-    const double dataset = Harness::seconds([&] {
-      q.Open();
-      q.Last();
-      rows = q.RecordCount();
-    });
-    q.Close();
-    if (rows != rawRows) throw std::runtime_error("The dataset and the raw loop read different row counts.");
-    harness.record(vsRaw, rows / dataset, rawRows / raw);
-    progress() << QStringLiteral("full fetch %1: dataset %2 s, raw %3 s").arg(rep + 1).arg(dataset).arg(raw);
-    if (vsQt >= 0) {
+    db::Query& q = book.addresses();
+    const auto dataset = [&] {
+      const double seconds = Harness::seconds([&] {
+        q.Open();
+        q.Last();
+        rows = q.RecordCount();
+      });
+      q.Close();
+      return seconds;
+    };
+    const auto raw = [&] {
+      return Harness::seconds([&] { rawRows = rawFetch(book.connection(), kAddresses); });
+    };
+    // Qt's driver is measured after both in even repetitions, before both in odd ones.
+    qint64 qtRows = 0;
+    const auto qt = [&] {
       QtDriverReader reader(context.large);
       QList<QList<QVariant>> kept;
-      qint64 qtRows = 0;
-      const double qt = Harness::seconds([&] { qtRows = reader.readAll(kAddresses, kept); });
+      return Harness::seconds([&] { qtRows = reader.readAll(kAddresses, kept); });
+    };
+    const double qtFirst = vsQt >= 0 && rep % 2 ? qt() : 0;
+    const auto [datasetSeconds, rawSeconds] = Harness::interleaved(rep, dataset, raw);
+    const double qtSeconds = vsQt >= 0 ? (rep % 2 ? qtFirst : qt()) : 0;
+    if (rows != rawRows) throw std::runtime_error("The dataset and the raw loop read different row counts.");
+    harness.record(vsRaw, rows / datasetSeconds, rawRows / rawSeconds);
+    progress() << QStringLiteral("full fetch %1: dataset %2 s, raw %3 s")
+                      .arg(rep + 1)
+                      .arg(datasetSeconds)
+                      .arg(rawSeconds);
+    if (vsQt >= 0) {
       if (qtRows != rows) throw std::runtime_error("Qt's driver read a different row count.");
-      harness.record(vsQt, rows / dataset, qtRows / qt);
-      progress() << QStringLiteral(", Qt %1 s").arg(qt);
+      harness.record(vsQt, rows / datasetSeconds, qtRows / qtSeconds);
+      progress() << QStringLiteral(", Qt %1 s").arg(qtSeconds);
     }
     progress() << Qt::endl;
   }
@@ -102,7 +116,11 @@ void runMemory(const Context& context, Harness& harness) {
   }
   const double payloadPerRow = static_cast<double>(payload.bytes) / static_cast<double>(payload.rows);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
+    // The two probes run in turn, each in a fresh process; the order alternates.
+    ProbeResult qt;
+    if (vsQt >= 0 && rep % 2) qt = probe(context, QStringLiteral("memory-qt"), context.large);
     const ProbeResult ours = probe(context, QStringLiteral("memory-dataset"), context.large);
+    if (vsQt >= 0 && rep % 2 == 0) qt = probe(context, QStringLiteral("memory-qt"), context.large);
     if (ours.rows != static_cast<double>(payload.rows))
       throw std::runtime_error("The dataset missed contacts.");
     const double resident = ours.residentGrowth / ours.rows;
@@ -114,7 +132,6 @@ void runMemory(const Context& context, Harness& harness) {
                       .arg(ours.held / ours.rows, 0, 'f', 1)
                       .arg(payloadPerRow, 0, 'f', 1);
     if (vsQt >= 0) {
-      const ProbeResult qt = probe(context, QStringLiteral("memory-qt"), context.large);
       harness.record(vsQt, resident, qt.residentGrowth / qt.rows);
       progress() << QStringLiteral(", Qt %1 B/row").arg(qt.residentGrowth / qt.rows, 0, 'f', 1);
     }
@@ -123,6 +140,7 @@ void runMemory(const Context& context, Harness& harness) {
 }
 
 int runProbe(const QString& kind, const QString& database, const Context& context) {
+  if (const int status = runProgramProbe(kind, database, context); status >= 0) return status;
   QTextStream out(stdout);
   if (kind == QLatin1String("memory-dataset")) {
     AddressBook book(context.clientDir, database);

@@ -1,5 +1,6 @@
 // The first start: creating the database and running both scripts, against
-// Firebird's own isql running the same statements with a commit after each.
+// Firebird's own isql running the same statements with a commit after each;
+// each in a fresh process, so both pay for loading the client and the engine.
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,18 @@ void runIsql(const Context& context, const QString& scriptPath) {
 
 }  // namespace
 
+int firstStartProbe(const QString& folder) {
+  SilentSink sink;
+  platform::setMessageSink(&sink);
+  { TQuorinBRDataModule module(folder); }
+  platform::setMessageSink(nullptr);
+  if (sink.shown() != 1) {
+    QTextStream(stderr) << "The first start did not report a new database." << Qt::endl;
+    return 1;
+  }
+  return 0;
+}
+
 void runFirstStart(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("first start: create + both scripts"),
                               QStringLiteral("isql-fb, same statements"), Unit::Seconds, {Goal::AtMost, 1.1});
@@ -96,24 +109,22 @@ void runFirstStart(const Context& context, Harness& harness) {
       throw std::runtime_error("Cannot write the isql script.");
     f.write(isqlScript(theirs).toUtf8());
   }
-  SilentSink sink;
-  platform::MessageSink* previous = platform::setMessageSink(&sink);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     const QString folder = work.filePath(QStringLiteral("first-start-%1").arg(rep));
     layOutApplicationFolder(folder, context.clientDir);
     QFile::remove(theirs);
-    const int shownBefore = sink.shown();
-    const double program = Harness::seconds([&] { TQuorinBRDataModule module(folder); });
-    if (sink.shown() != shownBefore + 1)
-      throw std::runtime_error("The first start did not report a new database.");
+    const auto [program, isql] = Harness::interleaved(
+        rep,
+        [&] {
+          return timedProbe(context, {QStringLiteral("--probe"), QStringLiteral("first-start"), folder});
+        },
+        [&] { return Harness::seconds([&] { runIsql(context, scriptPath); }); });
     QDir(folder).removeRecursively();
-    const double isql = Harness::seconds([&] { runIsql(context, scriptPath); });
     harness.record(row, program, isql);
     progress()
         << QStringLiteral("first start %1: program %2 s, isql %3 s").arg(rep + 1).arg(program).arg(isql)
         << Qt::endl;
   }
-  platform::setMessageSink(previous);
   QFile::remove(theirs);
 }
 

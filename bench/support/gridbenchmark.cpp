@@ -77,17 +77,23 @@ void runGrid(const Context& context, Harness& harness) {
   AddressBook book(context.clientDir, context.large);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     qint64 rows = 0;
-    const double button = scrollToLastRow(book, Way::LastButton, rows);
     qint64 scrolledRows = 0;
-    const double bar = scrollToLastRow(book, Way::ScrollBar, scrolledRows);
-    db::Query& q = book.addresses();
     qint64 fetched = 0;
-    const double alone = Harness::seconds([&] {
-      q.Open();
-      q.Last();
-      fetched = q.RecordCount();
-    });
-    q.Close();
+    const auto fetchAlone = [&] {
+      db::Query& q = book.addresses();
+      const double seconds = Harness::seconds([&] {
+        q.Open();
+        q.Last();
+        fetched = q.RecordCount();
+      });
+      q.Close();
+      return seconds;
+    };
+    // The reference first in odd repetitions, last in even ones.
+    const double aloneFirst = rep % 2 ? fetchAlone() : 0;
+    const double button = scrollToLastRow(book, Way::LastButton, rows);
+    const double bar = scrollToLastRow(book, Way::ScrollBar, scrolledRows);
+    const double alone = rep % 2 ? aloneFirst : fetchAlone();
     if (rows != fetched || scrolledRows != fetched)
       throw std::runtime_error("The grid did not reach the last row.");
     harness.record(byButton, button, alone);

@@ -38,6 +38,16 @@ int Harness::measuredRows() const {
       std::count_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return !r.figures.empty(); }));
 }
 
+std::pair<double, double> Harness::interleaved(int repetition, const std::function<double()>& figure,
+                                               const std::function<double()>& reference) {
+  if (repetition % 2 == 0) {
+    const double f = figure();
+    return {f, reference()};
+  }
+  const double r = reference();
+  return {figure(), r};
+}
+
 double Harness::seconds(const std::function<void()>& work) {
   QElapsedTimer timer;
   timer.start();
@@ -64,42 +74,59 @@ std::vector<Harness::Line> Harness::lines() const {
   std::vector<Line> out;
   for (const Row& r : m_rows) {
     if (r.figures.empty()) continue;
-    const double f = median(r.figures);
-    const double ref = median(r.references);
-    const double ratio = ref > 0 ? f / ref : 0;
-    out.push_back({QStringLiteral("%1: %2").arg(r.figure, format(f, r.unit)),
-                   QStringLiteral("%1: %2").arg(r.reference, format(ref, r.unit)),
-                   QString::number(ratio, 'f', 2), r.goal.text(),
-                   r.goal.metBy(ratio) ? QStringLiteral("yes") : QStringLiteral("NO")});
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < r.figures.size(); ++i) {
+      ratios.push_back(r.references[i] > 0 ? r.figures[i] / r.references[i] : 0);
+    }
+    const double ratio = median(ratios);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    const bool judged = static_cast<int>(ratios.size()) >= kJudgedRepetitions;
+    out.push_back({QStringLiteral("%1: %2").arg(r.figure, format(median(r.figures), r.unit)),
+                   QStringLiteral("%1: %2").arg(r.reference, format(median(r.references), r.unit)),
+                   QString::number(ratio, 'f', 2),
+                   QStringLiteral("%1-%2").arg(*low, 0, 'f', 2).arg(*high, 0, 'f', 2), r.goal.text(),
+                   !judged               ? QStringLiteral("-")
+                   : r.goal.metBy(ratio) ? QStringLiteral("yes")
+                                         : QStringLiteral("NO")});
   }
   return out;
 }
 
 void Harness::printTable(QTextStream& out) const {
   const std::vector<Line> all = lines();
-  int w[4] = {6, 9, 5, 4};
+  const QString header[] = {QStringLiteral("figure"), QStringLiteral("reference"), QStringLiteral("ratio"),
+                            QStringLiteral("spread"), QStringLiteral("goal")};
+  qsizetype w[5];
+  for (int i = 0; i < 5; ++i) w[i] = header[i].size();
   for (const Line& l : all) {
-    w[0] = std::max(w[0], static_cast<int>(l.figure.size()));
-    w[1] = std::max(w[1], static_cast<int>(l.reference.size()));
-    w[2] = std::max(w[2], static_cast<int>(l.ratio.size()));
-    w[3] = std::max(w[3], static_cast<int>(l.goal.size()));
+    w[0] = std::max(w[0], l.figure.size());
+    w[1] = std::max(w[1], l.reference.size());
+    w[2] = std::max(w[2], l.ratio.size());
+    w[3] = std::max(w[3], l.spread.size());
+    w[4] = std::max(w[4], l.goal.size());
   }
-  auto line = [&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e) {
+  auto line = [&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+                  const QString& f) {
     out << a.leftJustified(w[0]) << "  " << b.leftJustified(w[1]) << "  " << c.rightJustified(w[2]) << "  "
-        << d.leftJustified(w[3]) << "  " << e << '\n';
+        << d.rightJustified(w[3]) << "  " << e.leftJustified(w[4]) << "  " << f << '\n';
   };
-  out << QStringLiteral("Medians of %1 repetitions\n").arg(m_repetitions);
-  line(QStringLiteral("figure"), QStringLiteral("reference"), QStringLiteral("ratio"), QStringLiteral("goal"),
-       QStringLiteral("met"));
-  for (const Line& l : all) line(l.figure, l.reference, l.ratio, l.goal, l.met);
+  out << QStringLiteral(
+             "%1 repetitions, figure and reference interleaved; figure and reference: medians; ratio: median "
+             "of the per-repetition ratios, spread: their min-max\n")
+             .arg(m_repetitions);
+  if (m_repetitions < kJudgedRepetitions) {
+    out << QStringLiteral("Fewer than %1 repetitions: no goal is judged.\n").arg(kJudgedRepetitions);
+  }
+  line(header[0], header[1], header[2], header[3], header[4], QStringLiteral("met"));
+  for (const Line& l : all) line(l.figure, l.reference, l.ratio, l.spread, l.goal, l.met);
   out.flush();
 }
 
 void Harness::printMarkdown(QTextStream& out) const {
-  out << "| figure | reference | ratio | goal | met |\n|---|---|---:|---|---|\n";
+  out << "| figure | reference | ratio | spread | goal | met |\n|---|---|---:|---:|---|---|\n";
   for (const Line& l : lines()) {
-    out << "| " << l.figure << " | " << l.reference << " | " << l.ratio << " | " << l.goal << " | " << l.met
-        << " |\n";
+    out << "| " << l.figure << " | " << l.reference << " | " << l.ratio << " | " << l.spread << " | "
+        << l.goal << " | " << l.met << " |\n";
   }
   out.flush();
 }

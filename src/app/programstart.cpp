@@ -16,7 +16,9 @@ int RunProgram(const QString& applicationFolder) {
     dataModule = std::make_unique<TQuorinBRDataModule>(applicationFolder);
     mainWindow = std::make_unique<TBVFormMain>();
   } catch (...) {
-    platform::ShowErrorBox(platform::ExceptionMessage(std::current_exception()));
+    // Nothing can go on without the data module or the window: the box says
+    // so rather than offering to continue.
+    platform::ShowFinalErrorBox(platform::ExceptionMessage(std::current_exception()));
     return EXIT_FAILURE;
   }
   mainWindow->show();

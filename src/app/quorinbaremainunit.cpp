@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <stdexcept>
 
+#include "consolewindow.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "errorbox.h"
@@ -38,9 +39,7 @@ QFont designFont(const QStringList& families, QFont::StyleHint hint, qreal point
 QFont courierNew(qreal points, bool bold) {
   // Metric-compatible or at least fixed-pitch stand-ins, so the colons of the
   // overview still line up where Courier New is missing.
-  QFont font = designFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                           QStringLiteral("Cousine"), QStringLiteral("DejaVu Sans Mono")},
-                          QFont::TypeWriter, points, bold);
+  QFont font = designFont(platform::FixedPitchFamilies(), QFont::TypeWriter, points, bold);
   font.setFixedPitch(true);
   return font;
 }
@@ -53,11 +52,15 @@ QFont buttonFont() {
                     QFont::SansSerif, kTextPoints, true);
 }
 
+// Black text while enabled; a disabled control keeps the style's greyed text,
+// so that the buttons a running job disables also look disabled.
 void setTextBlack(QWidget* widget) {
   QPalette p = widget->palette();
-  p.setColor(QPalette::WindowText, Qt::black);
-  p.setColor(QPalette::Text, Qt::black);
-  p.setColor(QPalette::ButtonText, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::WindowText, Qt::black);
+    p.setColor(group, QPalette::Text, Qt::black);
+    p.setColor(group, QPalette::ButtonText, Qt::black);
+  }
   widget->setPalette(p);
 }
 
@@ -166,6 +169,10 @@ void TBVFormMain::FormCreate(QObject* Sender) {
   Memo1->appendPlainText(QStringLiteral("           User: ") + connection.User());
   Memo1->appendPlainText(separator);
   Memo1->appendPlainText(QStringLiteral("   Zeos-Version: ") + db::Connection::Version());
+  // Appending follows the end; long paths wrap and would push the first lines
+  // out of sight.
+  Memo1->moveCursor(QTextCursor::Start);
+  Memo1->ensureCursorVisible();
   connection.Connect();
   QuorinBRDataModule->ZQuery1->Open();
   QuorinBRDataModule->ZQuery2->Open();

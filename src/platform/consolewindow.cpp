@@ -11,12 +11,21 @@
 
 namespace platform {
 
+QStringList FixedPitchFamilies() {
+  return {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+          QStringLiteral("DejaVu Sans Mono")};
+}
+
 ConsoleWindow::ConsoleWindow(QProcess& process, const QString& title) : m_process(&process) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(title);
   setReadOnly(true);
   setUndoRedoEnabled(false);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setFamilies(FixedPitchFamilies());
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  setFont(fixed);
   const QFontMetrics metrics(font());
   resize(metrics.horizontalAdvance(QString(82, u'M')), metrics.lineSpacing() * 26);
 

@@ -7,6 +7,12 @@
 
 namespace platform {
 
+// Fixed-pitch families in the order of preference, shared by every text that
+// must line up: the design's Courier New first, then metric-compatible or at
+// least fixed-pitch stand-ins. Naming them keeps the choice away from whatever
+// "monospace" happens to mean on a machine.
+QStringList FixedPitchFamilies();
+
 // The console a job script runs in where the system gives a windowed program
 // none: a top-level window that shows what the child writes as it arrives and
 // hands every key press to the child's input. Closing it ends the child and

@@ -18,7 +18,26 @@ class MessageBoxErrorBox : public ErrorBoxSink {
     box.setEscapeButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Abort ? ErrorBoxAnswer::Abort : ErrorBoxAnswer::Ignore;
   }
+
+  void showFinalErrorBox(const QString& text) override {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("platform", "Error"), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+  }
 };
+
+MessageBoxErrorBox& messageBox() {
+  static MessageBoxErrorBox box;
+  return box;
+}
+
+// The message ending in a full stop, then a blank line.
+QString messagePart(const QString& message) {
+  QString text = message;
+  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  return text + QStringLiteral("\n\n");
+}
 
 ErrorBoxSink* g_sink = nullptr;
 
@@ -30,19 +49,24 @@ AbortAction& abortAction() {
 }  // namespace
 
 QString ErrorBoxText(const QString& message) {
-  QString text = message;
-  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-  if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-  return text + QStringLiteral("\n\n") +
-         QCoreApplication::translate("platform",
-                                     "Press OK to ignore the error and continue.\n"
-                                     "Press Abort to end the program at once.");
+  return messagePart(message) + QCoreApplication::translate("platform",
+                                                            "Press OK to ignore the error and continue.\n"
+                                                            "Press Abort to end the program at once.");
 }
 
 ErrorBoxAnswer ShowErrorBox(const QString& message) {
-  static MessageBoxErrorBox messageBox;
-  ErrorBoxSink* sink = g_sink ? g_sink : &messageBox;
+  ErrorBoxSink* sink = g_sink ? g_sink : &messageBox();
   return sink->showErrorBox(ErrorBoxText(message));
+}
+
+QString FinalErrorBoxText(const QString& message) {
+  return messagePart(message) +
+         QCoreApplication::translate("platform", "The program cannot continue and will end now.");
+}
+
+void ShowFinalErrorBox(const QString& message) {
+  ErrorBoxSink* sink = g_sink ? g_sink : &messageBox();
+  sink->showFinalErrorBox(FinalErrorBoxText(message));
 }
 
 ErrorBoxSink* setErrorBoxSink(ErrorBoxSink* sink) {

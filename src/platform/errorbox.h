@@ -14,6 +14,9 @@ class ErrorBoxSink {
  public:
   virtual ~ErrorBoxSink() = default;
   virtual ErrorBoxAnswer showErrorBox(const QString& text) = 0;
+  // A box after which the program ends whatever is pressed; it offers OK only.
+  // By default it goes where the other boxes go and the answer is not read.
+  virtual void showFinalErrorBox(const QString& text) { showErrorBox(text); }
 };
 
 // The box's full text: the message ending in a full stop, a blank line, and the
@@ -22,6 +25,13 @@ QString ErrorBoxText(const QString& message);
 
 // Shows the box for `message` through the installed sink and returns the answer.
 ErrorBoxAnswer ShowErrorBox(const QString& message);
+
+// The text of the box for an error the program cannot go on after (one while
+// it starts): the message, a blank line, and that the program will end.
+QString FinalErrorBoxText(const QString& message);
+
+// Shows that box through the installed sink; the caller then ends the program.
+void ShowFinalErrorBox(const QString& message);
 
 // Installs a sink (nullptr restores the message box) and returns the previous one.
 ErrorBoxSink* setErrorBoxSink(ErrorBoxSink* sink);

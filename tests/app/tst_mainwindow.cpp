@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -75,11 +77,14 @@ class TestMainWindow : public QObject {
   void resizingChangesOnlyTheOverview();
   void jobButtonsChooseTheBackupFileByTag_data();
   void jobButtonsChooseTheBackupFileByTag();
+  void disabledCommandButtonsLookDisabled();
+  void overviewShowsItsFirstLineUnderALongPath();
 
  private:
-  // A fresh application folder; with a database it holds a copy of the seeded one.
-  QString makeFolder(bool withClient, bool withDatabase);
-  void start(bool withClient = true);
+  // A fresh application folder; with a database it holds a copy of the seeded
+  // one. `name` is the folder's own name (app1, app2 ... when empty).
+  QString makeFolder(bool withClient, bool withDatabase, const QString& name = QString());
+  void start(bool withClient = true, const QString& folderName = QString());
   qint64 scalar(const QString& sql) {
     return QuorinBRDataModule->ZConnectionMain->SelectRows(sql).value(0).value(0).toLongLong();
   }
@@ -112,16 +117,18 @@ void TestMainWindow::cleanup() {
   m_dataModule.reset();
 }
 
-QString TestMainWindow::makeFolder(bool withClient, bool withDatabase) {
-  const QString folder = m_dir.filePath(QStringLiteral("app%1/").arg(++m_folders));
+QString TestMainWindow::makeFolder(bool withClient, bool withDatabase, const QString& name) {
+  ++m_folders;
+  const QString folder =
+      m_dir.filePath((name.isEmpty() ? QStringLiteral("app%1").arg(m_folders) : name) + QLatin1Char('/'));
   QDir().mkpath(folder);
   if (withClient) QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"));
   if (withDatabase) QFile::copy(m_seeded, folder + QLatin1String(kDatabaseName));
   return folder;
 }
 
-void TestMainWindow::start(bool withClient) {
-  m_folder = makeFolder(withClient, true);
+void TestMainWindow::start(bool withClient, const QString& folderName) {
+  m_folder = makeFolder(withClient, true, folderName);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(m_folder);
   m_window = std::make_unique<TBVFormMain>();
   m_window->show();
@@ -298,6 +305,12 @@ void TestMainWindow::failingDataModuleEndsTheProgram() {
   QVERIFY(RunProgram(folder) != 0);
   QCOMPARE(box.texts.size(), 1);
   QCOMPARE(box.windowShown, QList<bool>{false});
+  // The box promises only what happens: the end of the program.
+  QVERIFY2(box.texts[0].contains(QStringLiteral("libfbclient.so")), qPrintable(box.texts[0]));
+  QVERIFY2(box.texts[0].endsWith(QStringLiteral(".\n\nThe program cannot continue and will end now.")),
+           qPrintable(box.texts[0]));
+  QVERIFY(!box.texts[0].contains(QStringLiteral("continue.")));
+  QVERIFY(!box.texts[0].contains(QStringLiteral("Abort")));
   QCOMPARE(mainWindowCount(), 0);
   QVERIFY(!QuorinBRDataModule);
   QVERIFY(!BVFormMain);
@@ -426,6 +439,42 @@ void TestMainWindow::jobButtonsChooseTheBackupFileByTag() {
   QTest::mouseClick(m_window->findChild<QPushButton*>(button), Qt::LeftButton);
   QCOMPARE(calls, (QStringList{whatToDo, backupFile, QStringLiteral("no log")}));
   QCOMPARE(TBVFormMain::BackupFileForTag(3), QString());
+}
+
+void TestMainWindow::disabledCommandButtonsLookDisabled() {
+  ErrorBoxRecorder box;
+  start();
+  TBVFormMain& w = *m_window;
+  const QList<QPushButton*> buttons{w.BitBtnBackup, w.BitBtnRestore, w.ButtonDBStart, w.BitBtnBackup1,
+                                    w.BitBtnRestore1};
+  w.setCommandsEnabled(false);
+  for (QPushButton* b : buttons) {
+    QVERIFY(!b->isEnabled());
+    const QPalette& p = b->palette();
+    // Black text while enabled, as designed; disabled, the style's own.
+    QCOMPARE(p.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+    QCOMPARE(p.color(QPalette::Inactive, QPalette::ButtonText), QColor(Qt::black));
+    const QColor greyed = QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText);
+    QVERIFY(greyed != QColor(Qt::black));
+    QCOMPARE(p.color(QPalette::Disabled, QPalette::ButtonText), greyed);
+    QCOMPARE(p.color(QPalette::Disabled, QPalette::WindowText),
+             QApplication::palette(b).color(QPalette::Disabled, QPalette::WindowText));
+  }
+  w.setCommandsEnabled(true);
+  for (QPushButton* b : buttons) QVERIFY(b->isEnabled());
+}
+
+void TestMainWindow::overviewShowsItsFirstLineUnderALongPath() {
+  ErrorBoxRecorder box;
+  start(true,
+        QStringLiteral("Programme mit einem sehr langen Ordnernamen, ") + QString(120, QLatin1Char('x')));
+  QCOMPARE(box.texts, QStringList());
+  QPlainTextEdit* memo = m_window->Memo1;
+  QVERIFY(memo->toPlainText().contains(m_folder));
+  // The wrapped paths make the overview taller than the box.
+  QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+  QCOMPARE(memo->verticalScrollBar()->value(), 0);
+  QCOMPARE(memo->cursorForPosition(QPoint(1, 1)).block().text(), QStringLiteral(" ClientCodePage: UTF8"));
 }
 
 int main(int argc, char** argv) {

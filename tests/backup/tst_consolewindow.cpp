@@ -66,6 +66,10 @@ void TestConsoleWindow::showsOutputAndHandsKeysToTheChild() {
   QVERIFY(window->isVisible());
   QVERIFY(window->isWindow());
   QCOMPARE(window->windowTitle(), script);
+  // The fixed-pitch families the program names, whatever else is installed.
+  QCOMPARE(window->font().families(), platform::FixedPitchFamilies());
+  QVERIFY2(platform::FixedPitchFamilies().contains(QFontInfo(window->font()).family()),
+           qPrintable(QFontInfo(window->font()).family()));
   QVERIFY(QFontInfo(window->font()).fixedPitch());
 
   // Output of both streams appears as it arrives, the pause waits for a key.

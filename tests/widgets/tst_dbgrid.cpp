@@ -35,6 +35,8 @@ class TestDBGrid : public QObject {
   void deletingAsksFirst_data();
   void deletingAsksFirst();
   void largeTableIsReadOnlyAsFarAsShown();
+  void editorCountsCharactersOutsideTheBasicPlane_data();
+  void editorCountsCharactersOutsideTheBasicPlane();
 
  private:
   Mark markOf(int row) const {
@@ -306,6 +308,103 @@ void TestDBGrid::largeTableIsReadOnlyAsFarAsShown() {
   QCOMPARE(m_query->RecNo(), 301);
   QCOMPARE(m_query->State(), DataSetState::dsBrowse);
   QVERIFY2(m_query->RowsFetched() < 1000, qPrintable(QString::number(m_query->RowsFetched())));
+}
+
+namespace {
+
+// `count` characters from outside the Basic Multilingual Plane, each a pair of
+// UTF-16 units, starting at `first`.
+QString emoji(int count, char32_t first = U'\U0001F600') {
+  QString text;
+  for (int i = 0; i < count; ++i) {
+    const char32_t c = first + static_cast<char32_t>(i);
+    text += QString::fromUcs4(&c, 1);
+  }
+  return text;
+}
+
+// Types `text` as a keyboard or an input method would: one key event per
+// character, carrying both halves of a pair at once.
+void typeCharacters(QWidget* editor, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+    i += length - 1;
+  }
+}
+
+// The UTF-16 position after `characters` characters of `text`; -1 is the end.
+int positionAfter(const QString& text, int characters) {
+  if (characters < 0) return static_cast<int>(text.size());
+  int position = 0;
+  for (int i = 0; i < characters; ++i) position += text.at(position).isHighSurrogate() ? 2 : 1;
+  return position;
+}
+
+}  // namespace
+
+void TestDBGrid::editorCountsCharactersOutsideTheBasicPlane_data() {
+  // NAME holds 20 characters.
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<int>("cursor");  // characters before it; -1 the end
+  QTest::addColumn<int>("backspaces");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expected");
+  const QString full = emoji(20);
+  QTest::newRow("full length, one deleted at the end") << full << -1 << 1 << QString() << emoji(19);
+  QTest::newRow("full length, one deleted in the middle")
+      << full << 10 << 1 << QString() << emoji(9) + emoji(10, U'\U0001F60A');
+  // Cut at 20 UTF-16 units, this one would lose half of a pair.
+  QTest::newRow("full length after a letter, one deleted at the end")
+      << QStringLiteral("a") + emoji(19) << -1 << 1 << QString() << QStringLiteral("a") + emoji(18);
+  QTest::newRow("full length, typing more is refused")
+      << full << 5 << 0 << QStringLiteral("x\U0001F389") << full;
+  QTest::newRow("one short of full, the last character fits")
+      << emoji(19) << -1 << 0 << QStringLiteral("\U0001F389\U0001F388")
+      << emoji(19) + QStringLiteral("\U0001F389");
+  QTest::newRow("typed in the middle")
+      << QStringLiteral("Zoë \U0001F600\U0001F601 Ünal") << 5 << 0 << QStringLiteral("x\U0001F388")
+      << QStringLiteral("Zoë \U0001F600x\U0001F388\U0001F601 Ünal");
+  QTest::newRow("replaced in the middle") << QStringLiteral("a\U0001F600b") << 2 << 1
+                                          << QStringLiteral("\U0001F601") << QStringLiteral("a\U0001F601b");
+  QTest::newRow("typed at the end") << QStringLiteral("Anna \U0001F600") << -1 << 0
+                                    << QStringLiteral("\U0001F389")
+                                    << QStringLiteral("Anna \U0001F600\U0001F389");
+}
+
+void TestDBGrid::editorCountsCharactersOutsideTheBasicPlane() {
+  QFETCH(QString, stored);
+  QFETCH(int, cursor);
+  QFETCH(int, backspaces);
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  const auto nameOfSecond = [this] {
+    return m_connection.SelectRows(QStringLiteral("SELECT NAME FROM PERSON WHERE CITY = 'City 2'"))
+        .value(0)
+        .value(0)
+        .toString();
+  };
+  m_connection.ExecuteDirect(QStringLiteral("UPDATE PERSON SET NAME = ? WHERE CITY = 'City 2'"), {stored});
+  m_query->Refresh();
+  QCOMPARE(nameOfSecond(), stored);
+
+  m_grid->setCurrentIndex(m_grid->model()->index(1, 0));
+  QLineEdit* editor = openEditor();
+  QVERIFY(editor);
+  // The loaded value is shown whole.
+  QCOMPARE(editor->text(), stored);
+  editor->setCursorPosition(positionAfter(stored, cursor));
+  for (int i = 0; i < backspaces; ++i) QTest::keyClick(editor, Qt::Key_Backspace);
+  typeCharacters(editor, typed);
+  QCOMPARE(editor->text(), expected);
+  QCOMPARE(m_query->FieldByName(QStringLiteral("NAME"))->AsString(), expected);
+
+  // Moving to another row posts it.
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  QCOMPARE(nameOfSecond(), expected);
+  QCOMPARE(m_grid->model()->index(1, 0).data().toString(), expected);
 }
 
 WIDGETTEST_MAIN(TestDBGrid)
