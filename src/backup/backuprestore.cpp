@@ -156,10 +156,15 @@ void attachLike(db::Connection& connection, const db::Connection& settings, cons
 
 // Another copy of the program attached to the database would go on writing
 // into the file the restore moves aside, and its later edits would be lost.
-// Counts every attachment but the one that asks.
+// Counts every attachment but the one that asks. A file that cannot be
+// attached is in no one's use, and a restore is how it gets replaced.
 qint64 otherAttachments(const db::Connection& settings, const QString& database) {
   db::Connection connection;
-  attachLike(connection, settings, database);
+  try {
+    attachLike(connection, settings, database);
+  } catch (const db::DatabaseError&) {
+    return 0;
+  }
   const QList<QVariantList> rows = connection.SelectRows(
       QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
                      "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));

@@ -93,6 +93,7 @@ class TestBackupRestore : public QObject {
   void restoreThatCannotRunKeepsTheDatabase_data();
   void restoreThatCannotRunKeepsTheDatabase();
   void restoreRefusedWhileAnotherCopyIsAttached();
+  void restoreReplacesAFileThatIsNoDatabase();
   void killedDuringARestore_data();
   void killedDuringARestore();
   void backupOnAFullDiskKeepsThePreviousBackup();
@@ -422,6 +423,20 @@ void TestBackupRestore::restoreRefusedWhileAnotherCopyIsAttached() {
   other.ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Later' WHERE ADRESSID = ?"_s, {id});
   other.Disconnect();
   QCOMPARE(cityIn(datFile(), conn(), id), u"Later"_s);
+}
+
+void TestBackupRestore::restoreReplacesAFileThatIsNoDatabase() {
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  conn().Disconnect();
+  QFile broken(datFile());
+  QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QVERIFY(broken.write(QByteArray(8192, 'x')) == 8192);
+  broken.close();
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(bytesOf(oldFile()), QByteArray(8192, 'x'));
+  QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList());
 }
 
 void TestBackupRestore::killedDuringARestore_data() {
