@@ -676,8 +676,7 @@ void TestDataModule::firstStartKilledWhileBuilding() {
   const QString folder = datatest::makeApplicationFolder(newFolderPath("killed"));
   const QString path = folder + kDatabaseName;
   const QString underConstruction = path + u".under-construction"_s;
-  const testsupport::ChildEnd end =
-      testsupport::runJobChildKilledWhenAnyExists({u"create"_s, folder}, {path, underConstruction});
+  const testsupport::ChildEnd end = testsupport::runJobChild({u"create-killed"_s, folder});
   QVERIFY2(end.killed, end.output.constData());
   QVERIFY(!QFileInfo::exists(path));
 
