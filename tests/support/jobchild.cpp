@@ -62,7 +62,10 @@ bool holdsSharedMutex(pid_t pid) {
   QSet<int> threads;
   for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs))
     threads.insert(task.toInt());
-  for (const QFileInfo& info : QDir(QStringLiteral("/tmp/firebird")).entryInfoList(QDir::Files)) {
+  // The engine's lock folder: FIREBIRD_LOCK, else its default in the temporary folder.
+  const QString lockFolder =
+      qEnvironmentVariable("FIREBIRD_LOCK", QDir::tempPath() + QStringLiteral("/firebird"));
+  for (const QFileInfo& info : QDir(lockFolder).entryInfoList(QDir::Files)) {
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QByteArray head = file.read(32);
