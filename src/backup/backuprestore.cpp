@@ -1,11 +1,13 @@
 #include "backuprestore.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QStringList>
 #include <stdexcept>
 
@@ -16,6 +18,7 @@
 #include "jobplan.h"
 #include "jobscript.h"
 #include "messagesink.h"
+#include "restorejournal.h"
 
 namespace backup {
 
@@ -46,10 +49,10 @@ class JobStateGuard {
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
+// Written whole or not at all: a script cut short by a full disk must never run.
 void writeScript(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-      !file.flush()) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     fail(QStringLiteral("The job script %1 cannot be written: %2").arg(path, file.errorString()));
   }
 }
@@ -104,17 +107,6 @@ QString failureMessage(const JobPlan& plan, const ConsoleEnd& end) {
       .arg(plan.GbakCommand());
 }
 
-// Moves `path` to `target`, or to target-2, target-3 … when that name is taken;
-// never replaces a file. Returns the new name, empty when the move failed.
-QString moveAside(const QString& path, const QString& target) {
-  for (int n = 1; n < 100; ++n) {
-    const QString candidate = n == 1 ? target : target + u'-' + QString::number(n);
-    if (QFileInfo::exists(candidate)) continue;
-    return QFile::rename(path, candidate) ? candidate : QString();
-  }
-  return {};
-}
-
 // After a failed restore: what gbak left at DatFile goes aside under a name
 // that says so, and the previous database comes back. Returns what the user is
 // told about it.
@@ -126,7 +118,7 @@ QString keepPreviousDatabase(const JobPlan& plan, bool datFileExisted, bool rena
   }
   QString unfinished;
   if (QFileInfo::exists(datFile)) {
-    unfinished = moveAside(datFile, datFile + QStringLiteral(".failed-") + plan.timeStamp());
+    unfinished = platform::moveAside(datFile, datFile + QStringLiteral(".failed-") + plan.timeStamp());
     if (unfinished.isEmpty()) {
       return renamed
                  ? QStringLiteral(
@@ -149,14 +141,8 @@ QString keepPreviousDatabase(const JobPlan& plan, bool datFileExisted, bool rena
   return u'\n' + notes.join(u'\n');
 }
 
-QString quoteIdentifier(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
-// gbak -i restores every index inactive, primary and foreign keys included, so
-// the keys would go unchecked. Attaches to the restored database with the
-// connection's settings, activates them and detaches again. Returns one line
-// for each index that could not be activated (duplicate keys in the backup).
-QStringList activateIndexes(const db::Connection& settings, const QString& database) {
-  db::Connection connection;
+// Attaches `connection` to `database` with the settings of the program's own.
+void attachLike(db::Connection& connection, const db::Connection& settings, const QString& database) {
   connection.setProtocol(settings.Protocol());
   connection.setHostName(settings.HostName());
   connection.setPort(settings.Port());
@@ -166,6 +152,35 @@ QStringList activateIndexes(const db::Connection& settings, const QString& datab
   connection.setPassword(settings.Password());
   connection.setClientCodepage(settings.ClientCodepage());
   connection.Connect();
+}
+
+// Another copy of the program attached to the database would go on writing
+// into the file the restore moves aside, and its later edits would be lost.
+// Counts every attachment but the one that asks. A file that cannot be
+// attached is in no one's use, and a restore is how it gets replaced.
+qint64 otherAttachments(const db::Connection& settings, const QString& database) {
+  db::Connection connection;
+  try {
+    attachLike(connection, settings, database);
+  } catch (const db::DatabaseError&) {
+    return 0;
+  }
+  const QList<QVariantList> rows = connection.SelectRows(
+      QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+  connection.Disconnect();
+  return rows.value(0).value(0).toLongLong();
+}
+
+QString quoteIdentifier(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// gbak -i restores every index inactive, primary and foreign keys included, so
+// the keys would go unchecked. Attaches to the restored database with the
+// connection's settings, activates them and detaches again. Returns one line
+// for each index that could not be activated (duplicate keys in the backup).
+QStringList activateIndexes(const db::Connection& settings, const QString& database) {
+  db::Connection connection;
+  attachLike(connection, settings, database);
   // A foreign key's index needs the key it refers to active, so those come last.
   const QList<QVariantList> rows = connection.SelectRows(
       QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES "
@@ -198,32 +213,108 @@ void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QS
                                                 ZConn.User(), BackupFile, CreateMonitorFile},
                                        g_clock ? g_clock() : QDateTime::currentDateTime(), QLocale::system());
 
-  bool datFileExisted = false;
-  bool renamed = false;
-  if (plan.isRestore()) {
-    if (!QFileInfo(plan.BakFile()).isFile()) {
-      platform::ShowMessage(QStringLiteral(" ERROR, there is no existing Backup-File: ") + plan.BakFile());
-      return;
-    }
-    datFileExisted = QFileInfo::exists(plan.DatFile());
-    // Never replaces: a second restore within the same second keeps both files.
-    if (datFileExisted) renamed = QFile::rename(plan.DatFile(), plan.OldFile());
+  if (plan.isRestore() && !QFileInfo(plan.BakFile()).isFile()) {
+    platform::ShowMessage(QStringLiteral(" ERROR, there is no existing Backup-File: ") + plan.BakFile());
+    return;
+  }
+  // Every check that can refuse comes before the first file is touched.
+  if (!plan.refusal().isEmpty()) {
+    platform::ShowMessage(plan.refusal());
+    return;
   }
   if (plan.gbakLine().isEmpty()) {
     platform::ShowMessage(QStringLiteral(" Backup/Restore is not completed"));
     return;
   }
+  if (plan.isBackup()) {
+    const QString folder = QFileInfo(plan.BakFile()).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+      platform::ShowMessage(
+          QStringLiteral(" ERROR: the folder %1 of the backup file does not exist, the BACKUP "
+                         "was not started!")
+              .arg(QDir::toNativeSeparators(folder)));
+      return;
+    }
+  }
 
-  writeScript(plan.batchFile(), toOemCodePage(jobScript(plan)));
-  const ConsoleEnd end = runInConsole(plan.batchFile(), ZConn.Password());
-  if (plan.isRestore() && QFileInfo::exists(plan.batchFile())) QFile::remove(plan.batchFile());
+  bool datFileExisted = false;
+  bool renamed = false;
+  bool journal = false;
+  QString keptBackup;
+  if (plan.isRestore()) {
+    datFileExisted = QFileInfo::exists(plan.DatFile());
+    if (datFileExisted) {
+      const qint64 others = otherAttachments(ZConn, plan.DatFile());
+      if (others > 0) {
+        platform::ShowMessage(
+            QStringLiteral(
+                " ERROR: the database %1 is in use by %2 other connection(s); close them first (other "
+                "copies of the program included). The RESTORE was not started, nothing was changed.")
+                .arg(plan.DatFile())
+                .arg(others));
+        return;
+      }
+    }
+    // Never replaces: a second restore within the same second keeps both files,
+    // and then gbak finds the database still in place and refuses.
+    const bool mayRename = datFileExisted && !QFileInfo::exists(plan.OldFile());
+    if (mayRename || !datFileExisted) {
+      platform::writeRestoreJournal(
+          platform::RestoreJournal{plan.DatFile(), mayRename ? plan.OldFile() : QString(), plan.batchFile()});
+      journal = true;
+    }
+    if (mayRename) renamed = QFile::rename(plan.DatFile(), plan.OldFile());
+    if (mayRename && !renamed) journal = !platform::removeRestoreJournal(plan.DatFile());
+  } else if (QFileInfo(plan.BakFile()).isFile()) {
+    // gbak overwrites its target at once; the previous backup must survive a
+    // backup that fails.
+    keptBackup = platform::moveAside(plan.BakFile(), plan.BakFile() + QStringLiteral(".previous"));
+    if (keptBackup.isEmpty()) {
+      platform::ShowMessage(
+          QStringLiteral(" ERROR: the previous backup file %1 could not be moved aside, the "
+                         "BACKUP was not started!")
+              .arg(plan.BakFile()));
+      return;
+    }
+  }
+
+  // What is left to do when the job does not end with a complete result: the
+  // previous database or backup comes back, and the user is told where.
+  const auto undo = [&]() -> QString {
+    if (plan.isRestore()) {
+      const QString notes = keepPreviousDatabase(plan, datFileExisted, renamed);
+      const bool undone =
+          renamed ? !QFileInfo::exists(plan.OldFile()) : datFileExisted || !QFileInfo::exists(plan.DatFile());
+      if (journal && undone) journal = !platform::removeRestoreJournal(plan.DatFile());
+      return notes;
+    }
+    if (keptBackup.isEmpty()) return {};
+    if (QFileInfo(plan.BakFile()).isFile()) QFile::remove(plan.BakFile());
+    if (QFile::rename(keptBackup, plan.BakFile())) {
+      return QStringLiteral("\nThe previous backup file is back at %1.").arg(plan.BakFile());
+    }
+    return QStringLiteral("\nThe previous backup file is kept at %1.").arg(keptBackup);
+  };
+
+  ConsoleEnd end;
+  QStringList failures;
+  try {
+    writeScript(plan.batchFile(), toOemCodePage(jobScript(plan)));
+    end = runInConsole(plan.batchFile(), ZConn.Password());
+    if (plan.isRestore() && QFileInfo::exists(plan.batchFile())) QFile::remove(plan.batchFile());
+    if (end.ranToEnd && end.exitCode == 0 && plan.isRestore())
+      failures = activateIndexes(ZConn, plan.DatFile());
+  } catch (const std::exception& error) {
+    if (plan.isRestore() && QFileInfo::exists(plan.batchFile())) QFile::remove(plan.batchFile());
+    throw std::runtime_error((QString::fromUtf8(error.what()) + undo()).toStdString());
+  }
 
   if (!end.ranToEnd || end.exitCode != 0) {
-    QString message = failureMessage(plan, end);
-    if (plan.isRestore()) message += keepPreviousDatabase(plan, datFileExisted, renamed);
-    platform::ShowMessage(message);
-  } else if (plan.isRestore()) {
-    const QStringList failures = activateIndexes(ZConn, plan.DatFile());
+    platform::ShowMessage(failureMessage(plan, end) + undo());
+  } else {
+    if (!keptBackup.isEmpty()) QFile::remove(keptBackup);
+    // Complete: every index that could be activated is; the rest is named.
+    if (journal) platform::removeRestoreJournal(plan.DatFile());
     if (!failures.isEmpty()) {
       platform::ShowMessage(
           QStringLiteral(

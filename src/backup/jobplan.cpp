@@ -91,9 +91,23 @@ JobPlan JobPlan::derive(const JobInput& input, const QString& timeStamp, ScriptD
                          ? QStringLiteral(" -y FB") + plan.m_GbakCommand + QStringLiteral(".LOG ")
                          : QStringLiteral(" -y suppress ");
 
+  // cmd.exe and the program it starts read a double quote inside quotes by
+  // different rules, so no escape keeps what follows it quoted for both: a
+  // value holding one is refused. A Windows path cannot hold one, so only the
+  // user name can.
+  if (windows && !plan.m_GbakCommand.isEmpty() && input.User.contains(u'"')) {
+    plan.m_refusal =
+        QStringLiteral(
+            " ERROR: the user name %1 holds a double quote, which cannot be passed safely to gbak "
+            "in a batch file; the %2 was not started!")
+            .arg(input.User, plan.m_GbakCommand);
+  }
+
   const auto q = [dialect](const QString& value) { return quoteForScript(value, dialect); };
   const QString user = QStringLiteral("-user ") + q(input.User) + u' ';
-  if (plan.isRestore()) {
+  if (!plan.m_refusal.isEmpty()) {
+    // No gbak line: nothing unsafe is ever written.
+  } else if (plan.isRestore()) {
     plan.m_gbakLine = q(plan.m_GBackExePath) + QStringLiteral(" -R -z -v -i") + plan.m_logSwitch + user +
                       q(plan.m_BakFile) + u' ' + q(plan.m_DatFile);
   } else if (plan.isBackup()) {

@@ -40,6 +40,9 @@ class JobPlan {
   // The gbak command as it stands in the script, values quoted for the dialect;
   // empty when the mode word is refused.
   const QString& gbakLine() const { return m_gbakLine; }
+  // Why the job must not run, as the user reads it; empty when it may. Set for a
+  // value the dialect cannot pass on safely, and then there is no gbak line.
+  const QString& refusal() const { return m_refusal; }
   const QString& batchFile() const { return m_batchFile; }  // RESTORE/BACKUP script in DBPath
   const QString& logFile() const { return m_logFile; }      // gbak's log as the job opens it
 
@@ -60,6 +63,7 @@ class JobPlan {
   QString m_GbakCommand;
   QString m_logSwitch;
   QString m_gbakLine;
+  QString m_refusal;
   QString m_batchFile;
   QString m_logFile;
 };

@@ -110,7 +110,9 @@ QByteArray windowsJobScript(const JobPlan& plan) {
         out << QStringLiteral("ECHO ") + escapeForEcho(line.text);
         break;
       case Kind::Gbak:
-        out << plan.gbakLine() << QStringLiteral("SET GBAKSTATUS=%ERRORLEVEL%");
+        // gbak asks on its input for another volume when the disk is full; the
+        // user's keys must never answer it, so it reads the null device.
+        out << plan.gbakLine() + QStringLiteral(" <NUL") << QStringLiteral("SET GBAKSTATUS=%ERRORLEVEL%");
         break;
       case Kind::Pause:
         out << QStringLiteral("PAUSE") << QStringLiteral("EXIT /B %GBAKSTATUS%");
@@ -146,7 +148,8 @@ QByteArray posixJobScript(const JobPlan& plan) {
         // Closing the console at the pause hangs the script up; it must still
         // end with gbak's status, so the job can tell a finished job from one
         // that was cut short.
-        out << plan.gbakLine() << QStringLiteral("GBAKSTATUS=$?")
+        // Never the console's keys for gbak (see the Windows script).
+        out << plan.gbakLine() + QStringLiteral(" </dev/null") << QStringLiteral("GBAKSTATUS=$?")
             << QStringLiteral("trap 'exit \"$GBAKSTATUS\"' HUP");
         break;
       case Kind::Pause:

@@ -1,12 +1,15 @@
 #include "quorinbrmaindata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <stdexcept>
+#include <utility>
 
 #include "globalroutines.h"
 #include "messagesink.h"
+#include "restorejournal.h"
 #include "settings.h"
 #include "sqlscripts.h"
 
@@ -77,6 +80,55 @@ void requirePlainCharacterSet(const QString& codepage) {
             .toStdString());
   }
 }
+
+// Where a new database is built before it gets its final name: the same folder,
+// so the last step is a rename.
+QString databaseUnderConstruction(const QString& database) { return database + u".under-construction"_s; }
+
+// Points the connection at the database under construction for as long as it
+// lives; finish() gives the database its final name. When the building ends
+// in an error, the half-made file goes and the connection names the final
+// path again.
+class BuildingDatabase {
+ public:
+  BuildingDatabase(db::Connection& connection, QString database, QString underConstruction)
+      : m_connection(connection),
+        m_database(std::move(database)),
+        m_underConstruction(std::move(underConstruction)) {
+    if (QFileInfo::exists(m_underConstruction)) QFile::remove(m_underConstruction);
+    m_connection.setDatabase(m_underConstruction);
+  }
+  ~BuildingDatabase() {
+    if (m_finished) return;
+    try {
+      m_connection.Disconnect();
+    } catch (...) {
+      // The error that is already leaving is the one to report.
+    }
+    m_connection.Properties().clear();
+    QFile::remove(m_underConstruction);
+    m_connection.setDatabase(m_database);
+  }
+  BuildingDatabase(const BuildingDatabase&) = delete;
+  BuildingDatabase& operator=(const BuildingDatabase&) = delete;
+
+  void finish() {
+    m_connection.Disconnect();
+    if (!QFile::rename(m_underConstruction, m_database)) {
+      throw std::runtime_error(
+          u"The new database %1 cannot be renamed to %2."_s.arg(m_underConstruction, m_database)
+              .toStdString());
+    }
+    m_finished = true;
+    m_connection.setDatabase(m_database);
+  }
+
+ private:
+  db::Connection& m_connection;
+  QString m_database;
+  QString m_underConstruction;
+  bool m_finished = false;
+};
 
 void runScript(db::ScriptRunner& runner, db::Connection& connection, const QStringList& lines,
                db::DelimiterType delimiterType) {
@@ -218,6 +270,14 @@ void TQuorinBRDataModule::DataModuleCreate(QObject* Sender) {
   QuorinBRDataModule->ZConnectionMain->Disconnect();
   ZConnectionInit(*ZConnectionMain);
   const QString database = ZConnectionMain->Database();
+  // A restore the program did not live to finish is undone before the file is
+  // looked at: never a half-restored file in silence, never a new database in
+  // place of the user's.
+  const QString unfinishedRestore = platform::undoUnfinishedRestore(database);
+  if (!unfinishedRestore.isEmpty()) platform::ShowMessage(unfinishedRestore);
+  // What a first start killed while building left behind is of no use.
+  const QString underConstruction = databaseUnderConstruction(database);
+  if (QFileInfo::exists(underConstruction)) QFile::remove(underConstruction);
   // Whatever an existing file holds, it is the database; nothing connects here.
   if (!QFileInfo(database).isFile()) CreateDatabase(*ZConnectionMain);
 }
@@ -277,6 +337,13 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // never builds the statement, and the server judges the name at connect.
   requirePlainCharacterSet(ZConn.ClientCodepage());
 
+  // The database is built under a name of its own and gets its final name only
+  // when both scripts have run, so a start that is killed or fails half-way
+  // never leaves a half-made database where the next start would take it.
+  const QString database = ZConn.Database();
+  const QString underConstruction = databaseUnderConstruction(database);
+  BuildingDatabase building(ZConn, database, underConstruction);
+
   ZConn.Properties().clear();
   ZConn.Properties().append(creationEntry(ZConn));
   ZConn.Connect();
@@ -289,6 +356,7 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // Each trigger body holds a ";", so triggers are separated by empty lines.
   runScript(*ZSQLProcessor1, ZConn, StrHolder2->Strings(), db::DelimiterType::dtEmptyLine);
   ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
+  building.finish();
 
   if (QFileInfo(ZConn.Database()).isFile()) {
     platform::ShowMessage(u"Database: "_s + u"\r\n"_s + ZConn.Database() + u" is created!"_s);

@@ -29,8 +29,11 @@ void ConsoleUser::start(QProcess& process, const QString& script) {
           if (atPause) atPause();
           QTest::keyClick(window, Qt::Key_Space);
         } else if (screens[index].endsWith(QStringLiteral("Name: "))) {
+          // gbak asks for another volume: the user answers with a new name, as
+          // anyone would who does not know what the question means.
           answered = true;
-          window->close();
+          QTest::keyClicks(window, QStringLiteral("x"));
+          QTest::keyClick(window, Qt::Key_Return);
         }
       });
 }

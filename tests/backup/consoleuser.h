@@ -7,9 +7,8 @@
 #include "consolewindowrunner.h"
 
 // The user at the program's console window: presses a key at the final pause,
-// and gives up (closes the console) when gbak asks for another volume of a
-// backup that ends too early. Remembers what each console showed and the
-// child's environment at the pause.
+// and answers with a new name ("x") when gbak asks for another volume. Remembers what each console showed and
+// the child's environment at the pause.
 class ConsoleUser : public platform::ConsoleRunner {
  public:
   void start(QProcess& process, const QString& script) override;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QtTest>
 #include <memory>
 
@@ -7,9 +9,12 @@
 #include "consoleuser.h"
 #include "databaseerror.h"
 #include "documentopener.h"
+#include "jobfaults.h"
 #include "jobplan.h"
+#include "killpoint.h"
 #include "messagerecorder.h"
 #include "quorinbrmaindata.h"
+#include "restorejournal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +27,14 @@ class OpenRecorder : public platform::DocumentOpener {
   void openDocument(const QString& path) override { opened << path; }
   QStringList opened;
 };
+
+// The file itself, whatever it holds: a file renamed and renamed back is the
+// same, a copy or a new one is not. (The restore attaches to the database to
+// count other attachments, which changes its header, so the bytes are no proof.)
+quint64 fileId(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
 
 QByteArray bytesOf(const QString& path) {
   QFile file(path);
@@ -77,6 +90,13 @@ class TestBackupRestore : public QObject {
   void passwordOnlyInTheChildsEnvironment();
   void logFileIsOpened();
   void indexThatCannotBeActivatedIsNamed();
+  void restoreThatCannotRunKeepsTheDatabase_data();
+  void restoreThatCannotRunKeepsTheDatabase();
+  void restoreRefusedWhileAnotherCopyIsAttached();
+  void restoreReplacesAFileThatIsNoDatabase();
+  void killedDuringARestore_data();
+  void killedDuringARestore();
+  void backupOnAFullDiskKeepsThePreviousBackup();
 
  private:
   db::Connection& conn() { return *m_module->ZConnectionMain; }
@@ -264,7 +284,8 @@ void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
   QFile backupFile(bakFile());
   QVERIFY(backupFile.resize(backupFile.size() / 2));
   conn().Disconnect();
-  const QByteArray previous = bytesOf(datFile());
+  const quint64 previous = fileId(datFile());
+  QVERIFY(previous != 0);
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
   const QString unfinished = datFile() + u".failed-"_s + plan(u"R"_s).timeStamp();
@@ -274,7 +295,7 @@ void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
                message.endsWith(u"\nThe previous database is back at "_s + datFile() +
                                 u".\nThe unfinished restore was moved to "_s + unfinished + u"."_s),
            qPrintable(message));
-  QCOMPARE(bytesOf(datFile()), previous);
+  QCOMPARE(fileId(datFile()), previous);
   QVERIFY(QFileInfo(unfinished).isFile());
   QVERIFY(!QFileInfo::exists(oldFile()));
   QVERIFY(!QFileInfo::exists(m_folder + u"RESTORE.sh"_s));
@@ -282,11 +303,14 @@ void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
 }
 
 void TestBackupRestore::backupToAMissingFolderIsReported() {
-  const QString failure = u" ERROR: gbak failed with exit status 1, the BACKUP was not completed!"_s;
+  // Known before gbak starts, so the message names the folder and no console opens.
+  const QStringList before = files();
   backup::DBBackupRestoreEmb(u"backup"_s, conn(), m_folder + u"missing/x.FDK"_s, false);
-  QCOMPARE(m_messages.messages, QStringList{failure});
-  QVERIFY(m_console.screens.last().contains(u"  "_s + failure));
-  QVERIFY(!m_console.screens.last().contains(u"was created from"_s));
+  QCOMPARE(m_messages.messages, QStringList{u" ERROR: the folder "_s + m_folder +
+                                            u"missing of the backup file does not exist, the BACKUP was not "
+                                            u"started!"_s});
+  QCOMPARE(m_console.titles, QStringList());
+  QCOMPARE(files(), before);
   QVERIFY(conn().Connected());
 }
 
@@ -332,6 +356,160 @@ void TestBackupRestore::indexThatCannotBeActivatedIsNamed() {
            qPrintable(m_messages.messages.first()));
   QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList{u"Odd \"Name\" idx"_s});
   QVERIFY(!conn().Connected());
+}
+
+void TestBackupRestore::restoreThatCannotRunKeepsTheDatabase_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<QString>("error");  // what the error says first
+  QTest::newRow("job script cannot be written") << u"script"_s << u"The job script "_s;
+  QTest::newRow("console cannot start") << u"console"_s << u"The job script "_s;
+}
+
+void TestBackupRestore::restoreThatCannotRunKeepsTheDatabase() {
+  QFETCH(QString, fault);
+  QFETCH(QString, error);
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  conn().Disconnect();
+  const quint64 previous = fileId(datFile());
+  QVERIFY(previous != 0);
+
+  const QString script = m_folder + u"RESTORE.sh"_s;
+  testsupport::UnstartableConsole unstartable;
+  if (fault == u"script") QVERIFY(testsupport::blockFile(script));
+  if (fault == u"console") platform::setConsoleRunner(&unstartable);
+  QString message;
+  try {
+    backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  }
+  platform::setConsoleRunner(&m_console);
+
+  QVERIFY2(message.startsWith(error) &&
+               message.endsWith(u"\nThe previous database is back at "_s + datFile() + u"."_s),
+           qPrintable(message));
+  QCOMPARE(fileId(datFile()), previous);
+  QVERIFY(!QFileInfo::exists(oldFile()));
+  QVERIFY(!QFileInfo::exists(platform::restoreJournalPath(datFile())));
+  if (fault == u"console") QVERIFY(!QFileInfo::exists(script));
+  QCOMPARE(m_messages.messages, QStringList());
+}
+
+void TestBackupRestore::restoreRefusedWhileAnotherCopyIsAttached() {
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  m_module->ZQuery1->First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+
+  // Another copy of the program, attached to the same file.
+  db::Connection other;
+  other.setDatabase(datFile());
+  other.setLibraryLocation(conn().LibraryLocation());
+  other.setUser(conn().User());
+  other.Connect();
+  const QStringList before = files();
+  m_console.clear();
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages,
+           QStringList{u" ERROR: the database "_s + datFile() +
+                       u" is in use by 1 other connection(s); close them first (other copies of the program "
+                       u"included). The RESTORE was not started, nothing was changed."_s});
+  QVERIFY(!conn().Connected());
+  QCOMPARE(m_console.titles, QStringList());
+  QCOMPARE(files(), before);
+  // The other copy's edits go on into the database, not into a file moved aside.
+  other.ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Later' WHERE ADRESSID = ?"_s, {id});
+  other.Disconnect();
+  QCOMPARE(cityIn(datFile(), conn(), id), u"Later"_s);
+}
+
+void TestBackupRestore::restoreReplacesAFileThatIsNoDatabase() {
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  conn().Disconnect();
+  QFile broken(datFile());
+  QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QVERIFY(broken.write(QByteArray(8192, 'x')) == 8192);
+  broken.close();
+
+  backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(bytesOf(oldFile()), QByteArray(8192, 'x'));
+  QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList());
+}
+
+void TestBackupRestore::killedDuringARestore_data() {
+  QTest::addColumn<QString>("step");
+  QTest::addColumn<bool>("unfinished");  // gbak has begun a file that must go aside
+  QTest::newRow("after the rename, before gbak") << u"before-gbak"_s << false;
+  QTest::newRow("together with gbak") << u"during-gbak"_s << true;
+  QTest::newRow("after gbak, before the indexes are active") << u"after-gbak"_s << true;
+}
+
+void TestBackupRestore::killedDuringARestore() {
+  QFETCH(QString, step);
+  QFETCH(bool, unfinished);
+  m_module->ZQuery1->First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Previous' WHERE ADRESSID = ?"_s, {id});
+  conn().Disconnect();
+
+  const testsupport::ChildEnd end = testsupport::runJobChild({u"restore"_s, m_folder, step});
+  QVERIFY2(end.killed, end.output.constData());
+  QVERIFY(!QFileInfo::exists(datFile()) || unfinished);
+
+  // The next start.
+  m_module.reset();
+  m_messages.messages.clear();
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  QCOMPARE(m_messages.messages.size(), 1);
+  const QString message = m_messages.messages.first();
+  QVERIFY2(message.startsWith(u"The last restore of the database "_s + datFile() + u" did not finish"_s) &&
+               message.endsWith(u"The previous database is back at "_s + datFile() + u"."_s),
+           qPrintable(message));
+  const QString movedTo = datFile() + u".unfinished-restore"_s;
+  QCOMPARE(message.contains(u"The unfinished restore was moved to "_s + movedTo + u"."_s), unfinished);
+  QCOMPARE(QFileInfo::exists(movedTo), unfinished);
+  QCOMPARE(cityIn(datFile(), conn(), id), u"Previous"_s);
+  QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList());
+  QVERIFY(!QFileInfo::exists(oldFile()));
+  QVERIFY(!QFileInfo::exists(m_folder + u"RESTORE.sh"_s));
+  QVERIFY(!QFileInfo::exists(platform::restoreJournalPath(datFile())));
+
+  // A start after that finds nothing more to tell.
+  m_module.reset();
+  m_messages.messages.clear();
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  QCOMPARE(m_messages.messages, QStringList());
+}
+
+void TestBackupRestore::backupOnAFullDiskKeepsThePreviousBackup() {
+  testsupport::SmallFileSystem disk(4 * 1024 * 1024);
+  if (!disk.mounted()) QSKIP("this machine gives no right to mount a small file system");
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+  QCOMPARE(m_messages.messages, QStringList());
+  const QString target = disk.path() + u"VIDURIVUVUZARI.FDK"_s;
+  QVERIFY(QFile::copy(bakFile(), target));
+  const QByteArray previous = bytesOf(target);
+  QVERIFY(disk.fill());
+  // A new volume name typed at gbak's question would land here.
+  QVERIFY(QDir::setCurrent(m_folder));
+  m_console.clear();
+
+  backup::DBBackupRestoreEmb(u"Backup"_s, conn(), target, false);
+  QCOMPARE(m_messages.messages,
+           QStringList{u" ERROR: gbak failed with exit status 1, the BACKUP was not completed!\nThe previous "
+                       u"backup file is back at "_s +
+                       target + u"."_s});
+  // gbak asked for another volume and got no answer from the console.
+  QVERIFY(m_console.screens.last().contains(u"Name: "_s));
+  QVERIFY(!m_console.screens.last().contains(u"was created from"_s));
+  QCOMPARE(bytesOf(target), previous);
+  QCOMPARE(QDir(disk.path()).entryList(QDir::Files, QDir::Name),
+           (QStringList{u"VIDURIVUVUZARI.FDK"_s, u"filler"_s}));
+  QVERIFY(conn().Connected());
 }
 
 QTEST_MAIN(TestBackupRestore)

@@ -270,6 +270,11 @@ void TestJobScript::script_data() {
       << u"D:\\Tools\\fb464\\gbak.exe -b -g -z -v -ig -y suppress -user Jürgen "
          u"C:\\O'Brien\\Müller-Ärzte\\VIDURIVUVUZARI.FDB C:\\O'Brien\\Müller-Ärzte\\VIDURIVUVUZARI.FDK"_s
       << u"C:\\O'Brien\\Müller-Ärzte\\"_s << QString();
+  // cmd.exe would end the quotes at the user's own double quote and run "&c":
+  // such a value is refused, and no script is written.
+  QTest::newRow("win backup, double quote and & in the user")
+      << win << u"Backup"_s << u"D:\\Tools\\"_s << u"D:\\Tools\\fb464\\"_s << u"a\"b&c"_s << QString()
+      << false << QString() << u"D:\\Tools\\"_s << QString();
 
   const auto posix = ScriptDialect::Posix;
   QTest::newRow("posix backup, plain") << posix << u"Backup"_s << u"{root}/data/"_s << u"{root}/data/fb464/"_s
@@ -316,6 +321,12 @@ void TestJobScript::script_data() {
       << u"'{root}/Müller Ärzte/fb464/gbak' -b -g -z -v -ig -y suppress -user 'O'\\''Neil' "
          u"'{root}/Müller Ärzte/VIDURIVUVUZARI.FDB' '{root}/Müller Ärzte/VIDURIVUVUZARI.FDK'"_s
       << u"{root}/Müller Ärzte/"_s << QString();
+  QTest::newRow("posix restore, double quote and & in the user")
+      << posix << u"Restore"_s << u"{root}/data/"_s << u"{root}/data/fb464/"_s << u"a\"b&c"_s << QString()
+      << false
+      << u"'{root}/data/fb464/gbak' -R -z -v -i -y suppress -user 'a\"b&c' '{root}/data/VIDURIVUVUZARI.FDK' "
+         u"'{root}/data/VIDURIVUVUZARI.FDB'"_s
+      << u"{root}/data/"_s << QString();
 }
 
 void TestJobScript::script() {
@@ -344,10 +355,23 @@ void TestJobScript::script() {
       dialect);
   const bool restore = plan.isRestore();
   QCOMPARE(plan.gbakLine(), gbakLine);
+  if (gbakLine.isEmpty()) {
+    QCOMPARE(plan.refusal(),
+             u" ERROR: the user name "_s + user +
+                 u" holds a double quote, which cannot be passed safely to gbak in a batch file; "
+                 u"the "_s +
+                 plan.GbakCommand() + u" was not started!"_s);
+    QCOMPARE(backup::jobScript(plan), QByteArray());
+    return;
+  }
+  QCOMPARE(plan.refusal(), QString());
+  // gbak never reads the console: its input is the null device.
+  const QString scriptGbakLine =
+      gbakLine + (dialect == ScriptDialect::Windows ? u" <NUL"_s : u" </dev/null"_s);
 
   if (shownBackup.isEmpty()) shownBackup = shownFolder + u"VIDURIVUVUZARI.FDK"_s;
   const QStringList described =
-      describedLines(restore, gbakLine, shownFolder + u"VIDURIVUVUZARI.FDB"_s, shownBackup,
+      describedLines(restore, scriptGbakLine, shownFolder + u"VIDURIVUVUZARI.FDB"_s, shownBackup,
                      shownFolder + u"VIDURIVUVUZARI_"_s + kStamp + u".FDB"_s, log);
   QCOMPARE(described.size(), restore ? 25 : 20);
   const QByteArray bytes = backup::jobScript(plan);
@@ -389,7 +413,7 @@ void TestJobScript::script() {
   QVERIFY(!bytes.contains('\r'));
   const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
   QCOMPARE(lines.first(), u"#!/bin/sh"_s);
-  QCOMPARE(lines.at(6), gbakLine);
+  QCOMPARE(lines.at(6), scriptGbakLine);
 
   // Run it with a stand-in gbak that prints its arguments one per line: they must
   // arrive unchanged, however awkward the paths.

@@ -10,6 +10,7 @@
 #include "connection.h"
 #include "databaseerror.h"
 #include "globalroutines.h"
+#include "killpoint.h"
 #include "messagerecorder.h"
 #include "quorinbrmaindata.h"
 #include "testdatabase.h"
@@ -93,7 +94,8 @@ class TestDataModule : public QObject {
   void creationEntry();
   void emptyScripts_data();
   void emptyScripts();
-  void failingStatementLeavesThePartialDatabase();
+  void failingStatementLeavesNoDatabase();
+  void firstStartKilledWhileBuilding();
   void firstStartFailsWithoutAFile_data();
   void firstStartFailsWithoutAFile();
 
@@ -568,7 +570,8 @@ void TestDataModule::creationEntry() {
   QVERIFY(module.CreateDatabase(*module.ZConnectionMain));
 
   const QString expected = u"CreateNewDatabase=CREATE DATABASE '"_s + m_dir.filePath(u"entry/"_s) +
-                           quotedFolderName + u"/VIDURIVUVUZARI.FDB' USER 'SYSDBA' PASSWORD "_s +
+                           quotedFolderName +
+                           u"/VIDURIVUVUZARI.FDB.under-construction' USER 'SYSDBA' PASSWORD "_s +
                            quotedPassword + u" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8"_s;
   QCOMPARE(seen.size(), 3);
   // Compared without printing: the entry carries the password.
@@ -628,7 +631,21 @@ void TestDataModule::emptyScripts() {
   QCOMPARE(userTables(c), 0);
 }
 
-void TestDataModule::failingStatementLeavesThePartialDatabase() {
+namespace {
+
+QString contentsOf(const QString& path) {
+  db::Connection c;
+  attach(c, path);
+  return u"tables %1, kinds %2, addresses %3, contacts %4, triggers %5"_s.arg(
+      QString::number(userTables(c)), scalar(c, u"SELECT COUNT(*) FROM CONTACTPOSSIBILITY"_s).toString(),
+      scalar(c, u"SELECT COUNT(*) FROM ADRESS"_s).toString(),
+      scalar(c, u"SELECT COUNT(*) FROM CONTACT"_s).toString(),
+      scalar(c, u"SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s).toString());
+}
+
+}  // namespace
+
+void TestDataModule::failingStatementLeavesNoDatabase() {
   // With ASCII as the connection's character set the first statement holding a
   // letter beyond ASCII is refused: the address 102 (Hauptstraße), after 101 went in.
   const QString folder = datatest::makeApplicationFolder(m_dir.filePath(u"failing"_s));
@@ -645,32 +662,29 @@ void TestDataModule::failingStatementLeavesThePartialDatabase() {
   QVERIFY2(error->contains(u"Malformed string"_s), qPrintable(*error));
   QCOMPARE(QuorinBRDataModule, nullptr);
   QVERIFY(recorder.texts().isEmpty());
-  QVERIFY(QFileInfo(path).isFile());
+  // The half-made database is gone; none stands under the final name.
+  QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"brisvane.ini"_s});
 
-  auto contents = [&] {
-    db::Connection c;
-    attach(c, path);
-    QStringList addresses;
-    for (const QVariantList& r : c.SelectRows(u"SELECT ADRESSID FROM ADRESS ORDER BY 1"_s)) {
-      addresses << r[0].toString();
-    }
-    return u"tables %1, kinds %2, addresses %3, contacts %4, triggers %5"_s.arg(
-        QString::number(userTables(c)), scalar(c, u"SELECT COUNT(*) FROM CONTACTPOSSIBILITY"_s).toString(),
-        addresses.join(u','), scalar(c, u"SELECT COUNT(*) FROM CONTACT"_s).toString(),
-        scalar(c, u"SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s).toString());
-  };
-  const QString partial = u"tables 3, kinds 2, addresses 101, contacts 0, triggers 0"_s;
-  QCOMPARE(contents(), partial);
-
-  // The next start finds the file and works with what is there.
+  // The next start builds the database anew, completely.
   QVERIFY(QFile::remove(folder + u"brisvane.ini"_s));
-  {
-    TQuorinBRDataModule module(folder);
-    QCOMPARE(module.ZSQLProcessor1->Connection(), nullptr);
-    QCOMPARE(module.ZConnectionMain->Properties(), kStoredProperties);
-  }
-  QVERIFY(recorder.texts().isEmpty());
-  QCOMPARE(contents(), partial);
+  { TQuorinBRDataModule module(folder); }
+  QCOMPARE(recorder.texts(), QStringList{createdMessage(path)});
+  QCOMPARE(contentsOf(path), contentsOf(m_seededFolder + kDatabaseName));
+}
+
+void TestDataModule::firstStartKilledWhileBuilding() {
+  const QString folder = datatest::makeApplicationFolder(newFolderPath("killed"));
+  const QString path = folder + kDatabaseName;
+  const QString underConstruction = path + u".under-construction"_s;
+  const testsupport::ChildEnd end = testsupport::runJobChild({u"create-killed"_s, folder});
+  QVERIFY2(end.killed, end.output.constData());
+  QVERIFY(!QFileInfo::exists(path));
+
+  datatest::MessageRecorder recorder;
+  { TQuorinBRDataModule module(folder); }
+  QCOMPARE(recorder.texts(), QStringList{createdMessage(path)});
+  QVERIFY(!QFileInfo::exists(underConstruction));
+  QCOMPARE(contentsOf(path), contentsOf(m_seededFolder + kDatabaseName));
 }
 
 void TestDataModule::firstStartFailsWithoutAFile_data() {
