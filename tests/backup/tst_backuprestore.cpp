@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "applicationfolder.h"
+#include "appfolder.h"
 #include "backuprestore.h"
 #include "connection.h"
 #include "consoleuser.h"
@@ -115,15 +115,14 @@ class TestBackupRestore : public QObject {
   std::unique_ptr<QTemporaryDir> m_dir;
   QString m_folder;  // the application folder, ending in "/"
   std::unique_ptr<TQuorinBRDataModule> m_module;
-  MessageRecorder m_messages;
+  testsupport::MessageRecorder m_messages;
   OpenRecorder m_opened;
-  ConsoleUser m_console;
+  testsupport::ConsoleUser m_console;
   QList<bool> m_states;
   QString m_currentDir;
 };
 
 void TestBackupRestore::initTestCase() {
-  platform::setMessageSink(&m_messages);
   platform::setDocumentOpener(&m_opened);
   platform::setConsoleRunner(&m_console);
   backup::setClock([] { return kNow; });
@@ -132,9 +131,9 @@ void TestBackupRestore::initTestCase() {
 
   QVERIFY(m_templateDir.isValid());
   const QString folder = m_templateDir.path() + u"/app/"_s;
-  QVERIFY(makeApplicationFolder(folder));
+  testsupport::makeApplicationFolder(folder);
   { TQuorinBRDataModule creator(folder); }
-  m_template = databaseIn(folder);
+  m_template = testsupport::databaseIn(folder);
   QVERIFY(QFileInfo(m_template).isFile());
 }
 
@@ -143,7 +142,6 @@ void TestBackupRestore::cleanupTestCase() {
   backup::setClock({});
   platform::setConsoleRunner(nullptr);
   platform::setDocumentOpener(nullptr);
-  platform::setMessageSink(nullptr);
 }
 
 void TestBackupRestore::init() {
@@ -151,13 +149,13 @@ void TestBackupRestore::init() {
   QVERIFY(m_dir->isValid());
   // Blanks and "&" in the folder: every path reaches gbak unchanged.
   m_folder = m_dir->path() + u"/Daten & Co/"_s;
-  QVERIFY(makeApplicationFolder(m_folder, m_template));
+  testsupport::makeApplicationFolder(m_folder, true, m_template);
   m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
   // As the running program has it: connected, both datasets open.
   conn().Connect();
   m_module->ZQuery1->Open();
   m_module->ZQuery2->Open();
-  m_messages.messages.clear();
+  m_messages.clear();
   m_opened.opened.clear();
   m_console.clear();
   m_states.clear();
@@ -179,7 +177,7 @@ void TestBackupRestore::backupThenRestore() {
   bool firedDuringTheJob = false;
   QTimer::singleShot(0, this, [&] { firedDuringTheJob = backup::jobRunning(); });
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QVERIFY(firedDuringTheJob);  // the wait kept the event loop running
   QCOMPARE(m_states, (QList<bool>{true, false}));
   QVERIFY(conn().Connected());
@@ -193,7 +191,7 @@ void TestBackupRestore::backupThenRestore() {
   conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Changed' WHERE ADRESSID = ?"_s, {id});
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QCOMPARE(m_console.titles.last(), m_folder + u"RESTORE.sh"_s);
   QVERIFY(m_console.screens.last().contains(u"was renamed to"_s));
   QVERIFY(!conn().Connected());
@@ -247,7 +245,7 @@ void TestBackupRestore::refusedOrWithoutBackupFile() {
 
   const QStringList before = files();
   backup::DBBackupRestoreEmb(whatToDo, conn(), backupFile, false);
-  QCOMPARE(m_messages.messages, QStringList{message});
+  QCOMPARE(m_messages.texts(), QStringList{message});
   QCOMPARE(conn().Connected(), connectedAfter);
   QCOMPARE(m_console.titles, QStringList());
   QCOMPARE(files(), before);
@@ -258,7 +256,7 @@ void TestBackupRestore::twoRestoresInTheSameSecond() {
   const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
   backup::DBBackupRestoreEmb(u"B"_s, conn(), QString(), false);
   backup::DBBackupRestoreEmb(u"R"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   conn().Connect();
   conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Kept' WHERE ADRESSID = ?"_s, {id});
   const QByteArray previous = bytesOf(oldFile());
@@ -269,7 +267,7 @@ void TestBackupRestore::twoRestoresInTheSameSecond() {
   // copy, and gbak will not overwrite the database.
   backup::DBBackupRestoreEmb(u"R"_s, conn(), QString(), false);
   QCOMPARE(
-      m_messages.messages,
+      m_messages.texts(),
       QStringList{u" ERROR: gbak failed with exit status 1, the RESTORE was not completed!\nThe database "_s +
                   datFile() + u" could not be renamed and was left as it was."_s});
   QVERIFY(!conn().Connected());
@@ -280,7 +278,7 @@ void TestBackupRestore::twoRestoresInTheSameSecond() {
 
 void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QFile backupFile(bakFile());
   QVERIFY(backupFile.resize(backupFile.size() / 2));
   conn().Disconnect();
@@ -289,8 +287,8 @@ void TestBackupRestore::truncatedBackupKeepsThePreviousDatabase() {
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
   const QString unfinished = datFile() + u".failed-"_s + plan(u"R"_s).timeStamp();
-  QCOMPARE(m_messages.messages.size(), 1);
-  const QString message = m_messages.messages.first();
+  QCOMPARE(m_messages.texts().size(), 1);
+  const QString message = m_messages.texts().first();
   QVERIFY2(message.startsWith(u" ERROR: "_s) && message.contains(u"the RESTORE was not completed!"_s) &&
                message.endsWith(u"\nThe previous database is back at "_s + datFile() +
                                 u".\nThe unfinished restore was moved to "_s + unfinished + u"."_s),
@@ -306,9 +304,9 @@ void TestBackupRestore::backupToAMissingFolderIsReported() {
   // Known before gbak starts, so the message names the folder and no console opens.
   const QStringList before = files();
   backup::DBBackupRestoreEmb(u"backup"_s, conn(), m_folder + u"missing/x.FDK"_s, false);
-  QCOMPARE(m_messages.messages, QStringList{u" ERROR: the folder "_s + m_folder +
-                                            u"missing of the backup file does not exist, the BACKUP was not "
-                                            u"started!"_s});
+  QCOMPARE(m_messages.texts(), QStringList{u" ERROR: the folder "_s + m_folder +
+                                           u"missing of the backup file does not exist, the BACKUP was not "
+                                           u"started!"_s});
   QCOMPARE(m_console.titles, QStringList());
   QCOMPARE(files(), before);
   QVERIFY(conn().Connected());
@@ -318,7 +316,7 @@ void TestBackupRestore::passwordOnlyInTheChildsEnvironment() {
   const QString secret = u"Geheim 'x' $HOME \"y\""_s;
   conn().setPassword(secret);
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QVERIFY(m_console.environmentAtPause.contains("ISC_PASSWORD=" + secret.toUtf8()));
   QVERIFY(qgetenv("ISC_PASSWORD") != secret.toUtf8());
   QVERIFY(!m_console.screens.last().contains(secret));
@@ -330,7 +328,7 @@ void TestBackupRestore::logFileIsOpened() {
   // gbak writes its log into the current directory.
   QVERIFY(QDir::setCurrent(m_folder));
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), true);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QCOMPARE(m_opened.opened, QStringList{m_folder + u"FBBACKUP.LOG"_s});
   QVERIFY(QFileInfo(m_folder + u"FBBACKUP.LOG"_s).size() > 0);
   QVERIFY(m_console.screens.last().contains(u"   A Logfile FBBACKUP.LOG was created!"_s));
@@ -346,14 +344,14 @@ void TestBackupRestore::indexThatCannotBeActivatedIsNamed() {
       u"INSERT INTO CONTACTPOSSIBILITY (CONTACTPOSSIBILITYID, CONTACTTITLE) "
       u"SELECT 99, CONTACTTITLE FROM CONTACTPOSSIBILITY WHERE CONTACTPOSSIBILITYID = 1"_s);
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages.size(), 1);
-  QVERIFY2(m_messages.messages.first().startsWith(
+  QCOMPARE(m_messages.texts().size(), 1);
+  QVERIFY2(m_messages.texts().first().startsWith(
                u" ERROR, these indexes of the restored database could not be activated, their keys are not "
                u"enforced:\nOdd \"Name\" idx: "_s),
-           qPrintable(m_messages.messages.first()));
+           qPrintable(m_messages.texts().first()));
   QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList{u"Odd \"Name\" idx"_s});
   QVERIFY(!conn().Connected());
 }
@@ -369,7 +367,7 @@ void TestBackupRestore::restoreThatCannotRunKeepsTheDatabase() {
   QFETCH(QString, fault);
   QFETCH(QString, error);
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   conn().Disconnect();
   const quint64 previous = fileId(datFile());
   QVERIFY(previous != 0);
@@ -393,12 +391,12 @@ void TestBackupRestore::restoreThatCannotRunKeepsTheDatabase() {
   QVERIFY(!QFileInfo::exists(oldFile()));
   QVERIFY(!QFileInfo::exists(platform::restoreJournalPath(datFile())));
   if (fault == u"console") QVERIFY(!QFileInfo::exists(script));
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
 }
 
 void TestBackupRestore::restoreRefusedWhileAnotherCopyIsAttached() {
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   m_module->ZQuery1->First();
   const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
 
@@ -412,7 +410,7 @@ void TestBackupRestore::restoreRefusedWhileAnotherCopyIsAttached() {
   m_console.clear();
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages,
+  QCOMPARE(m_messages.texts(),
            QStringList{u" ERROR: the database "_s + datFile() +
                        u" is in use by 1 other connection(s); close them first (other copies of the program "
                        u"included). The RESTORE was not started, nothing was changed."_s});
@@ -434,7 +432,7 @@ void TestBackupRestore::restoreReplacesAFileThatIsNoDatabase() {
   broken.close();
 
   backup::DBBackupRestoreEmb(u"Restore"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QCOMPARE(bytesOf(oldFile()), QByteArray(8192, 'x'));
   QCOMPARE(inactiveIndexes(datFile(), conn()), QStringList());
 }
@@ -462,10 +460,10 @@ void TestBackupRestore::killedDuringARestore() {
 
   // The next start.
   m_module.reset();
-  m_messages.messages.clear();
+  m_messages.clear();
   m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
-  QCOMPARE(m_messages.messages.size(), 1);
-  const QString message = m_messages.messages.first();
+  QCOMPARE(m_messages.texts().size(), 1);
+  const QString message = m_messages.texts().first();
   QVERIFY2(message.startsWith(u"The last restore of the database "_s + datFile() + u" did not finish"_s) &&
                message.endsWith(u"The previous database is back at "_s + datFile() + u"."_s),
            qPrintable(message));
@@ -480,16 +478,16 @@ void TestBackupRestore::killedDuringARestore() {
 
   // A start after that finds nothing more to tell.
   m_module.reset();
-  m_messages.messages.clear();
+  m_messages.clear();
   m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
 }
 
 void TestBackupRestore::backupOnAFullDiskKeepsThePreviousBackup() {
   testsupport::SmallFileSystem disk(4 * 1024 * 1024);
   if (!disk.mounted()) QSKIP("this machine gives no right to mount a small file system");
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   const QString target = disk.path() + u"VIDURIVUVUZARI.FDK"_s;
   QVERIFY(QFile::copy(bakFile(), target));
   const QByteArray previous = bytesOf(target);
@@ -499,7 +497,7 @@ void TestBackupRestore::backupOnAFullDiskKeepsThePreviousBackup() {
   m_console.clear();
 
   backup::DBBackupRestoreEmb(u"Backup"_s, conn(), target, false);
-  QCOMPARE(m_messages.messages,
+  QCOMPARE(m_messages.texts(),
            QStringList{u" ERROR: gbak failed with exit status 1, the BACKUP was not completed!\nThe previous "
                        u"backup file is back at "_s +
                        target + u"."_s});

@@ -1,7 +1,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "applicationfolder.h"
+#include "appfolder.h"
 #include "backuprestore.h"
 #include "connection.h"
 #include "consoleuser.h"
@@ -45,14 +45,13 @@ class TestJobCommands : public QObject {
   void buttonsRunOneJobAtATime();
 
  private:
-  MessageRecorder m_messages;
+  testsupport::MessageRecorder m_messages;
   ErrorBoxRecorder m_errors;
-  ConsoleUser m_console;
+  testsupport::ConsoleUser m_console;
   QByteArray m_home;
 };
 
 void TestJobCommands::initTestCase() {
-  platform::setMessageSink(&m_messages);
   platform::setErrorBoxSink(&m_errors);
   platform::setConsoleRunner(&m_console);
   m_home = qgetenv("HOME");
@@ -73,20 +72,19 @@ void TestJobCommands::cleanupTestCase() {
   qputenv("HOME", m_home);
   platform::setConsoleRunner(nullptr);
   platform::setErrorBoxSink(nullptr);
-  platform::setMessageSink(nullptr);
 }
 
 void TestJobCommands::buttonsRunOneJobAtATime() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString folder = dir.path() + u"/app/"_s;
-  QVERIFY(makeApplicationFolder(folder));
+  testsupport::makeApplicationFolder(folder);
   TQuorinBRDataModule dataModule(folder);
   TBVFormMain window;
   window.show();
   db::Connection& connection = *dataModule.ZConnectionMain;
   QVERIFY(dataModule.ZQuery1->Active());
-  m_messages.messages.clear();
+  m_messages.clear();
 
   QList<QList<bool>> enabledAtPause;
   QList<bool> connectedAtPause;
@@ -106,7 +104,7 @@ void TestJobCommands::buttonsRunOneJobAtATime() {
   QCOMPARE(enabledAtPause, QList<QList<bool>>(2, QList<bool>(5, false)));
   QCOMPARE(connectedAtPause, (QList<bool>{true, false}));
   QCOMPARE(commandsEnabled(window), QList<bool>(5, true));
-  QCOMPARE(m_messages.messages, QStringList());
+  QCOMPARE(m_messages.texts(), QStringList());
   QCOMPARE(m_errors.boxes, QStringList());
   QVERIFY(!connection.Connected());
   QVERIFY(!dataModule.ZQuery1->Active());
@@ -120,14 +118,14 @@ void TestJobCommands::buttonsRunOneJobAtATime() {
   QVERIFY(qputenv("HOME", QFile::encodeName(dir.path())));
   const QString fixed = dir.path() + u"/HALDORIN/TESTSICHERUNG/VIDURIVUVUZARI1.FDK"_s;
   QTest::mouseClick(window.BitBtnRestore1, Qt::LeftButton);
-  QCOMPARE(m_messages.messages, QStringList{u" ERROR, there is no existing Backup-File: "_s + fixed});
+  QCOMPARE(m_messages.texts(), QStringList{u" ERROR, there is no existing Backup-File: "_s + fixed});
   QVERIFY(!connection.Connected());
   QTest::mouseClick(window.ButtonDBStart, Qt::LeftButton);
   QVERIFY(QDir().mkpath(QFileInfo(fixed).path()));
   QTest::mouseClick(window.BitBtnBackup1, Qt::LeftButton);
   QVERIFY(QFileInfo(fixed).size() > 0);
   QTest::mouseClick(window.BitBtnRestore1, Qt::LeftButton);
-  QCOMPARE(m_messages.messages.size(), 1);
+  QCOMPARE(m_messages.texts().size(), 1);
   QCOMPARE(m_errors.boxes, QStringList());
   QVERIFY(!connection.Connected());
   QCOMPARE(commandsEnabled(window), QList<bool>(5, true));

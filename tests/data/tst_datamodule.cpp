@@ -120,12 +120,12 @@ class TestDataModule : public QObject {
 void TestDataModule::initTestCase() {
   qunsetenv("ISC_PASSWORD");
   QVERIFY(m_dir.isValid());
-  datatest::loadClientFromBuild();
+  testsupport::loadClientFromBuild();
 
-  m_seededFolder = datatest::makeApplicationFolder(m_dir.filePath(u"seeded"_s));
+  m_seededFolder = testsupport::makeApplicationFolder(m_dir.filePath(u"seeded"_s));
   const QString path = m_seededFolder + kDatabaseName;
   QVERIFY(!QFile::exists(path));
-  datatest::MessageRecorder recorder([&](const QString&) {
+  testsupport::MessageRecorder recorder([&](const QString&) {
     m_databaseAtMessage = QuorinBRDataModule ? QuorinBRDataModule->ZConnectionMain->Database() : QString();
     db::Connection c;
     attach(c, path);
@@ -224,12 +224,12 @@ void TestDataModule::existingFileIsTakenAsItIs() {
   QFETCH(QString, user);
 
   // No client and no database: any connect would fail, so passing means none happened.
-  const QString folder = datatest::makeApplicationFolder(newFolderPath("later"), false);
-  if (!settingsFile.isEmpty()) datatest::writeSettingsFile(folder, settingsFile);
+  const QString folder = testsupport::makeApplicationFolder(newFolderPath("later"), false);
+  if (!settingsFile.isEmpty()) testsupport::writeSettingsFile(folder, settingsFile);
   const QByteArray junk("not a database");
   writeFile(folder + database, junk);
   PasswordVariable env(password);
-  datatest::MessageRecorder recorder;
+  testsupport::MessageRecorder recorder;
   {
     TQuorinBRDataModule module(folder);
     QCOMPARE(QuorinBRDataModule, &module);
@@ -552,7 +552,7 @@ void TestDataModule::creationEntry() {
   QFETCH(QString, quotedFolderName);
   QFETCH(QString, quotedPassword);
 
-  const QString folder = datatest::makeApplicationFolder(m_dir.filePath(u"entry/"_s + folderName));
+  const QString folder = testsupport::makeApplicationFolder(m_dir.filePath(u"entry/"_s + folderName));
   const QString path = folder + kDatabaseName;
   writeFile(path, "placeholder");
   PasswordVariable env(password);
@@ -566,7 +566,7 @@ void TestDataModule::creationEntry() {
   // The entry alone is under test here; the scripts add nothing to it.
   module.StrHolder1->Strings().clear();
   module.StrHolder2->Strings().clear();
-  datatest::MessageRecorder recorder;
+  testsupport::MessageRecorder recorder;
   QVERIFY(module.CreateDatabase(*module.ZConnectionMain));
 
   const QString expected = u"CreateNewDatabase=CREATE DATABASE '"_s + m_dir.filePath(u"entry/"_s) +
@@ -595,7 +595,7 @@ void TestDataModule::emptyScripts() {
   QFETCH(QStringList, schema);
   QFETCH(QStringList, triggers);
 
-  const QString folder = datatest::makeApplicationFolder(newFolderPath("empty"));
+  const QString folder = testsupport::makeApplicationFolder(newFolderPath("empty"));
   const QString path = folder + kDatabaseName;
   writeFile(path, "placeholder");
   TQuorinBRDataModule module(folder);
@@ -612,7 +612,7 @@ void TestDataModule::emptyScripts() {
   });
   int disconnects = 0;
   connect(module.ZConnectionMain, &db::Connection::afterDisconnect, this, [&] { ++disconnects; });
-  datatest::MessageRecorder recorder;
+  testsupport::MessageRecorder recorder;
   QVERIFY(module.CreateDatabase(*module.ZConnectionMain));
 
   QCOMPARE(scriptLines.size(), 3);
@@ -648,10 +648,10 @@ QString contentsOf(const QString& path) {
 void TestDataModule::failingStatementLeavesNoDatabase() {
   // With ASCII as the connection's character set the first statement holding a
   // letter beyond ASCII is refused: the address 102 (Hauptstraße), after 101 went in.
-  const QString folder = datatest::makeApplicationFolder(m_dir.filePath(u"failing"_s));
+  const QString folder = testsupport::makeApplicationFolder(m_dir.filePath(u"failing"_s));
   const QString path = folder + kDatabaseName;
-  datatest::writeSettingsFile(folder, "[Firebird]\nFirebirdClientCodepage=ASCII\n");
-  datatest::MessageRecorder recorder;
+  testsupport::writeSettingsFile(folder, "[Firebird]\nFirebirdClientCodepage=ASCII\n");
+  testsupport::MessageRecorder recorder;
   std::optional<QString> error;
   try {
     TQuorinBRDataModule module(folder);
@@ -673,14 +673,14 @@ void TestDataModule::failingStatementLeavesNoDatabase() {
 }
 
 void TestDataModule::firstStartKilledWhileBuilding() {
-  const QString folder = datatest::makeApplicationFolder(newFolderPath("killed"));
+  const QString folder = testsupport::makeApplicationFolder(newFolderPath("killed"));
   const QString path = folder + kDatabaseName;
   const QString underConstruction = path + u".under-construction"_s;
   const testsupport::ChildEnd end = testsupport::runJobChild({u"create-killed"_s, folder});
   QVERIFY2(end.killed, end.output.constData());
   QVERIFY(!QFileInfo::exists(path));
 
-  datatest::MessageRecorder recorder;
+  testsupport::MessageRecorder recorder;
   { TQuorinBRDataModule module(folder); }
   QCOMPARE(recorder.texts(), QStringList{createdMessage(path)});
   QVERIFY(!QFileInfo::exists(underConstruction));
@@ -707,9 +707,9 @@ void TestDataModule::firstStartFailsWithoutAFile() {
   QFETCH(QByteArray, settingsFile);
   QFETCH(QString, named);
 
-  const QString folder = datatest::makeApplicationFolder(newFolderPath("fails"), withClient);
-  if (!settingsFile.isEmpty()) datatest::writeSettingsFile(folder, settingsFile);
-  datatest::MessageRecorder recorder;
+  const QString folder = testsupport::makeApplicationFolder(newFolderPath("fails"), withClient);
+  if (!settingsFile.isEmpty()) testsupport::writeSettingsFile(folder, settingsFile);
+  testsupport::MessageRecorder recorder;
   QString error;
   try {
     TQuorinBRDataModule module(folder);

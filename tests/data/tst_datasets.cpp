@@ -71,15 +71,15 @@ class TestDataSets : public QObject {
 
 void TestDataSets::initTestCase() {
   qunsetenv("ISC_PASSWORD");
-  datatest::loadClientFromBuild();
+  testsupport::loadClientFromBuild();
 }
 
 void TestDataSets::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   QVERIFY(m_dir->isValid());
-  const QString folder = datatest::makeApplicationFolder(m_dir->filePath(u"app"_s));
+  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
   {
-    datatest::MessageRecorder created;
+    testsupport::MessageRecorder created;
     m_module = std::make_unique<TQuorinBRDataModule>(folder);
     QCOMPARE(created.texts().size(), 1);
   }

@@ -6,13 +6,16 @@ namespace testsupport {
 
 namespace {
 
-QString quoted(QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString quoted(QString s) {
+  return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 }  // namespace
 
 QString createEntry(const QString& path, const QString& password) {
-  return QStringLiteral("CreateNewDatabase=CREATE DATABASE %1 USER 'SYSDBA' PASSWORD %2 PAGE_SIZE 8192 "
-                        "DEFAULT CHARACTER SET UTF8")
+  return QStringLiteral(
+             "CreateNewDatabase=CREATE DATABASE %1 USER 'SYSDBA' PASSWORD %2 PAGE_SIZE 8192 "
+             "DEFAULT CHARACTER SET UTF8")
       .arg(quoted(path), quoted(password));
 }
 
@@ -23,6 +26,12 @@ void configure(db::Connection& connection, const QString& path, bool create) {
   connection.setClientCodepage(QStringLiteral("UTF8"));
   connection.Properties().clear();
   if (create) connection.Properties().append(createEntry(path));
+}
+
+void createDatabase(db::Connection& connection, const QString& path) {
+  configure(connection, path, true);
+  connection.Connect();
+  connection.Properties().clear();
 }
 
 }  // namespace testsupport

@@ -15,4 +15,7 @@ QString createEntry(const QString& path, const QString& password = {});
 // `create` the first connect creates the database.
 void configure(db::Connection& connection, const QString& path, bool create);
 
+// Creates a database at `path` and leaves `connection` attached to it.
+void createDatabase(db::Connection& connection, const QString& path);
+
 }  // namespace testsupport

@@ -61,7 +61,7 @@ class TestDBGrid : public QObject {
 };
 
 void TestDBGrid::initTestCase() {
-  widgettest::createDatabase(m_connection, m_dir.filePath(QStringLiteral("grid.fdb")));
+  testsupport::createDatabase(m_connection, m_dir.filePath(QStringLiteral("grid.fdb")));
   widgettest::createPersonTable(m_connection, 0);
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE BIG (ID BIGINT PRIMARY KEY, NAME VARCHAR(20))"));
   m_connection.ExecuteDirect(

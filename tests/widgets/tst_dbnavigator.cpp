@@ -43,7 +43,7 @@ class TestDBNavigator : public QObject {
 };
 
 void TestDBNavigator::initTestCase() {
-  widgettest::createDatabase(m_connection, m_dir.filePath(QStringLiteral("navigator.fdb")));
+  testsupport::createDatabase(m_connection, m_dir.filePath(QStringLiteral("navigator.fdb")));
   widgettest::createPersonTable(m_connection, 0);
 }
 

@@ -1,6 +1,6 @@
 #include "messagerecorder.h"
 
-namespace datatest {
+namespace testsupport {
 
 MessageRecorder::MessageRecorder(std::function<void(const QString&)> onShow)
     : m_onShow(std::move(onShow)), m_previous(platform::setMessageSink(this)) {}
@@ -12,4 +12,4 @@ void MessageRecorder::showMessage(const QString& text) {
   if (m_onShow) m_onShow(text);
 }
 
-}  // namespace datatest
+}  // namespace testsupport

@@ -6,6 +6,8 @@
 
 #include "consolewindow.h"
 
+namespace testsupport {
+
 void ConsoleUser::start(QProcess& process, const QString& script) {
   static const QString prompt = QStringLiteral("Press any key to continue . . . ");
   m_windows.start(process, script);
@@ -44,3 +46,5 @@ void ConsoleUser::clear() {
   environmentAtPause.clear();
   atPause = nullptr;
 }
+
+}  // namespace testsupport

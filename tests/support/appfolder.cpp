@@ -6,16 +6,23 @@
 
 #include "clientlibrary.h"
 
-namespace datatest {
+namespace testsupport {
 
-QString makeApplicationFolder(const QString& path, bool withClient) {
+QString makeApplicationFolder(const QString& path, bool withClient, const QString& database) {
   if (!QDir().mkpath(path)) throw std::runtime_error("cannot make " + path.toStdString());
   const QString folder = QDir(path).absolutePath() + QLatin1Char('/');
   if (withClient &&
       !QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"))) {
     throw std::runtime_error("cannot link the client folder into " + path.toStdString());
   }
+  if (!database.isEmpty() && !QFile::copy(database, databaseIn(folder))) {
+    throw std::runtime_error("cannot copy " + database.toStdString() + " into " + path.toStdString());
+  }
   return folder;
+}
+
+QString databaseIn(const QString& folder) {
+  return QDir(folder).filePath(QStringLiteral("VIDURIVUVUZARI.FDB"));
 }
 
 void loadClientFromBuild() { db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY)); }
@@ -27,4 +34,4 @@ void writeSettingsFile(const QString& folder, const QByteArray& text) {
   }
 }
 
-}  // namespace datatest
+}  // namespace testsupport

@@ -5,7 +5,7 @@
 
 #include "messagesink.h"
 
-namespace datatest {
+namespace testsupport {
 
 // Takes the place of the message box while it lives and keeps every text shown;
 // `onShow` runs while the message is up, to look at the state at that moment.
@@ -18,6 +18,7 @@ class MessageRecorder : public platform::MessageSink {
 
   void showMessage(const QString& text) override;
   const QStringList& texts() const { return m_texts; }
+  void clear() { m_texts.clear(); }
 
  private:
   std::function<void(const QString&)> m_onShow;
@@ -25,4 +26,4 @@ class MessageRecorder : public platform::MessageSink {
   platform::MessageSink* m_previous;
 };
 
-}  // namespace datatest
+}  // namespace testsupport

@@ -6,6 +6,8 @@
 
 #include "consolewindowrunner.h"
 
+namespace testsupport {
+
 // The user at the program's console window: presses a key at the final pause,
 // and answers with a new name ("x") when gbak asks for another volume. Remembers what each console showed and
 // the child's environment at the pause.
@@ -23,3 +25,5 @@ class ConsoleUser : public platform::ConsoleRunner {
  private:
   platform::ConsoleWindowRunner m_windows;
 };
+
+}  // namespace testsupport

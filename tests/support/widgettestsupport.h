@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "connection.h"
+#include "testdatabase.h"
 
 namespace widgettest {
 
@@ -36,20 +37,6 @@ class RecordingApplication : public QApplication {
 
 inline RecordingApplication* app() {
   return static_cast<RecordingApplication*>(QCoreApplication::instance());
-}
-
-// Creates a database at `path` and leaves `connection` attached to it.
-inline void createDatabase(db::Connection& connection, const QString& path) {
-  connection.setLibraryLocation(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
-  connection.setDatabase(path);
-  connection.setUser(QStringLiteral("SYSDBA"));
-  connection.setClientCodepage(QStringLiteral("UTF8"));
-  connection.Properties() = QStringList{
-      QStringLiteral("CreateNewDatabase=CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD '' PAGE_SIZE 8192 "
-                     "DEFAULT CHARACTER SET UTF8")
-          .arg(QString(path).replace(QLatin1Char('\''), QStringLiteral("''")))};
-  connection.Connect();
-  connection.Properties().clear();
 }
 
 // A table whose key is drawn by its trigger, as in the program's schema.
