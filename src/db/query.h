@@ -96,6 +96,8 @@ class Query : public QObject {
   void Cancel();
   void Delete();
   // Posts a row with changes, cancels a row without; nothing in browse state.
+  // The details' rows are settled the same way first, as they belong to this
+  // dataset's current row; moving, posting, re-reading and deleting all do so.
   void CheckBrowseMode();
   bool Modified() const { return m_modified; }
 

@@ -97,6 +97,7 @@ void DBGridModel::onRowsInserted(int first, int last) {
     return;
   }
   m_rowCount += last - first + 1;
+  if (m_markRow >= first) m_markRow += last - first + 1;
   m_announced = Announced::Nothing;
   endInsertRows();
   m_changing = false;
