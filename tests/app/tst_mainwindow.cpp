@@ -72,6 +72,7 @@ class TestMainWindow : public QObject {
   void deletingAnAddressAsksAndTakesItsContacts_data();
   void deletingAnAddressAsksAndTakesItsContacts();
   void deletingTheFirstAddressLeavesTheSecondCurrent();
+  void refusedContactKeepsTheAddressRow();
   void resizingChangesOnlyTheOverview_data();
   void resizingChangesOnlyTheOverview();
   void jobButtonsChooseTheBackupFileByTag_data();
@@ -392,6 +393,30 @@ void TestMainWindow::deletingTheFirstAddressLeavesTheSecondCurrent() {
   QCOMPARE(QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt(), shown[2]);
   QCOMPARE(grid.currentIndex().row(), 0);
   QCOMPARE(addresses.RecordCount(), 41);
+}
+
+void TestMainWindow::refusedContactKeepsTheAddressRow() {
+  ErrorBoxRecorder box;
+  start();
+  db::Query& addresses = *QuorinBRDataModule->ZQuery1;
+  db::Query& contacts = *QuorinBRDataModule->ZQuery2;
+  const qint64 address = QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt();
+  const QString tooLong = QStringLiteral("Telefon geschäftlich");  // 20 characters for a column of 15
+  contacts.Insert();
+  QuorinBRDataModule->ZQuery2TITLE->setValue(tooLong);
+
+  // A click on another address: the contact cannot be posted, so the address
+  // row stays, in the grid as in the dataset.
+  m_window->DBGrid1->setCurrentIndex(m_window->DBGrid1->model()->index(3, 0));
+  QCoreApplication::processEvents();
+  QCOMPARE(box.texts.size(), 1);
+  QVERIFY2(box.texts[0].contains(QStringLiteral("string right truncation")), qPrintable(box.texts[0]));
+  QCOMPARE(addresses.CurrentRow(), 0);
+  QCOMPARE(QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt(), address);
+  QCOMPARE(m_window->DBGrid1->currentIndex().row(), 0);
+  QCOMPARE(contacts.State(), db::DataSetState::dsInsert);
+  QCOMPARE(QuorinBRDataModule->ZQuery2TITLE->AsString(), tooLong);
+  QCOMPARE(QuorinBRDataModule->ZQuery2ADRESSID->AsLargeInt(), address);
 }
 
 void TestMainWindow::resizingChangesOnlyTheOverview_data() {
