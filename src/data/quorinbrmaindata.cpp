@@ -231,6 +231,9 @@ void TQuorinBRDataModule::QueryRefresh(db::Query& ZQuery) {
 }
 
 void TQuorinBRDataModule::BeforeDelete(db::Query& DataSet) {
+  // A row still being entered is posted (or dropped) before the rows are
+  // counted, so none is left behind to block the address's delete.
+  DataSet.CheckBrowseMode();
   ControlsSuspended suspended(DataSet);
   const int n = DataSet.RecordCount();
   DataSet.First();

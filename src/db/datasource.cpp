@@ -6,20 +6,48 @@ namespace db {
 
 DataSource::DataSource(QObject* parent) : QObject(parent) {}
 
+DataSource::~DataSource() {
+  if (m_dataSet) m_dataSet->removeDataSource(this);
+}
+
 Query* DataSource::DataSet() const { return m_dataSet; }
 
 void DataSource::setDataSet(Query* dataSet) {
   if (m_dataSet == dataSet) return;
-  if (m_dataSet) disconnect(m_dataSet, nullptr, this, nullptr);
+  if (m_dataSet) {
+    disconnect(m_dataSet, nullptr, this, nullptr);
+    m_dataSet->removeDataSource(this);
+  }
   m_dataSet = dataSet;
   if (dataSet) {
+    dataSet->addDataSource(this);
     connect(dataSet, &Query::dataSetChanged, this, &DataSource::dataSetChanged);
+    connect(dataSet, &Query::rowsAboutToBeInserted, this, &DataSource::rowsAboutToBeInserted);
+    connect(dataSet, &Query::rowsInserted, this, &DataSource::rowsInserted);
+    connect(dataSet, &Query::rowsAboutToBeRemoved, this, &DataSource::rowsAboutToBeRemoved);
+    connect(dataSet, &Query::rowsRemoved, this, &DataSource::rowsRemoved);
     connect(dataSet, &Query::rowsFetched, this, &DataSource::rowsFetched);
     connect(dataSet, &Query::recordChanged, this, &DataSource::recordChanged);
     connect(dataSet, &Query::stateChanged, this, &DataSource::stateChanged);
     connect(dataSet, &Query::currentChanged, this, &DataSource::currentChanged);
   }
   emit dataSetReplaced();
+}
+
+QList<Query*> DataSource::Details() const {
+  QList<Query*> details;
+  for (const QPointer<Query>& d : m_details) {
+    if (d) details.append(d);
+  }
+  return details;
+}
+
+void DataSource::addDetail(Query* detail) {
+  if (!m_details.contains(detail)) m_details.append(detail);
+}
+
+void DataSource::removeDetail(Query* detail) {
+  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
 }
 
 }  // namespace db

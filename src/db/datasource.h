@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -14,12 +15,19 @@ class DataSource : public QObject {
 
  public:
   explicit DataSource(QObject* parent = nullptr);
+  ~DataSource() override;
 
   Query* DataSet() const;
   void setDataSet(Query* dataSet);
+  // The datasets whose MasterSource this is.
+  QList<Query*> Details() const;
 
  signals:
   void dataSetChanged();
+  void rowsAboutToBeInserted(int first, int last);
+  void rowsInserted(int first, int last);
+  void rowsAboutToBeRemoved(int first, int last);
+  void rowsRemoved(int first, int last);
   void rowsFetched(int first, int count);
   void recordChanged(int row);
   void stateChanged();
@@ -28,7 +36,12 @@ class DataSource : public QObject {
   void dataSetReplaced();
 
  private:
+  friend class Query;
+  void addDetail(Query* detail);
+  void removeDetail(Query* detail);
+
   QPointer<Query> m_dataSet;
+  QList<QPointer<Query>> m_details;
 };
 
 }  // namespace db

@@ -53,6 +53,7 @@ Query::~Query() {
     // Handlers of a closing dataset cannot report from a destructor.
   }
   if (m_connection) m_connection->unregisterDataSet(this);
+  if (m_masterSource) m_masterSource->removeDetail(this);
 }
 
 void Query::setConnection(db::Connection* connection) {
@@ -66,9 +67,13 @@ void Query::setSQL(const QString& sql) {
 }
 
 void Query::setMasterSource(DataSource* source) {
-  if (m_masterSource) disconnect(m_masterSource, nullptr, this, nullptr);
+  if (m_masterSource) {
+    disconnect(m_masterSource, nullptr, this, nullptr);
+    m_masterSource->removeDetail(this);
+  }
   m_masterSource = source;
   if (source) {
+    source->addDetail(this);
     connect(source, &DataSource::currentChanged, this, &Query::onMasterChanged);
     connect(source, &DataSource::dataSetChanged, this, &Query::onMasterChanged);
     connect(source, &DataSource::dataSetReplaced, this, &Query::onMasterChanged);
@@ -258,27 +263,40 @@ void Query::Close() {
 void Query::Refresh() {
   requireActive();
   requireBrowse("refresh");
+  checkDetailsBrowseMode();
   const Bookmark bookmark = GetBookmark();
   const int oldRow = m_current;
   {
-    // The re-read is one change for the controls, however many rows it takes.
+    // The re-read is one change for the controls, however many rows it takes,
+    // and they hear of it however it ends: a failed re-read leaves no rows.
     DisableControls();
     struct Resume {
       Query* q;
       ~Resume() { q->EnableControls(); }
     } resume{this};
+    m_pendingNotice = true;
     closeCursor();
     m_rows = RowStore(m_rows.kinds());
     m_shown.clear();
     m_detailIndex.clear();
     m_rowsFetched = 0;
     m_current = -1;
-    openCursor();
-    if (isDetail()) {
-      fetchAll();
-      rebuildDetailView();
-    } else {
-      fetch(1);
+    m_bof = m_eof = true;
+    try {
+      openCursor();
+      if (isDetail()) {
+        fetchAll();
+        rebuildDetailView();
+      } else {
+        fetch(1);
+      }
+    } catch (...) {
+      // No half-read result stays behind for a later read to go on with.
+      closeCursor();
+      m_rows = RowStore(m_rows.kinds());
+      m_shown.clear();
+      m_detailIndex.clear();
+      throw;
     }
     // Stay on the same row where it still exists, else at the same place.
     int row = locate(bookmark);
@@ -290,7 +308,6 @@ void Query::Refresh() {
     m_current = row;
     m_bof = m_current <= 0;
     m_eof = RowCount() == 0;
-    m_pendingNotice = true;
   }
   fire(AfterScroll);
 }
@@ -455,13 +472,10 @@ void Query::onMasterChanged() {
   if (!Active()) return;
   Query* m = master();
   if (m && (m->State() == DataSetState::dsEdit || m->State() == DataSetState::dsInsert)) return;
-  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
-    if (m_modified) {
-      Post();
-    } else {
-      Cancel();
-    }
-  }
+  // The master posts or cancels this dataset's row before it moves; a row still
+  // open here lost its master row some other way (the master closed or was
+  // replaced). A notice cannot report a failed post, so the row is dropped.
+  if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) Cancel();
   rebuildDetailView();
   m_current = m_shown.empty() ? -1 : 0;
   m_bof = true;
@@ -498,6 +512,7 @@ void Query::moveCursor(int row, bool bof, bool eof) {
 
 void Query::CheckBrowseMode() {
   requireActive();
+  checkDetailsBrowseMode();
   if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) return;
   // Leaving a row keeps what was typed and drops a new row nobody touched.
   if (m_modified) {
@@ -525,6 +540,8 @@ void Query::MoveTo(int row) {
       const int found = locate(target);
       if (found >= 0) row = found;
     }
+  } else {
+    checkDetailsBrowseMode();
   }
   if (!ensureRow(row)) return;
   moveCursor(row, false, false);
@@ -581,22 +598,25 @@ void Query::Append() {
 
 void Query::startInsert(int row) {
   fire(BeforeInsert);
-  m_rowBeforeInsert = m_current;
-  m_insertRow = row;
-  m_editValues = QVariantList(static_cast<qsizetype>(m_layout.columns().size()));
-  m_editOriginal.clear();
+  QVariantList values(static_cast<qsizetype>(m_layout.columns().size()));
   if (isDetail()) {
     // A new detail row belongs to the master's current row before any input.
     if (Query* m = master(); m && m->CurrentRow() >= 0) {
-      if (const Field* f = m->FindField(m_masterFields)) m_editValues[m_linkedColumn] = f->Value();
+      if (const Field* f = m->FindField(m_masterFields)) values[m_linkedColumn] = f->Value();
     }
   }
-  m_modified = false;
-  m_state = DataSetState::dsInsert;
-  m_current = m_insertRow;
-  m_bof = m_eof = false;
-  notify(Notice::DataSet);
+  changeRows(RowChange::Insert, row, [&] {
+    m_rowBeforeInsert = m_current;
+    m_insertRow = row;
+    m_editValues = std::move(values);
+    m_editOriginal.clear();
+    m_modified = false;
+    m_state = DataSetState::dsInsert;
+    m_current = m_insertRow;
+    m_bof = m_eof = false;
+  });
   notify(Notice::State);
+  notify(Notice::Current);
   fire(AfterInsert);
 }
 
@@ -646,6 +666,7 @@ void Query::setFieldValue(int fieldIndex, const QVariant& value) {
 void Query::Post() {
   requireActive();
   if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) return;
+  checkDetailsBrowseMode();
   fire(BeforePost);
   if (m_state == DataSetState::dsInsert) {
     postInsert();
@@ -656,8 +677,15 @@ void Query::Post() {
   m_editValues.clear();
   m_editOriginal.clear();
   m_state = DataSetState::dsBrowse;
-  notify(Notice::DataSet);
+  // The row stays where it is shown, with the values the server stored; its
+  // details follow the current row's key, which may have changed.
+  if (ControlsDisabled()) {
+    m_pendingNotice = true;
+  } else {
+    emit recordChanged(m_current);
+  }
   notify(Notice::State);
+  notify(Notice::Current);
   fire(AfterPost);
 }
 
@@ -730,12 +758,16 @@ void Query::postEdit() {
 
 void Query::Cancel() {
   requireActive();
-  if (m_state == DataSetState::dsInsert) {
-    m_state = DataSetState::dsBrowse;
-    m_insertRow = -1;
-    m_current = std::min(m_rowBeforeInsert, RowCount() - 1);
-    if (m_current < 0 && RowCount() > 0) m_current = 0;
-    notify(Notice::DataSet);
+  const bool inserting = m_state == DataSetState::dsInsert;
+  if (inserting) {
+    changeRows(RowChange::Remove, m_insertRow, [this] {
+      m_state = DataSetState::dsBrowse;
+      m_insertRow = -1;
+      m_current = std::min(m_rowBeforeInsert, RowCount() - 1);
+      if (m_current < 0 && RowCount() > 0) m_current = 0;
+      m_editValues.clear();
+      m_modified = false;
+    });
   } else if (m_state == DataSetState::dsEdit) {
     m_state = DataSetState::dsBrowse;
     if (ControlsDisabled()) {
@@ -750,6 +782,7 @@ void Query::Cancel() {
   m_editOriginal.clear();
   m_modified = false;
   notify(Notice::State);
+  if (inserting) notify(Notice::Current);
   fire(AfterCancel);
 }
 
@@ -766,8 +799,11 @@ void Query::Delete() {
     Cancel();
     return;
   }
+  if (m_current < 0)
+    throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset."));
+  // A detail row being entered is posted first, so it goes with the others.
+  checkDetailsBrowseMode();
   if (m_state == DataSetState::dsEdit) Cancel();
-  if (m_current < 0) throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset."));
   fire(BeforeDelete);
   if (!m_table || m_table->keyColumns.empty()) {
     throw DatabaseError(QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
@@ -783,11 +819,14 @@ void Query::Delete() {
     throw DatabaseError(
         QStringLiteral("The row to delete was not found in %1; another user may have deleted it.").arg(m_table->name));
   }
-  removeShownRow(m_current);
+  // The row that followed takes the deleted row's place and becomes current;
+  // after the last row the new last one does.
+  const int row = m_current;
+  changeRows(RowChange::Remove, row, [this, row] { removeShownRow(row); });
   if (m_current >= RowCount()) ensureRow(m_current);
   if (m_current >= RowCount()) m_current = RowCount() - 1;
   m_eof = RowCount() == 0;
-  notify(Notice::DataSet);
+  notify(Notice::Current);
   fire(AfterDelete);
   fire(AfterScroll);
 }
@@ -870,6 +909,44 @@ void Query::notify(Notice what) {
       emit currentChanged(m_current);
       break;
   }
+}
+
+void Query::changeRows(RowChange kind, int row, const std::function<void()>& change) {
+  if (ControlsDisabled()) {
+    change();
+    m_pendingNotice = true;
+    return;
+  }
+  if (kind == RowChange::Insert) {
+    emit rowsAboutToBeInserted(row, row);
+  } else {
+    emit rowsAboutToBeRemoved(row, row);
+  }
+  change();
+  if (kind == RowChange::Insert) {
+    emit rowsInserted(row, row);
+  } else {
+    emit rowsRemoved(row, row);
+  }
+}
+
+void Query::checkDetailsBrowseMode() {
+  // Copied first: a detail's post may re-read and notify, but never relinks.
+  QList<Query*> details;
+  for (const QPointer<DataSource>& source : std::as_const(m_dataSources)) {
+    if (source) details.append(source->Details());
+  }
+  for (Query* detail : std::as_const(details)) {
+    if (detail != this && detail->Active()) detail->CheckBrowseMode();
+  }
+}
+
+void Query::addDataSource(DataSource* source) {
+  if (!m_dataSources.contains(source)) m_dataSources.append(source);
+}
+
+void Query::removeDataSource(DataSource* source) {
+  m_dataSources.removeIf([source](const QPointer<DataSource>& s) { return !s || s == source; });
 }
 
 }  // namespace db

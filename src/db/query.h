@@ -129,8 +129,16 @@ class Query : public QObject {
   std::size_t BytesHeld() const;
 
  signals:
-  // Everything shown may have changed (open, close, refresh, insert, delete...).
+  // Everything shown may have changed (open, close, refresh, a new master row,
+  // controls resumed): controls start afresh.
   void dataSetChanged();
+  // Shown rows [first, last] are about to come or go, then have come or gone.
+  // Each "about to" notice is followed by its counterpart with nothing between,
+  // and while it is out the dataset still shows the rows as they were.
+  void rowsAboutToBeInserted(int first, int last);
+  void rowsInserted(int first, int last);
+  void rowsAboutToBeRemoved(int first, int last);
+  void rowsRemoved(int first, int last);
   // Rows [first, first + count) were read and appended to the shown rows.
   void rowsFetched(int first, int count);
   // The values of a shown row changed.
@@ -139,7 +147,9 @@ class Query : public QObject {
   void currentChanged(int row);
 
  private:
+  friend class DataSource;
   enum class Notice { DataSet, State, Current };
+  enum class RowChange { Insert, Remove };
   struct TableInfo;
 
   void requireActive() const;
@@ -172,6 +182,16 @@ class Query : public QObject {
   void addToDetailIndex(RowStore::RowId id);
   void removeFromDetailIndex(RowStore::RowId id);
   void notify(Notice what);
+  // Announces a row coming or going, makes the change (which must not throw)
+  // and reports it done; while controls are suspended they hear of it later.
+  void changeRows(RowChange kind, int row, const std::function<void()>& change);
+  // Posts or cancels every detail's open row: they belong to the current row,
+  // which is about to be left, changed or deleted. A detail's failed post stops
+  // this dataset's operation before anything changed.
+  void checkDetailsBrowseMode();
+  // The data sources naming this dataset, kept by DataSource.
+  void addDataSource(DataSource* source);
+  void removeDataSource(DataSource* source);
   void fire(const Event& e) {
     if (e) e(*this);
   }
@@ -179,6 +199,7 @@ class Query : public QObject {
   QPointer<db::Connection> m_connection;
   QString m_sql;
   QPointer<DataSource> m_masterSource;
+  QList<QPointer<DataSource>> m_dataSources;
   QString m_masterFields;
   QString m_linkedFields;
   std::vector<std::unique_ptr<Field>> m_fields;

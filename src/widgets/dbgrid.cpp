@@ -127,7 +127,11 @@ void DBGrid::followDataSet() {
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   db::Query* q = dataSet();
-  if (m_movingDataSet || !current.isValid() || !q || !q->Active() || current.row() == q->CurrentRow()) return;
+  // While rows come or go the view moves its cell by itself (off a removed
+  // row, say); the dataset has already put its cursor where it belongs.
+  if (m_movingDataSet || m_model->isChanging() || !current.isValid() || !q || !q->Active() ||
+      current.row() == q->CurrentRow())
+    return;
   {
     QScopedValueRollback<bool> moving(m_movingDataSet, true);
     // Leaving a new or edited row finishes it; the dataset still lands on the

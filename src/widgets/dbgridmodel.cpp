@@ -4,6 +4,7 @@
 
 #include <QScopedValueRollback>
 
+#include "databaseerror.h"
 #include "datasource.h"
 #include "field.h"
 #include "query.h"
@@ -28,7 +29,11 @@ void DBGridModel::setDataSource(db::DataSource* source) {
   if (m_source) disconnect(m_source, nullptr, this, nullptr);
   m_source = source;
   if (source) {
-    connect(source, &db::DataSource::dataSetChanged, this, &DBGridModel::onDataSetChanged);
+    connect(source, &db::DataSource::dataSetChanged, this, &DBGridModel::rebuild);
+    connect(source, &db::DataSource::rowsAboutToBeInserted, this, &DBGridModel::onRowsAboutToBeInserted);
+    connect(source, &db::DataSource::rowsInserted, this, &DBGridModel::onRowsInserted);
+    connect(source, &db::DataSource::rowsAboutToBeRemoved, this, &DBGridModel::onRowsAboutToBeRemoved);
+    connect(source, &db::DataSource::rowsRemoved, this, &DBGridModel::onRowsRemoved);
     connect(source, &db::DataSource::dataSetReplaced, this, &DBGridModel::rebuild);
     connect(source, &db::DataSource::rowsFetched, this, &DBGridModel::onRowsFetched);
     connect(source, &db::DataSource::recordChanged, this, &DBGridModel::onRecordChanged);
@@ -62,61 +67,59 @@ void DBGridModel::rebuild() {
   QScopedValueRollback<bool> changing(m_changing, true);
   beginResetModel();
   m_rowsPerFetch = RowsPerFetch;
+  m_announced = Announced::Nothing;
   const db::Query* q = dataSet();
   const bool active = q && q->Active();
   layoutColumns(m_shown, m_fieldIndexes);
   m_rowCount = active ? q->RowCount() : 0;
   m_markRow = active ? q->CurrentRow() : -1;
-  m_insertRow = active && q->State() == db::DataSetState::dsInsert ? q->CurrentRow() : -1;
   endResetModel();
 }
 
-// The dataset says only that anything may have changed. The usual changes -
-// a row inserted, dropped or deleted, values re-read - are passed on as such,
-// so the view keeps its current cell, scroll position and open editor.
-void DBGridModel::onDataSetChanged() {
+bool DBGridModel::inStep() const {
   const db::Query* q = dataSet();
-  QList<DBGridColumn> shown;
-  std::vector<int> fieldIndexes;
-  layoutColumns(shown, fieldIndexes);
-  if (!q || !q->Active() || shown != m_shown || fieldIndexes != m_fieldIndexes) {
+  return q && q->Active() && q->RowCount() == m_rowCount && m_announced == Announced::Nothing;
+}
+
+// The dataset announces each row that comes or goes while it still shows the
+// rows as before, so each notice maps onto the view's own. Should the model be
+// out of step with the dataset, the change ends in a reset instead.
+void DBGridModel::onRowsAboutToBeInserted(int first, int last) {
+  if (!inStep() || first < 0 || first > m_rowCount || last < first) return;
+  m_changing = true;
+  m_announced = Announced::Insert;
+  beginInsertRows(QModelIndex(), first, last);
+}
+
+void DBGridModel::onRowsInserted(int first, int last) {
+  if (m_announced != Announced::Insert) {
     rebuild();
     return;
   }
-  const int count = q->RowCount();
-  const int insertRow = q->State() == db::DataSetState::dsInsert ? q->CurrentRow() : -1;
-  const bool inserted = count == m_rowCount + 1 && insertRow >= 0 && m_insertRow < 0;
-  // The new row was dropped, or the current one deleted.
-  const bool removed = count == m_rowCount - 1 && insertRow < 0 && (m_insertRow >= 0 || m_markRow >= 0);
-  const int gone = m_insertRow >= 0 ? m_insertRow : m_markRow;
-  if ((!inserted && !removed && count != m_rowCount) || (removed && gone >= m_rowCount)) {
+  m_rowCount += last - first + 1;
+  m_announced = Announced::Nothing;
+  endInsertRows();
+  m_changing = false;
+  updateMark();
+}
+
+void DBGridModel::onRowsAboutToBeRemoved(int first, int last) {
+  if (!inStep() || first < 0 || last >= m_rowCount || last < first) return;
+  m_changing = true;
+  m_announced = Announced::Remove;
+  beginRemoveRows(QModelIndex(), first, last);
+}
+
+void DBGridModel::onRowsRemoved(int first, int last) {
+  if (m_announced != Announced::Remove) {
     rebuild();
     return;
   }
-  {
-    QScopedValueRollback<bool> changing(m_changing, true);
-    if (inserted) {
-      m_shiftAt = insertRow;
-      m_shift = 1;
-      beginInsertRows(QModelIndex(), insertRow, insertRow);
-      m_shiftAt = -1;
-      m_rowCount = count;
-      endInsertRows();
-    } else if (removed) {
-      m_shiftAt = gone;
-      m_shift = -1;
-      beginRemoveRows(QModelIndex(), gone, gone);
-      m_shiftAt = -1;
-      m_rowCount = count;
-      m_markRow = -1;
-      endRemoveRows();
-    }
-    m_insertRow = insertRow;
-  }
-  if (m_rowCount > 0 && !m_shown.isEmpty()) {
-    emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
-    emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
-  }
+  m_rowCount -= last - first + 1;
+  if (m_markRow >= first) m_markRow = m_markRow > last ? m_markRow - (last - first + 1) : -1;
+  m_announced = Announced::Nothing;
+  endRemoveRows();
+  m_changing = false;
   updateMark();
 }
 
@@ -149,15 +152,8 @@ void DBGridModel::updateMark() {
   if (row >= 0 && row < m_rowCount) emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-int DBGridModel::dataSetRow(int row) const {
-  if (m_shiftAt < 0 || row < m_shiftAt) return row;
-  if (m_shift > 0) return row + 1;
-  return row == m_shiftAt ? -1 : row - 1;
-}
-
 DBGridModel::RecordMark DBGridModel::markOf(int row) const {
   const db::Query* q = dataSet();
-  row = dataSetRow(row);
   if (!q || !q->Active() || row < 0 || row != q->CurrentRow()) return RecordMark::None;
   switch (q->State()) {
     case db::DataSetState::dsEdit:
@@ -190,7 +186,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-      const QVariant v = dataSet()->FieldValueAt(dataSetRow(index.row()), f->Index());
+      const QVariant v = dataSet()->FieldValueAt(index.row(), f->Index());
       return v.isNull() ? QVariant(QString()) : v;
     }
     case Qt::TextAlignmentRole:
@@ -226,10 +222,16 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
   db::Query* q = dataSet();
   db::Field* f = fieldOf(index.column());
   if (!q || !q->Active() || !f) return false;
+  // The view may still show a row the dataset no longer has (re-read or
+  // deleted while its controls were suspended): input for it must neither land
+  // in another row nor start a new one.
+  const auto gone = [] { return db::DatabaseError(tr("The row being edited no longer exists.")); };
+  if (index.row() >= q->RowCount()) throw gone();
   // An empty cell holds no value.
   const QVariant v = value.toString().isEmpty() ? QVariant() : value;
   if (sameValue(v, q->FieldValueAt(index.row(), f->Index()))) return true;
   if (index.row() != q->CurrentRow()) q->MoveTo(index.row());
+  if (q->CurrentRow() != index.row()) throw gone();
   if (q->State() == db::DataSetState::dsBrowse) q->Edit();
   f->setValue(v);
   return true;

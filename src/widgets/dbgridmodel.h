@@ -63,19 +63,25 @@ class DBGridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
+  // True while rows are being announced or the model reset; the view's own
+  // moves of its current cell then say nothing about the dataset.
+  bool isChanging() const { return m_changing; }
 
  private:
+  enum class Announced { Nothing, Insert, Remove };
+
   void rebuild();
-  void onDataSetChanged();
+  bool inStep() const;
+  void onRowsAboutToBeInserted(int first, int last);
+  void onRowsInserted(int first, int last);
+  void onRowsAboutToBeRemoved(int first, int last);
+  void onRowsRemoved(int first, int last);
   // The shown columns and their fields for the dataset as it is now.
   void layoutColumns(QList<DBGridColumn>& shown, std::vector<int>& fieldIndexes) const;
   void onRowsFetched(int first, int count);
   void onRecordChanged(int row);
   void updateMark();
   RecordMark markOf(int row) const;
-  // The dataset's row shown in `row`; -1 for none. While an insert or removal
-  // is being announced the dataset has already changed and the view not yet.
-  int dataSetRow(int row) const;
 
   QPointer<db::DataSource> m_source;
   QList<DBGridColumn> m_columns;
@@ -83,9 +89,7 @@ class DBGridModel : public QAbstractTableModel {
   std::vector<int> m_fieldIndexes;  // per shown column; -1 without a field
   int m_rowCount = 0;
   int m_markRow = -1;
-  int m_insertRow = -1;  // the row being inserted, as the view knows it
-  int m_shiftAt = -1;    // while announcing: where rows came or went
-  int m_shift = 0;       // +1 inserted, -1 removed
+  Announced m_announced = Announced::Nothing;
   // Set while a change is being announced; no rows are read meanwhile.
   bool m_changing = false;
   int m_rowsPerFetch = RowsPerFetch;

@@ -73,6 +73,7 @@ class TestMainWindow : public QObject {
   void errorInHandlerOffersToGoOnOrEnd();
   void deletingAnAddressAsksAndTakesItsContacts_data();
   void deletingAnAddressAsksAndTakesItsContacts();
+  void deletingTheFirstAddressLeavesTheSecondCurrent();
   void resizingChangesOnlyTheOverview_data();
   void resizingChangesOnlyTheOverview();
   void jobButtonsChooseTheBackupFileByTag_data();
@@ -369,6 +370,41 @@ void TestMainWindow::deletingAnAddressAsksAndTakesItsContacts() {
   QCOMPARE(scalar(contactsOf), answer ? 0 : contacts);
   QCOMPARE(QuorinBRDataModule->ZQuery1->RecordCount(), answer ? 42 : 43);
   QCOMPARE(m_window->DBGrid1->currentIndex().row(), QuorinBRDataModule->ZQuery1->CurrentRow());
+}
+
+void TestMainWindow::deletingTheFirstAddressLeavesTheSecondCurrent() {
+  ErrorBoxRecorder box;
+  start();
+  widgets::setDeleteConfirmation([](QWidget*) { return true; });
+  db::Query& addresses = *QuorinBRDataModule->ZQuery1;
+  widgets::DBGrid& grid = *m_window->DBGrid1;
+  QList<qint64> shown;
+  for (int row = 0; row < 3; ++row) {
+    shown << addresses.FieldValueAt(row, QuorinBRDataModule->ZQuery1ADRESSID->Index()).toLongLong();
+  }
+  const QString exists = QStringLiteral("SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = %1");
+  grid.setFocus();
+  QCOMPARE(grid.currentIndex().row(), 0);
+
+  QTest::keyClick(&grid, Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  QCOMPARE(box.texts, QStringList());
+  QCOMPARE(scalar(exists.arg(shown[0])), 0);
+  QCOMPARE(QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt(), shown[1]);
+  QCOMPARE(grid.currentIndex().row(), addresses.CurrentRow());
+  QCOMPARE(grid.currentIndex().row(), 0);
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(),
+           scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = %1").arg(shown[1])));
+
+  // The next Delete takes the address now shown as current, and no other.
+  QTest::keyClick(&grid, Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  QCOMPARE(box.texts, QStringList());
+  QCOMPARE(scalar(exists.arg(shown[1])), 0);
+  QCOMPARE(scalar(exists.arg(shown[2])), 1);
+  QCOMPARE(QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt(), shown[2]);
+  QCOMPARE(grid.currentIndex().row(), 0);
+  QCOMPARE(addresses.RecordCount(), 41);
 }
 
 void TestMainWindow::resizingChangesOnlyTheOverview_data() {

@@ -9,6 +9,7 @@
 #include "databaseerror.h"
 #include "messagerecorder.h"
 #include "quorinbrmaindata.h"
+#include "rereadfault.h"
 #include "testdatabase.h"
 
 using db::DataSetState;
@@ -57,6 +58,10 @@ class TestDataSets : public QObject {
   void refusedPostKeepsTheInput_data();
   void refusedPostKeepsTheInput();
   void refreshOfARemovedRowFailsAndResumesTheControls();
+  void deletingAnAddressPostsTheContactBeingTypedAndTakesItToo();
+  void failedContactPostKeepsTheAddressWhereItWas_data();
+  void failedContactPostKeepsTheAddressWhereItWas();
+  void failedRefreshAfterAPostKeepsThePostAndUpdatesTheControls();
 
  private:
   bool gotoAddress(qint64 id);
@@ -390,6 +395,122 @@ void TestDataSets::refreshOfARemovedRowFailsAndResumesTheControls() {
   QCOMPARE(errorOf([&] { d.QueryRefresh(*d.ZQuery1); }), u"Bookmark was not found"_s);
   QVERIFY(!d.ZQuery1->ControlsDisabled());
   QVERIFY(changed.count() >= 1);
+  QCOMPARE(d.ZQuery1->RecordCount(), 43);
+}
+
+void TestDataSets::deletingAnAddressPostsTheContactBeingTypedAndTakesItToo() {
+  TQuorinBRDataModule& d = *m_module;
+  while (d.ZQuery2->RecordCount() < 2) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  const int contacts = d.ZQuery2->RecordCount();
+  const int addresses = d.ZQuery1->RecordCount();
+  d.ZQuery2->Insert();
+  d.ZQuery2TITLE->setValue(u"Fax"_s);
+  d.ZQuery2CONTENT1->setValue(u"0221 4711"_s);
+
+  QStringList deleted;
+  d.ZQuery1->AfterDelete = [&](db::Query&) { deleted << u"address"_s; };
+  d.ZQuery2->AfterDelete = [&](db::Query&) { deleted << u"contact"_s; };
+  const QString error = errorOf([&] { d.ZQuery1->Delete(); });
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+
+  QStringList expected(contacts + 1, u"contact"_s);
+  expected << u"address"_s;
+  QCOMPARE(deleted, expected);
+  QCOMPARE(d.ZQuery2->State(), DataSetState::dsBrowse);
+  QCOMPARE(d.ZQuery1->RecordCount(), addresses - 1);
+  QVERIFY(!d.ZQuery2->ControlsDisabled());
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), 0);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE CONTENT1 = '0221 4711'"_s), 0);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT"_s), 85 - contacts);
+}
+
+void TestDataSets::failedContactPostKeepsTheAddressWhereItWas_data() {
+  QTest::addColumn<QString>("operation");
+  for (const char* op :
+       {"Next", "Prior", "First", "Last", "MoveTo", "GotoBookmark", "Insert", "Delete", "Refresh"})
+    QTest::newRow(op) << QString::fromLatin1(op);
+}
+
+void TestDataSets::failedContactPostKeepsTheAddressWhereItWas() {
+  QFETCH(QString, operation);
+  TQuorinBRDataModule& d = *m_module;
+  const db::Bookmark elsewhere = d.ZQuery1->GetBookmark();
+  d.ZQuery1->MoveBy(5);
+  while (d.ZQuery2->RecordCount() < 1) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const int row = d.ZQuery1->RecNo();
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  const int contacts = d.ZQuery2->RecordCount();
+  QList<int> shownRows;
+  QObject context;  // the connection ends with the test
+  connect(d.DataSource1, &db::DataSource::currentChanged, &context, [&] { shownRows << d.ZQuery1->RecNo(); });
+
+  const QString tooLong = u"Telefon geschäftlich"_s;  // 20 characters for a column of 15
+  d.ZQuery2->Insert();
+  d.ZQuery2TITLE->setValue(tooLong);
+  const QMap<QString, std::function<void()>> operations{
+      {u"Next"_s, [&] { d.ZQuery1->Next(); }},
+      {u"Prior"_s, [&] { d.ZQuery1->Prior(); }},
+      {u"First"_s, [&] { d.ZQuery1->First(); }},
+      {u"Last"_s, [&] { d.ZQuery1->Last(); }},
+      {u"MoveTo"_s, [&] { d.ZQuery1->MoveTo(1); }},
+      {u"GotoBookmark"_s, [&] { d.ZQuery1->GotoBookmark(elsewhere); }},
+      {u"Insert"_s, [&] { d.ZQuery1->Insert(); }},
+      {u"Delete"_s, [&] { d.ZQuery1->Delete(); }},
+      {u"Refresh"_s, [&] { d.ZQuery1->Refresh(); }},
+  };
+  const QString error = errorOf(operations.value(operation));
+  QVERIFY2(error.contains(u"string right truncation"_s), qPrintable(error));
+
+  // The address stayed where it was, and its controls were never told otherwise.
+  QCOMPARE(d.ZQuery1->State(), DataSetState::dsBrowse);
+  QCOMPARE(d.ZQuery1->RecNo(), row);
+  QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), address);
+  QCOMPARE(shownRows, QList<int>());
+  // The contact keeps its input under the same address, to be mended and posted.
+  QCOMPARE(d.ZQuery2->State(), DataSetState::dsInsert);
+  QCOMPARE(d.ZQuery2TITLE->AsString(), tooLong);
+  QCOMPARE(d.ZQuery2ADRESSID->AsLargeInt(), address);
+  QVERIFY(!d.ZQuery1->ControlsDisabled());
+  QVERIFY(!d.ZQuery2->ControlsDisabled());
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 1);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), contacts);
+
+  d.ZQuery2TITLE->setValue(u"Telefon"_s);
+  d.ZQuery1->Next();
+  QCOMPARE(d.ZQuery1->RecNo(), row + 1);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), contacts + 1);
+}
+
+void TestDataSets::failedRefreshAfterAPostKeepsThePostAndUpdatesTheControls() {
+  TQuorinBRDataModule& d = *m_module;
+  testsupport::RereadFault fault(*m_other);
+  d.ZQuery1->setSQL(u"SELECT * FROM ADRESS WHERE "_s + testsupport::RereadFault::condition());
+  d.ZQuery1->Open();
+  d.ZQuery1->MoveBy(3);
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  // What the controls would show at each notice.
+  QList<int> shownRows;
+  QObject context;  // the connection ends with the test
+  connect(d.DataSource1, &db::DataSource::dataSetChanged, &context, [&] { shownRows << d.ZQuery1->RowCount(); });
+
+  d.ZQuery1->Edit();
+  d.ZQuery1SURNAME->setValue(u"Nachher"_s);
+  fault.arm();
+  const QString error = errorOf([&] { d.ZQuery1->Post(); });
+  QVERIFY2(error.contains(testsupport::RereadFault::message()), qPrintable(error));
+
+  QCOMPARE(
+      serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ? AND SURNAME = 'Nachher'"_s, {address}), 1);
+  QCOMPARE(d.ZQuery1->State(), DataSetState::dsBrowse);
+  QVERIFY(!d.ZQuery1->ControlsDisabled());
+  QVERIFY(!shownRows.isEmpty());
+  QCOMPARE(shownRows.last(), d.ZQuery1->RowCount());
+
+  fault.disarm();
+  d.ZQuery1->Refresh();
+  QCOMPARE(shownRows.last(), d.ZQuery1->RowCount());
   QCOMPARE(d.ZQuery1->RecordCount(), 43);
 }
 

@@ -6,6 +6,7 @@
 #include "databaseerror.h"
 #include "datasource.h"
 #include "query.h"
+#include "rereadfault.h"
 #include "testdatabase.h"
 
 using db::DataSetState;
@@ -28,6 +29,8 @@ class TestQuery : public QObject {
   void onlyColumnsOfOneTableAreWritable();
   void textLinkIsRefusedAtOpen_data();
   void textLinkIsRefusedAtOpen();
+  void rowNoticesAnnounceEachChange();
+  void failedRefreshTellsTheControls();
 
  private:
   QTemporaryDir m_dir;
@@ -390,6 +393,118 @@ void TestQuery::textLinkIsRefusedAtOpen() {
     QVERIFY2(e.message().contains(named), qPrintable(e.message()));
   }
   QVERIFY(!detail.Active());
+}
+
+namespace {
+
+// Fills SMALL with the rows 1..count, named n1..ncount.
+void fillSmall(db::Connection& c, int count) {
+  c.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  for (int i = 1; i <= count; ++i) {
+    c.ExecuteDirect(QStringLiteral("INSERT INTO SMALL (ID, NAME) VALUES (?, ?)"),
+                    {i, QStringLiteral("n%1").arg(i)});
+  }
+}
+
+// Every notice a data source passes on, with the rows the dataset shows at
+// that moment, so a test sees what a control would see.
+QStringList* recordNotices(db::DataSource& source, QObject* context) {
+  auto* log = new QStringList;
+  const Query* q = source.DataSet();
+  auto rows = [q](const char* what, int first, int last) {
+    return QStringLiteral("%1 %2-%3 of %4").arg(QLatin1String(what)).arg(first).arg(last).arg(q->RowCount());
+  };
+  QObject::connect(&source, &db::DataSource::rowsAboutToBeInserted, context,
+                   [=](int f, int l) { log->append(rows("about to insert", f, l)); });
+  QObject::connect(&source, &db::DataSource::rowsInserted, context,
+                   [=](int f, int l) { log->append(rows("inserted", f, l)); });
+  QObject::connect(&source, &db::DataSource::rowsAboutToBeRemoved, context,
+                   [=](int f, int l) { log->append(rows("about to remove", f, l)); });
+  QObject::connect(&source, &db::DataSource::rowsRemoved, context,
+                   [=](int f, int l) { log->append(rows("removed", f, l)); });
+  QObject::connect(&source, &db::DataSource::dataSetChanged, context,
+                   [=] { log->append(QStringLiteral("reset of %1").arg(q->RowCount())); });
+  QObject::connect(&source, &db::DataSource::currentChanged, context,
+                   [=](int row) { log->append(QStringLiteral("current %1").arg(row)); });
+  return log;
+}
+
+}  // namespace
+
+void TestQuery::rowNoticesAnnounceEachChange() {
+  fillSmall(m_connection, 5);
+  Query q;
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL ORDER BY ID"));
+  q.Open();
+  q.Last();
+  QObject context;
+  std::unique_ptr<QStringList> log(recordNotices(source, &context));
+
+  q.MoveTo(1);
+  log->clear();
+  q.Insert();
+  QCOMPARE(*log, (QStringList{QStringLiteral("about to insert 1-1 of 5"), QStringLiteral("inserted 1-1 of 6"),
+                              QStringLiteral("current 1")}));
+  log->clear();
+  q.Cancel();
+  QCOMPARE(*log, (QStringList{QStringLiteral("about to remove 1-1 of 6"), QStringLiteral("removed 1-1 of 5"),
+                              QStringLiteral("current 1")}));
+
+  // A posted new row stays where it was shown: no row comes or goes.
+  q.Insert();
+  q.FieldByName(QStringLiteral("ID"))->setValue(9);
+  log->clear();
+  q.Post();
+  QCOMPARE(log->filter(QStringLiteral("insert")) + log->filter(QStringLiteral("remov")) +
+               log->filter(QStringLiteral("reset")),
+           QStringList());
+  QCOMPARE(q.RowCount(), 6);
+
+  log->clear();
+  q.Delete();
+  QCOMPARE(*log, (QStringList{QStringLiteral("about to remove 1-1 of 6"), QStringLiteral("removed 1-1 of 5"),
+                              QStringLiteral("current 1")}));
+
+  // Whatever else changes the rows is one plain reset.
+  log->clear();
+  q.Refresh();
+  QCOMPARE(*log, (QStringList{QStringLiteral("reset of 5"), QStringLiteral("current 1")}));
+}
+
+void TestQuery::failedRefreshTellsTheControls() {
+  fillSmall(m_connection, 5);
+  testsupport::RereadFault fault(m_other);
+  Query q;
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL WHERE ") + testsupport::RereadFault::condition());
+  q.Open();
+  q.MoveBy(2);
+  QObject context;
+  std::unique_ptr<QStringList> log(recordNotices(source, &context));
+
+  fault.arm();
+  try {
+    q.Refresh();
+    QFAIL("the re-read did not fail");
+  } catch (const db::DatabaseError& e) {
+    QVERIFY2(e.message().contains(testsupport::RereadFault::message()), qPrintable(e.message()));
+  }
+  // Nothing is shown that the dataset no longer holds.
+  QVERIFY(!q.ControlsDisabled());
+  QVERIFY(!log->isEmpty());
+  QCOMPARE(log->filter(QStringLiteral("reset")).value(0), QStringLiteral("reset of %1").arg(q.RowCount()));
+  QCOMPARE(q.CurrentRow(), -1);
+
+  fault.disarm();
+  log->clear();
+  q.Refresh();
+  QCOMPARE(q.RecordCount(), 5);
+  QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "connection.h"
+#include "databaseerror.h"
 #include "datasource.h"
 #include "dbgrid.h"
 #include "deleteconfirmation.h"
 #include "query.h"
+#include "rereadfault.h"
 #include "widgettestsupport.h"
 
 using db::DataSetState;
@@ -37,6 +39,11 @@ class TestDBGrid : public QObject {
   void largeTableIsReadOnlyAsFarAsShown();
   void editorCountsCharactersOutsideTheBasicPlane_data();
   void editorCountsCharactersOutsideTheBasicPlane();
+  void deleteLandsOnTheRowThatFollowed_data();
+  void deleteLandsOnTheRowThatFollowed();
+  void failedRefreshLeavesNoStaleRows();
+  void cellOfARowThatIsGoneIsNeverWritten_data();
+  void cellOfARowThatIsGoneIsNeverWritten();
 
  private:
   Mark markOf(int row) const {
@@ -405,6 +412,98 @@ void TestDBGrid::editorCountsCharactersOutsideTheBasicPlane() {
   QCOMPARE(m_query->State(), DataSetState::dsBrowse);
   QCOMPARE(nameOfSecond(), expected);
   QCOMPARE(m_grid->model()->index(1, 0).data().toString(), expected);
+}
+
+void TestDBGrid::deleteLandsOnTheRowThatFollowed_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QStringList>("afterEachDelete");
+  QTest::newRow("first") << 0 << QStringList{"Name 2", "Name 3", "Name 4", "Name 5", ""};
+  QTest::newRow("middle") << 2 << QStringList{"Name 4", "Name 5", "Name 2", "Name 1", ""};
+  QTest::newRow("last") << 4 << QStringList{"Name 4", "Name 3", "Name 2", "Name 1", ""};
+}
+
+void TestDBGrid::deleteLandsOnTheRowThatFollowed() {
+  QFETCH(int, row);
+  QFETCH(QStringList, afterEachDelete);
+  QAbstractItemModelTester tester(m_grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  widgets::setDeleteConfirmation([](QWidget*) { return true; });
+  m_grid->setCurrentIndex(m_grid->model()->index(row, 1));
+  QCOMPARE(m_query->CurrentRow(), row);
+
+  QStringList inDataSet, inGrid;
+  for (int i = 0; i < afterEachDelete.size(); ++i) {
+    QTest::keyClick(m_grid, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_grid->model()->rowCount(), m_query->RowCount());
+    inDataSet << (m_query->IsEmpty() ? QString() : m_query->FieldByName(QStringLiteral("NAME"))->AsString());
+    inGrid << m_grid->model()->index(m_grid->currentIndex().row(), 0).data().toString();
+    if (!m_query->IsEmpty()) {
+      QCOMPARE(m_grid->currentIndex().row(), m_query->CurrentRow());
+      QCOMPARE(m_grid->currentIndex().column(), 1);
+      QCOMPARE(markOf(m_query->CurrentRow()), Mark::Current);
+    }
+  }
+  QCOMPARE(inDataSet, afterEachDelete);
+  QCOMPARE(inGrid, afterEachDelete);
+  QCOMPARE(count(), 0);
+}
+
+void TestDBGrid::failedRefreshLeavesNoStaleRows() {
+  QAbstractItemModelTester tester(m_grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  testsupport::RereadFault fault(m_connection);
+  m_query->Close();
+  m_query->setSQL(
+      QStringLiteral("SELECT * FROM PERSON WHERE %1 ORDER BY ID").arg(testsupport::RereadFault::condition()));
+  m_query->Open();
+  QCoreApplication::processEvents();
+  QCOMPARE(m_grid->model()->rowCount(), 5);
+
+  fault.arm();
+  QVERIFY_THROWS_EXCEPTION(db::DatabaseError, m_query->Refresh());
+  QCOMPARE(m_grid->model()->rowCount(), m_query->RowCount());
+  QCOMPARE(m_grid->model()->rowCount(), 0);
+
+  fault.disarm();
+  m_query->Refresh();
+  QCoreApplication::processEvents();
+  QCOMPARE(m_grid->model()->rowCount(), 5);
+  QCOMPARE(m_grid->currentIndex().row(), 0);
+}
+
+void TestDBGrid::cellOfARowThatIsGoneIsNeverWritten_data() {
+  QTest::addColumn<bool>("failedReread");
+  QTest::newRow("re-read failed") << true;
+  QTest::newRow("rows deleted elsewhere") << false;
+}
+
+void TestDBGrid::cellOfARowThatIsGoneIsNeverWritten() {
+  QFETCH(bool, failedReread);
+  testsupport::RereadFault fault(m_connection);
+  m_query->Close();
+  m_query->setSQL(
+      QStringLiteral("SELECT * FROM PERSON WHERE %1 ORDER BY ID").arg(testsupport::RereadFault::condition()));
+  m_query->Open();
+  QCoreApplication::processEvents();
+  const QModelIndex cell = m_grid->model()->index(4, 1);
+  QCOMPARE(cell.data().toString(), QStringLiteral("City 5"));
+
+  // While the controls are suspended the grid still shows rows the dataset
+  // no longer has.
+  m_query->DisableControls();
+  if (failedReread) {
+    fault.arm();
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, m_query->Refresh());
+    fault.disarm();
+  } else {
+    m_connection.ExecuteDirect(QStringLiteral("DELETE FROM PERSON WHERE NAME IN ('Name 4', 'Name 5')"));
+    m_query->Refresh();
+  }
+  QVERIFY_THROWS_EXCEPTION(db::DatabaseError, m_grid->model()->setData(cell, QStringLiteral("Erfurt")));
+  QCOMPARE(m_query->State(), DataSetState::dsBrowse);
+  m_query->EnableControls();
+  QCOMPARE(count(QStringLiteral("WHERE CITY = 'Erfurt'")), 0);
+  QCOMPARE(count(), failedReread ? 5 : 3);
+  QCOMPARE(m_grid->model()->rowCount(), m_query->RowCount());
 }
 
 WIDGETTEST_MAIN(TestDBGrid)
