@@ -22,7 +22,7 @@ class TestQuery : public QObject {
   void bookmarkFindsItsRowAfterOthersWent();
   void bookmarkOfARemovedRowIsNotFound();
   void postAndDeleteAreSingleStatements();
-  void detailFollowsItsMasterOnTheClient();
+  void detailFollowsItsMaster();
   void leavingANewRowLandsOnTheRowAimedAt();
   void ownNewRowIsShownOnceWhenReadingOn();
   void onlyColumnsOfOneTableAreWritable_data();
@@ -186,7 +186,7 @@ void TestQuery::postAndDeleteAreSingleStatements() {
            1);
 }
 
-void TestQuery::detailFollowsItsMasterOnTheClient() {
+void TestQuery::detailFollowsItsMaster() {
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE M (ID BIGINT PRIMARY KEY)"));
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE D (ID BIGINT PRIMARY KEY, MID BIGINT)"));
   m_connection.ExecuteDirect(
@@ -206,10 +206,12 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
   detail.setLinkedFields(QStringLiteral("MID"));
   master.Open();
   detail.Open();
-  const qint64 fetched = detail.RowsFetched();
-  QCOMPARE(fetched, 601);
+  // Each master row's own rows are read when it becomes current, no others.
+  QCOMPARE(detail.RowsFetched(), 2);
   for (int step = 0; step < 300; step += 37) {
+    const qint64 fetched = detail.RowsFetched();
     master.MoveTo(step);
+    QCOMPARE(detail.RowsFetched() - fetched, step == 0 ? 0 : 2);
     const qint64 mid = master.FieldByName(QStringLiteral("ID"))->AsLargeInt();
     QCOMPARE(detail.RecordCount(), 2);
     QVERIFY(detail.Bof());
@@ -217,7 +219,6 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
       QCOMPARE(detail.FieldByName(QStringLiteral("MID"))->AsLargeInt(), mid);
     }
   }
-  QCOMPARE(detail.RowsFetched(), fetched);  // no new query while stepping
 
   // A new detail row belongs to the current master row before any input,
   // and is found under it after posting.
