@@ -449,6 +449,7 @@ void TestDataSets::postReadsOnlyThePostedRow() {
       "i = i + 1; END END"_s);
   d.ZQuery1->Refresh();
   d.ZQuery1->MoveBy(10000);
+  d.ZQuery1->FetchMore(1000);  // a grid reads a little past its screen
   const int row = d.ZQuery1->RecNo();
   const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
   const qint64 fetched = d.ZQuery1->RowsFetched();
