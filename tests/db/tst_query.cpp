@@ -31,6 +31,7 @@ class TestQuery : public QObject {
   void textLinkIsRefusedAtOpen();
   void rowNoticesAnnounceEachChange();
   void failedRefreshTellsTheControls();
+  void refreshRecordReadsOneRowByItsKey();
 
  private:
   QTemporaryDir m_dir;
@@ -505,6 +506,39 @@ void TestQuery::failedRefreshTellsTheControls() {
   log->clear();
   q.Refresh();
   QCOMPARE(q.RecordCount(), 5);
+  QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
+}
+
+void TestQuery::refreshRecordReadsOneRowByItsKey() {
+  fillSmall(m_connection, 5);
+  Query q;
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL WHERE NAME <> 'weg' ORDER BY ID"));
+  q.Open();
+  q.MoveTo(2);
+  const qint64 fetched = q.RowsFetched();
+  m_other.ExecuteDirect(QStringLiteral("UPDATE SMALL SET NAME = 'drei', HIDDEN = 3 WHERE ID = 3"));
+  q.RefreshRecord();
+  QCOMPARE(q.RecNo(), 3);
+  QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("drei"));
+  QCOMPARE(q.FieldByName(QStringLiteral("HIDDEN"))->AsLargeInt(), 3);
+  QCOMPARE(q.RowsFetched(), fetched);
+
+  // A row that no longer meets the query's condition is gone, as after a re-read.
+  QObject context;
+  std::unique_ptr<QStringList> log(recordNotices(source, &context));
+  m_other.ExecuteDirect(QStringLiteral("UPDATE SMALL SET NAME = 'weg' WHERE ID = 3"));
+  try {
+    q.RefreshRecord();
+    QFAIL("found a row that is gone");
+  } catch (const db::DatabaseError& e) {
+    QCOMPARE(e.message(), QStringLiteral("Bookmark was not found"));
+  }
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 4);
+  QCOMPARE(q.RecordCount(), 4);
+  QVERIFY(!q.ControlsDisabled());
   QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
 }
 
