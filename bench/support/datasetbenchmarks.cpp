@@ -42,8 +42,9 @@ double firstScreen(const Context& context, const QString& database) {
   return total / kOpens;
 }
 
-// Moves the address cursor 10,000 times with the contact dataset fully read,
-// reading the contacts each address shows; returns seconds per step.
+// Moves the address cursor 10,000 times, reading the contacts each address
+// shows (the contact dataset asks the server for them); returns seconds per
+// step.
 double masterSteps(const Context& context, const QString& database) {
   constexpr int kSteps = 10000;
   AddressBook book(context.clientDir, database);

@@ -100,14 +100,14 @@ void runFullFetch(const Context& context, Harness& harness) {
 
 void runMemory(const Context& context, Harness& harness) {
   const int vsQt = context.qtDriver
-                       ? harness.add(QStringLiteral("ZQuery2 all contacts, resident"),
+                       ? harness.add(QStringLiteral("ZQuery2 unlinked, all contacts, resident"),
                                      QStringLiteral("Qt QIBASE rows as QList<QVariant>, resident"),
                                      Unit::BytesPerRow, {Goal::AtMost, 0.25})
                        : -1;
   const int residentVsPayload =
-      harness.add(QStringLiteral("ZQuery2 all contacts, resident"), QStringLiteral("payload"),
+      harness.add(QStringLiteral("ZQuery2 unlinked, all contacts, resident"), QStringLiteral("payload"),
                   Unit::BytesPerRow, {Goal::AtMost, 1.3});
-  const int heldVsPayload = harness.add(QStringLiteral("ZQuery2 all contacts, BytesHeld"),
+  const int heldVsPayload = harness.add(QStringLiteral("ZQuery2 unlinked, all contacts, BytesHeld"),
                                         QStringLiteral("payload"), Unit::BytesPerRow, {Goal::AtMost, 1.3});
   Payload payload;
   {
@@ -145,8 +145,12 @@ int runProbe(const QString& kind, const QString& database, const Context& contex
   if (kind == QLatin1String("memory-dataset")) {
     AddressBook book(context.clientDir, database);
     book.addresses().Open();
+    // Linked, the dataset reads one address's contacts; unlinked, it reads
+    // them all, which is what the row store's memory is judged on.
+    book.contacts().setMasterSource(nullptr);
     const qint64 before = residentBytes();
-    book.contacts().Open();  // a detail dataset reads all its rows at once
+    book.contacts().Open();
+    book.contacts().Last();
     const qint64 after = residentBytes();
     out << book.contacts().RowsFetched() << ' ' << (after - before) << ' ' << book.contacts().BytesHeld()
         << '\n';

@@ -323,6 +323,8 @@ int runProgramProbe(const QString& kind, const QString& argument, const Context&
   if (kind == QLatin1String("memory-peak")) {
     AddressBook book(context.clientDir, argument);
     book.addresses().Open();
+    // Linked, the dataset reads one address's contacts; unlinked, all of them.
+    book.contacts().setMasterSource(nullptr);
     const qint64 before = residentBytes();
     resetPeakResident();
     book.contacts().Open();

@@ -283,10 +283,13 @@ void TQuorinBRDataModule::DataModuleCreate(QObject* Sender) {
 }
 
 void TQuorinBRDataModule::QueryRefresh(db::Query& ZQuery) {
-  const db::Bookmark bookmark = ZQuery.GetBookmark();
+  // Re-reading the whole dataset and walking back to the posted row costs
+  // more the larger the table and the further down the row: seconds for the
+  // last of a million addresses. The posted row alone is read again by its
+  // key, which is all a post can have changed; rows other users added since
+  // appear at the next Refresh.
   ControlsSuspended suspended(ZQuery);
-  ZQuery.Refresh();
-  if (!bookmark.isEmpty()) ZQuery.GotoBookmark(bookmark);
+  ZQuery.RefreshRecord();
   suspended.resume();
 }
 
@@ -295,6 +298,9 @@ void TQuorinBRDataModule::BeforeDelete(db::Query& DataSet) {
   // counted, so none is left behind to block the address's delete.
   DataSet.CheckBrowseMode();
   ControlsSuspended suspended(DataSet);
+  // The contacts were read when the address became current; one another user
+  // added since would block the address's delete, so they are read again.
+  DataSet.Refresh();
   const int n = DataSet.RecordCount();
   DataSet.First();
   for (int i = 0; i < n; ++i) DataSet.Delete();

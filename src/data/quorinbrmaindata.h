@@ -58,7 +58,7 @@ class TQuorinBRDataModule : public QObject {
 
   // Handlers and operations.
   void DataModuleCreate(QObject* Sender);
-  // Re-reads the query and puts its cursor back on the row it stood on.
+  // Reads the posted row again (by its key) and keeps the cursor on it.
   void QueryRefresh(db::Query& ZQuery);
   // Deletes every row the dataset shows: the contacts of the current address.
   void BeforeDelete(db::Query& DataSet);

@@ -74,9 +74,9 @@ void Query::setMasterSource(DataSource* source) {
   m_masterSource = source;
   if (source) {
     source->addDetail(this);
-    connect(source, &DataSource::currentChanged, this, &Query::onMasterChanged);
-    connect(source, &DataSource::dataSetChanged, this, &Query::onMasterChanged);
-    connect(source, &DataSource::dataSetReplaced, this, &Query::onMasterChanged);
+    connect(source, &DataSource::currentChanged, this, [this] { onMasterChanged(false); });
+    connect(source, &DataSource::dataSetChanged, this, [this] { onMasterChanged(true); });
+    connect(source, &DataSource::dataSetReplaced, this, [this] { onMasterChanged(true); });
   }
 }
 
@@ -114,26 +114,68 @@ void Query::requireBrowse(const char* operation) {
 
 // ---------------------------------------------------------------- opening
 
-void Query::openCursor() {
+void Query::prepareStatement() {
   if (!m_connection) throw DatabaseError(QStringLiteral("The dataset has no connection."));
   const ClientLibrary& client = m_connection->client();
   Status st(client);
-  m_readTransaction = m_connection->startTransaction(true);
-  m_statement = m_connection->prepare(m_readTransaction.get(), m_sql);
-  Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
-  m_layout = OutputLayout(client, native.get());
+  if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
+  auto prepare = [&](const QString& sql) {
+    m_statement = m_connection->prepare(m_readTransaction.get(), sql);
+    Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
+    m_layout = OutputLayout(client, native.get());
+  };
+  prepare(m_sql);
+  m_linkedColumn = -1;
+  if (isDetail()) {
+    m_linkedColumn = m_layout.indexOf(m_linkedFields);
+    if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
+    // The link compares 64-bit integers; a text field would be read as one.
+    const ColumnInfo& linked = m_layout.columns()[static_cast<std::size_t>(m_linkedColumn)];
+    if (linked.kind != ColumnKind::Integer) {
+      throw DatabaseError(
+          QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
+              .arg(m_linkedFields));
+    }
+    // Reading every row once and picking a master row's rows on the client
+    // costs the whole table before the first screen and its memory for the
+    // whole run. As a derived table the query keeps its columns, and the
+    // statement still names their table, while the server pushes the
+    // condition down to the index on the linked column.
+    prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?").arg(m_sql, quoted(linked.name)));
+    m_linkedColumn = m_layout.indexOf(m_linkedFields);
+  }
   m_buffer.assign(m_layout.bufferLength(), 0);
-  m_cursor.reset(
-      m_statement->openCursor(&st, m_readTransaction.get(), nullptr, nullptr, m_layout.metadata(), 0));
+}
+
+void Query::openCursor() {
+  if (!m_statement) prepareStatement();
+  const ClientLibrary& client = m_connection->client();
+  Status st(client);
   m_fetchedAll = false;
   m_readAhead = kFirstReadAhead;
   m_rowsFromCursor = 0;
   m_ownInserts.clear();
+  QVariantList params;
+  if (isDetail()) {
+    m_linkKey = masterKey();
+    if (!m_linkKey) {
+      // No master row, no rows: nothing to ask the server.
+      closeCursor();
+      return;
+    }
+    params.append(QVariant::fromValue<qint64>(*m_linkKey));
+  }
+  if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
+  InputMessage input(client, params);
+  m_cursor.reset(m_statement->openCursor(&st, m_readTransaction.get(), input.metadata(), input.buffer(),
+                                         m_layout.metadata(), 0));
 }
 
 void Query::closeCursor() noexcept {
   m_cursor.reset();
-  m_statement.reset();
+  // A detail runs its statement again for every master row it shows, so it
+  // is prepared once while the dataset is open.
+  if (!isDetail()) m_statement.reset();
   m_readTransaction.reset();
   m_fetchedAll = true;
 }
@@ -144,7 +186,7 @@ void Query::Open() {
     throw DatabaseError(QStringLiteral("A detail dataset needs MasterFields and LinkedFields."));
   }
   try {
-    openCursor();
+    prepareStatement();
     std::vector<ColumnKind> kinds;
     for (const ColumnInfo& c : m_layout.columns()) kinds.push_back(c.kind);
     if (m_fields.empty() || m_defaultFields) {
@@ -166,16 +208,7 @@ void Query::Open() {
         throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(f->FieldName()));
       m_fieldColumns.push_back(column);
     }
-    m_linkedColumn = -1;
     if (isDetail()) {
-      m_linkedColumn = m_layout.indexOf(m_linkedFields);
-      if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
-      // The link compares 64-bit integers; a text field would be read as one.
-      if (m_layout.columns()[static_cast<std::size_t>(m_linkedColumn)].kind != ColumnKind::Integer) {
-        throw DatabaseError(
-            QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
-                .arg(m_linkedFields));
-      }
       const Query* m = master();
       const Field* masterField = m ? m->FindField(m_masterFields) : nullptr;
       if (masterField && masterField->Kind() != FieldKind::LargeInt) {
@@ -186,22 +219,20 @@ void Query::Open() {
     }
     m_rows = RowStore(std::move(kinds));
     m_shown.clear();
-    m_detailIndex.clear();
     m_rowsFetched = 0;
     loadTableInfo();
+    openCursor();
   } catch (...) {
     closeCursor();
+    m_statement.reset();
     throw;
   }
   m_connection->registerDataSet(this);
   m_state = DataSetState::dsBrowse;
   m_statementsSent = 0;
-  if (isDetail()) {
-    fetchAll();
-    rebuildDetailView();
-  } else {
-    fetch(1);
-  }
+  // A detail's rows are few: reading a first batch mostly reads them all and
+  // lets its cursor go at once.
+  fetch(isDetail() ? kFirstReadAhead : 1);
   m_current = m_shown.empty() ? -1 : 0;
   m_bof = true;
   m_eof = m_shown.empty();
@@ -242,11 +273,11 @@ void Query::Close() {
   if (!Active()) return;
   fire(BeforeClose);
   closeCursor();
+  m_statement.reset();
+  m_linkKey.reset();
   m_rows.clear();
   m_shown.clear();
   m_shown.shrink_to_fit();
-  m_detailIndex.clear();
-  m_detailIndex.shrink_to_fit();
   m_editValues.clear();
   m_editOriginal.clear();
   m_insertRow = -1;
@@ -278,24 +309,17 @@ void Query::Refresh() {
     closeCursor();
     m_rows = RowStore(m_rows.kinds());
     m_shown.clear();
-    m_detailIndex.clear();
     m_rowsFetched = 0;
     m_current = -1;
     m_bof = m_eof = true;
     try {
       openCursor();
-      if (isDetail()) {
-        fetchAll();
-        rebuildDetailView();
-      } else {
-        fetch(1);
-      }
+      fetch(isDetail() ? kFirstReadAhead : 1);
     } catch (...) {
       // No half-read result stays behind for a later read to go on with.
       closeCursor();
       m_rows = RowStore(m_rows.kinds());
       m_shown.clear();
-      m_detailIndex.clear();
       throw;
     }
     // Stay on the same row where it still exists, else at the same place.
@@ -312,9 +336,50 @@ void Query::Refresh() {
   fire(AfterScroll);
 }
 
+void Query::RefreshRecord() {
+  requireActive();
+  requireBrowse("refresh");
+  if (m_current < 0) return;
+  const Bookmark bookmark = GetBookmark();
+  if (isDetail() || !m_table || m_table->keyColumns.empty()) {
+    // A detail holds the rows of one master row, few enough to read again,
+    // which also lets a row go that no longer belongs to it.
+    Refresh();
+    GotoBookmark(bookmark);
+    return;
+  }
+  // One change for the controls, as a re-read is, however it ends.
+  DisableControls();
+  struct Resume {
+    Query* q;
+    ~Resume() { q->EnableControls(); }
+  } resume{this};
+  m_pendingNotice = true;
+  // The query itself, restricted to the key: a row that no longer meets its
+  // condition is gone as after a re-read, and the key's index answers.
+  QStringList where;
+  for (int c : m_table->keyColumns)
+    where.append(quoted(m_layout.columns()[static_cast<std::size_t>(c)].name) + QStringLiteral(" = ?"));
+  const QList<QVariantList> found = m_connection->SelectRows(
+      QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(m_sql, where.join(QStringLiteral(" AND "))),
+      bookmark.key);
+  if (found.isEmpty() || found.first().size() != static_cast<qsizetype>(m_layout.columns().size())) {
+    // Another user deleted it: it goes as a deleted row goes, and the row
+    // after it takes its place.
+    const int row = m_current;
+    changeRows(RowChange::Remove, row, [this, row] { removeShownRow(row); });
+    if (m_current >= RowCount()) ensureRow(m_current);
+    if (m_current >= RowCount()) m_current = RowCount() - 1;
+    m_bof = m_current <= 0;
+    m_eof = RowCount() == 0;
+    throw DatabaseError(QStringLiteral("Bookmark was not found"));
+  }
+  m_rows.replace(rowIdAt(m_current), found.first());
+}
+
 // ---------------------------------------------------------------- reading
 
-int Query::fetch(int rows) {
+int Query::fetch(int rows, bool announce) {
   if (m_fetchedAll || !Active()) return 0;
   const int before = RowCount();
   const ClientLibrary& client = m_connection->client();
@@ -353,11 +418,10 @@ int Query::fetch(int rows) {
     const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
     m_rowsFromCursor = m_rows.size();
     ++arrived;
-    // Detail rows are indexed once all have arrived (fetchAll).
-    if (!isDetail()) m_shown.push_back(id);
+    m_shown.push_back(id);
   }
   if (m_fetchedAll) m_ownInserts.clear();
-  if (arrived > 0 && !isDetail()) {
+  if (arrived > 0 && announce) {
     if (ControlsDisabled()) {
       m_pendingNotice = true;
     } else {
@@ -368,27 +432,7 @@ int Query::fetch(int rows) {
 }
 
 void Query::fetchAll() {
-  const bool indexed = m_fetchedAll;
   while (!m_fetchedAll) fetch(1 << 16);
-  if (isDetail() && !indexed) {
-    // Sorting (key, row) pairs is fast; keeping only the rows halves the
-    // index's memory, since the key can be read back from the row.
-    std::vector<std::pair<qint64, RowStore::RowId>> pairs;
-    pairs.reserve(m_rows.size());
-    for (RowStore::RowId id = 0; id < m_rows.size(); ++id) {
-      if (!m_rows.isNull(id, m_linkedColumn)) pairs.emplace_back(m_rows.integer(id, m_linkedColumn), id);
-    }
-    std::sort(pairs.begin(), pairs.end());
-    m_detailIndex.clear();
-    m_detailIndex.reserve(pairs.size());
-    for (const auto& p : pairs) m_detailIndex.push_back(p.second);
-  }
-}
-
-bool Query::detailLess(RowStore::RowId a, RowStore::RowId b) const {
-  const qint64 ka = m_rows.integer(a, m_linkedColumn);
-  const qint64 kb = m_rows.integer(b, m_linkedColumn);
-  return ka != kb ? ka < kb : a < b;
 }
 
 bool Query::ensureRow(int row) {
@@ -429,9 +473,13 @@ QVariantList Query::keyOf(RowStore::RowId id) const {
   return key;
 }
 
-std::size_t Query::BytesHeld() const {
-  return m_rows.bytes() + m_shown.capacity() * sizeof(RowStore::RowId) +
-         m_detailIndex.capacity() * sizeof(m_detailIndex[0]);
+std::size_t Query::BytesHeld() const { return m_rows.bytes() + m_shown.capacity() * sizeof(RowStore::RowId); }
+
+QString Query::Plan() const {
+  if (!m_statement || !m_connection) return {};
+  Status st(m_connection->client());
+  const char* plan = m_statement->getPlan(&st, false);
+  return plan ? QString::fromUtf8(plan).trimmed() : QString();
 }
 
 QVariant Query::FieldValueAt(int row, int fieldIndex) const {
@@ -452,49 +500,51 @@ QVariantList Query::currentValues() const {
 
 // ---------------------------------------------------------------- master/detail
 
-void Query::rebuildDetailView() {
-  m_shown.clear();
+std::optional<qint64> Query::masterKey() const {
   Query* m = master();
-  if (!m || !m->Active() || m->CurrentRow() < 0) return;
+  // A master row being entered has no rows of its own yet.
+  if (!m || !m->Active() || m->CurrentRow() < 0 || m->State() == DataSetState::dsInsert) return std::nullopt;
   const Field* f = m->FindField(m_masterFields);
   if (!f) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_masterFields));
   const QVariant v = f->Value();
-  if (v.isNull()) return;
-  const qint64 key = v.toLongLong();
-  auto lo = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), key,
-                             [this](RowStore::RowId id, qint64 k) { return m_rows.integer(id, m_linkedColumn) < k; });
-  for (auto it = lo; it != m_detailIndex.end() && m_rows.integer(*it, m_linkedColumn) == key; ++it) {
-    m_shown.push_back(*it);
-  }
+  if (v.isNull()) return std::nullopt;
+  return v.toLongLong();
 }
 
-void Query::onMasterChanged() {
+void Query::onMasterChanged(bool anyway) {
   if (!Active()) return;
   Query* m = master();
-  if (m && (m->State() == DataSetState::dsEdit || m->State() == DataSetState::dsInsert)) return;
+  // While its row is edited the master still stands on the same row.
+  if (m && m->State() == DataSetState::dsEdit) return;
+  // A move that lands on the same master row (a flag changed, a post kept the
+  // key) shows the same rows; asking again would only cost a round trip.
+  if (!anyway && masterKey() == m_linkKey) return;
   // The master posts or cancels this dataset's row before it moves; a row still
   // open here lost its master row some other way (the master closed or was
   // replaced). A notice cannot report a failed post, so the row is dropped.
   if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) Cancel();
-  rebuildDetailView();
+  closeCursor();
+  m_rows = RowStore(m_rows.kinds());
+  m_shown.clear();
+  m_current = -1;
+  m_bof = m_eof = true;
+  try {
+    openCursor();
+    fetch(kFirstReadAhead, false);
+  } catch (...) {
+    // Nothing half-read stays; the controls show no rows.
+    closeCursor();
+    m_rows = RowStore(m_rows.kinds());
+    m_shown.clear();
+    m_linkKey.reset();
+    notify(Notice::DataSet);
+    throw;
+  }
   m_current = m_shown.empty() ? -1 : 0;
   m_bof = true;
   m_eof = m_shown.empty();
   notify(Notice::DataSet);
   fire(AfterScroll);
-}
-
-void Query::addToDetailIndex(RowStore::RowId id) {
-  if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
-  const auto less = [this](RowStore::RowId a, RowStore::RowId b) { return detailLess(a, b); };
-  m_detailIndex.insert(std::upper_bound(m_detailIndex.begin(), m_detailIndex.end(), id, less), id);
-}
-
-void Query::removeFromDetailIndex(RowStore::RowId id) {
-  if (m_linkedColumn < 0 || m_rows.isNull(id, m_linkedColumn)) return;
-  const auto less = [this](RowStore::RowId a, RowStore::RowId b) { return detailLess(a, b); };
-  auto it = std::lower_bound(m_detailIndex.begin(), m_detailIndex.end(), id, less);
-  if (it != m_detailIndex.end() && *it == id) m_detailIndex.erase(it);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -710,7 +760,6 @@ void Query::postInsert() {
     m_editValues[m_table->keyColumns[i]] = returned.value(static_cast<qsizetype>(i));
   }
   const RowStore::RowId id = m_rows.append(m_editValues);
-  if (isDetail()) addToDetailIndex(id);
   const int row = m_insertRow;
   m_state = DataSetState::dsBrowse;  // the row is stored now; it is no longer the insert row
   m_insertRow = -1;
@@ -749,10 +798,7 @@ void Query::postEdit() {
     throw DatabaseError(
         QStringLiteral("The row to update was not found in %1; another user may have deleted it.").arg(m_table->name));
   }
-  const RowStore::RowId id = rowIdAt(m_current);
-  if (isDetail()) removeFromDetailIndex(id);
-  m_rows.replace(id, m_editValues);
-  if (isDetail()) addToDetailIndex(id);
+  m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
 }
 
@@ -786,11 +832,7 @@ void Query::Cancel() {
   fire(AfterCancel);
 }
 
-void Query::removeShownRow(int row) {
-  const RowStore::RowId id = m_shown[static_cast<std::size_t>(row)];
-  if (isDetail()) removeFromDetailIndex(id);
-  m_shown.erase(m_shown.begin() + row);
-}
+void Query::removeShownRow(int row) { m_shown.erase(m_shown.begin() + row); }
 
 void Query::Delete() {
   requireActive();
@@ -842,7 +884,7 @@ Bookmark Query::GetBookmark() const {
 int Query::locate(const Bookmark& bookmark) {
   if (bookmark.isEmpty()) return -1;
   auto shownIndexOf = [this](RowStore::RowId id) -> int {
-    if (!isDetail() && id < m_shown.size() && m_shown[id] == id) return static_cast<int>(id);
+    if (id < m_shown.size() && m_shown[id] == id) return static_cast<int>(id);
     const auto it = std::find(m_shown.begin(), m_shown.end(), id);
     return it == m_shown.end() ? -1 : static_cast<int>(it - m_shown.begin());
   };

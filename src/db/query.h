@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "clientlibrary.h"
@@ -34,7 +35,9 @@ struct Bookmark {
 // kept compactly on the client; each post or delete is one statement on the one
 // table of the FROM clause, located by its primary key and committed at once.
 // With a MasterSource it shows only the rows whose LinkedFields value equals the
-// master's current MasterFields value, picked on the client from all rows read.
+// master's current MasterFields value: each time that value changes the query
+// is run again for it alone, as a derived table restricted by one parameter,
+// so the server answers from its index however large the table is.
 class Query : public QObject {
   Q_OBJECT
 
@@ -73,6 +76,10 @@ class Query : public QObject {
   void Close();
   bool Active() const { return m_state != DataSetState::dsInactive; }
   void Refresh();
+  // Reads the current row again and stays on it. Only that row is read, by its
+  // key; a detail reads the few rows of its master row again. Throws "Bookmark
+  // was not found" when the row is gone, which it then no longer shows.
+  void RefreshRecord();
   DataSetState State() const { return m_state; }
   bool IsEmpty() const { return RowCount() == 0; }
   bool CanModify() const { return Active(); }
@@ -126,9 +133,13 @@ class Query : public QObject {
 
   // Statements sent to write rows since opening (for tests and diagnostics).
   qint64 StatementsSent() const { return m_statementsSent; }
-  // Rows read from the server since the last open, and bytes held for them.
+  // Rows read from the server since the last open or refresh (a detail counts
+  // the rows of every master row it read), and bytes held for them.
   qint64 RowsFetched() const { return m_rowsFetched; }
   std::size_t BytesHeld() const;
+  // The server's plan for the statement the dataset reads with, while it is
+  // prepared (a detail's as long as the dataset is open); for tests and diagnostics.
+  QString Plan() const;
 
  signals:
   // Everything shown may have changed (open, close, refresh, a new master row,
@@ -158,14 +169,23 @@ class Query : public QObject {
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;
+  // Prepares the statement and learns its columns; a detail's is the query
+  // restricted to one value of its linked column.
+  void prepareStatement();
+  // Runs the statement; a detail runs it for its master's current row.
   void openCursor();
   void closeCursor() noexcept;
-  // Reads up to `rows` more rows; returns how many arrived.
-  int fetch(int rows);
+  // Reads up to `rows` more rows; returns how many arrived. Without
+  // `announce`, controls hear nothing of them: a reset notice follows.
+  int fetch(int rows, bool announce = true);
   void fetchAll();
   bool ensureRow(int row);  // true when shown row `row` exists after reading on
-  void rebuildDetailView();
-  void onMasterChanged();
+  // The master's value a detail's rows belong to; none while the master has
+  // no stored current row.
+  std::optional<qint64> masterKey() const;
+  // `anyway`: the master re-read or was replaced, so even the same master row
+  // may have other rows now.
+  void onMasterChanged(bool anyway);
   int columnOfField(int fieldIndex) const { return m_fieldColumns[static_cast<std::size_t>(fieldIndex)]; }
   QVariantList currentValues() const;
   RowStore::RowId rowIdAt(int row) const;
@@ -180,9 +200,6 @@ class Query : public QObject {
   void postInsert();
   void postEdit();
   void removeShownRow(int row);
-  bool detailLess(RowStore::RowId a, RowStore::RowId b) const;
-  void addToDetailIndex(RowStore::RowId id);
-  void removeFromDetailIndex(RowStore::RowId id);
   void notify(Notice what);
   // Announces a row coming or going, makes the change (which must not throw)
   // and reports it done; while controls are suspended they hear of it later.
@@ -227,12 +244,11 @@ class Query : public QObject {
   QSet<QString> m_ownInserts;
 
   RowStore m_rows;
-  std::vector<int> m_fieldColumns;        // field index -> result column
-  std::vector<RowStore::RowId> m_shown;   // shown rows in order
-  // Detail rows ordered by linked value, then by row; kept sorted as rows are
-  // posted or changed, so a master step costs a binary search plus its rows.
-  std::vector<RowStore::RowId> m_detailIndex;
+  std::vector<int> m_fieldColumns;       // field index -> result column
+  std::vector<RowStore::RowId> m_shown;  // shown rows in order
   int m_linkedColumn = -1;
+  // The master's value the shown detail rows were read for.
+  std::optional<qint64> m_linkKey;
 
   std::shared_ptr<TableInfo> m_table;
 

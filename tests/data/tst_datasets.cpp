@@ -54,7 +54,13 @@ class TestDataSets : public QObject {
   void deletingAnAddressDeletesItsContactsFirst();
   void deletingAnUnpostedRowTouchesNothing();
   void deletingAnAddressWhileAContactIsBeingEntered();
-  void contactsFollowTheAddressWithoutANewQuery();
+  void contactsFollowTheAddressOneQueryEach();
+  void contactsAreReadWhenTheirAddressBecomesCurrent();
+  void aNewAddressShowsNoContacts();
+  void contactsAreReadThroughTheLinkIndex();
+  void deletingAnAddressTakesAContactAnotherUserJustAdded();
+  void postReadsOnlyThePostedRow_data();
+  void postReadsOnlyThePostedRow();
   void refusedPostKeepsTheInput_data();
   void refusedPostKeepsTheInput();
   void refreshOfARemovedRowFailsAndResumesTheControls();
@@ -172,6 +178,10 @@ void TestDataSets::newAddressGetsItsKeyAndKeepsTheCursor() {
   QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), 144);
   QCOMPARE(d.ZQuery1SURNAME->AsString(), u"Neumann"_s);
   QVERIFY(!d.ZQuery1->ControlsDisabled());
+  // The post read its own row again, not the table: the other row shows at
+  // the next Refresh, which keeps the cursor on the new row.
+  QCOMPARE(d.ZQuery1->RecordCount(), 44);
+  d.ZQuery1->Refresh();
   QCOMPARE(d.ZQuery1->RecordCount(), 45);
   QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), 144);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = 144 AND FORENAME = 'Jörg'"_s), 1);
@@ -322,14 +332,14 @@ void TestDataSets::deletingAnAddressWhileAContactIsBeingEntered() {
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
 }
 
-void TestDataSets::contactsFollowTheAddressWithoutANewQuery() {
+void TestDataSets::contactsFollowTheAddressOneQueryEach() {
   TQuorinBRDataModule& d = *m_module;
   QMap<qint64, int> perAddress;
   for (const QVariantList& r : m_other->SelectRows(u"SELECT ADRESSID, COUNT(*) FROM CONTACT GROUP BY 1"_s)) {
     perAddress.insert(r[0].toLongLong(), r[1].toInt());
   }
-  const qint64 fetched = d.ZQuery2->RowsFetched();
-  QCOMPARE(fetched, 85);
+  // Only the first address's contacts are read at the start.
+  QCOMPARE(d.ZQuery2->RowsFetched(), perAddress.value(d.ZQuery1ADRESSID->AsLargeInt()));
 
   int addresses = 0;
   int contacts = 0;
@@ -337,6 +347,7 @@ void TestDataSets::contactsFollowTheAddressWithoutANewQuery() {
   do {
     const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
     const int count = d.ZQuery2->RecordCount();
+    QCOMPARE(d.ZQuery2->RowsFetched(), contacts + count);  // its own contacts, no others
     QCOMPARE(count, perAddress.value(address));
     for (int row = 0; row < count; ++row) {
       QCOMPARE(d.ZQuery2->FieldValueAt(row, d.ZQuery2ADRESSID->Index()).toLongLong(), address);
@@ -347,7 +358,130 @@ void TestDataSets::contactsFollowTheAddressWithoutANewQuery() {
 
   QCOMPARE(addresses, 43);
   QCOMPARE(contacts, 85);
-  QCOMPARE(d.ZQuery2->RowsFetched(), fetched);
+  QCOMPARE(d.ZQuery2->RowsFetched(), 85);
+}
+
+void TestDataSets::contactsAreReadWhenTheirAddressBecomesCurrent() {
+  TQuorinBRDataModule& d = *m_module;
+  m_other->ExecuteDirect(u"INSERT INTO ADRESS (ADRESSID, FORENAME) VALUES (900, 'Alone')"_s);
+  d.ZQuery1->Refresh();
+  QVERIFY(gotoAddress(900));
+  QCOMPARE(d.ZQuery2->RecordCount(), 0);
+  QVERIFY(d.ZQuery2->IsEmpty());
+  QVERIFY(d.ZQuery2->Bof());
+  QVERIFY(d.ZQuery2->Eof());
+  QCOMPARE(d.ZQuery2->RecNo(), 0);
+
+  // Another user gives it a contact: shown once the address becomes current again.
+  m_other->ExecuteDirect(
+      u"INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1) VALUES (5000, 900, 'Email', 'a@b.de')"_s);
+  QCOMPARE(d.ZQuery2->RecordCount(), 0);
+  d.ZQuery1->Prior();
+  d.ZQuery1->Next();
+  QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), 900);
+  QCOMPARE(d.ZQuery2->RecordCount(), 1);
+  QCOMPARE(d.ZQuery2CONTACTID->AsLargeInt(), 5000);
+  QCOMPARE(d.ZQuery2CONTENT1->AsString(), u"a@b.de"_s);
+
+  // Posts and deletes still reach CONTACT.
+  d.ZQuery2->Edit();
+  d.ZQuery2CONTENT2->setValue(u"privat"_s);
+  d.ZQuery2->Post();
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE CONTACTID = 5000 AND CONTENT2 = 'privat'"_s), 1);
+  d.ZQuery2->Delete();
+  QVERIFY(d.ZQuery2->IsEmpty());
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = 900"_s), 0);
+}
+
+void TestDataSets::aNewAddressShowsNoContacts() {
+  TQuorinBRDataModule& d = *m_module;
+  while (d.ZQuery2->RecordCount() < 2) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const int contacts = d.ZQuery2->RecordCount();
+  d.ZQuery1->Insert();
+  QCOMPARE(d.ZQuery2->RecordCount(), 0);
+  QVERIFY(d.ZQuery2->IsEmpty());
+  d.ZQuery1->Cancel();
+  QCOMPARE(d.ZQuery2->RecordCount(), contacts);
+
+  d.ZQuery1->Insert();
+  d.ZQuery1FORENAME->setValue(u"Neu"_s);
+  d.ZQuery1->Post();
+  QVERIFY(!d.ZQuery1ADRESSID->IsNull());
+  QCOMPARE(d.ZQuery2->RecordCount(), 0);
+}
+
+void TestDataSets::contactsAreReadThroughTheLinkIndex() {
+  // The foreign key's index on CONTACT.ADRESSID answers each address's query.
+  const QString plan = m_module->ZQuery2->Plan();
+  QVERIFY2(plan.contains(u"CONTACT INDEX (RDB$FOREIGN"_s), qPrintable(plan));
+}
+
+void TestDataSets::deletingAnAddressTakesAContactAnotherUserJustAdded() {
+  TQuorinBRDataModule& d = *m_module;
+  while (d.ZQuery2->RecordCount() < 1) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  const int contacts = d.ZQuery2->RecordCount();
+  m_other->ExecuteDirect(u"INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE) VALUES (5000, ?, 'Fax')"_s,
+                         {address});
+
+  const qint64 statements = d.ZQuery2->StatementsSent();
+  const QString error = errorOf([&] { d.ZQuery1->Delete(); });
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QCOMPARE(d.ZQuery2->StatementsSent() - statements, contacts + 1);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), 0);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT"_s), 85 - contacts);
+}
+
+void TestDataSets::postReadsOnlyThePostedRow_data() {
+  QTest::addColumn<bool>("inserting");
+  QTest::newRow("edit") << false;
+  QTest::newRow("insert") << true;
+}
+
+void TestDataSets::postReadsOnlyThePostedRow() {
+  QFETCH(bool, inserting);
+  TQuorinBRDataModule& d = *m_module;
+  // Far more addresses than a screen: a post must not read its way to the row.
+  m_other->ExecuteDirect(
+      u"EXECUTE BLOCK AS DECLARE i BIGINT = 1000; BEGIN WHILE (i < 21000) DO BEGIN "
+      "INSERT INTO ADRESS (ADRESSID, SURNAME, COUNTRY) VALUES (:i, 'Nummer ' || :i, 'Deutschland'); "
+      "i = i + 1; END END"_s);
+  d.ZQuery1->Refresh();
+  d.ZQuery1->MoveBy(10000);
+  d.ZQuery1->FetchMore(1000);  // a grid reads a little past its screen
+  const int row = d.ZQuery1->RecNo();
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  const qint64 fetched = d.ZQuery1->RowsFetched();
+  QVERIFY(d.ZQuery1->CanFetchMore());
+
+  if (inserting) {
+    d.ZQuery1->Insert();
+    d.ZQuery1SURNAME->setValue(u"Neumann"_s);
+  } else {
+    // Another user's change of a column this post leaves alone shows after it.
+    m_other->ExecuteDirect(u"UPDATE ADRESS SET COUNTRY = 'Österreich' WHERE ADRESSID = ?"_s, {address});
+    d.ZQuery1->Edit();
+    d.ZQuery1SURNAME->setValue(u"Weiß"_s);
+  }
+  d.ZQuery1->Post();
+
+  QCOMPARE(d.ZQuery1->RowsFetched(), fetched);
+  QVERIFY(d.ZQuery1->CanFetchMore());
+  QCOMPARE(d.ZQuery1->RecNo(), row);
+  QVERIFY(!d.ZQuery1->ControlsDisabled());
+  if (inserting) {
+    QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), 144);  // drawn by the trigger
+    QCOMPARE(d.ZQuery1SURNAME->AsString(), u"Neumann"_s);
+    QVERIFY(d.ZQuery1COUNTRY->IsNull());
+  } else {
+    QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), address);
+    QCOMPARE(d.ZQuery1SURNAME->AsString(), u"Weiß"_s);
+    QCOMPARE(d.ZQuery1COUNTRY->AsString(), u"Österreich"_s);
+  }
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ? AND SURNAME = ?"_s,
+                       {d.ZQuery1ADRESSID->Value(), d.ZQuery1SURNAME->AsString()}),
+           1);
 }
 
 void TestDataSets::refusedPostKeepsTheInput_data() {
@@ -493,7 +627,8 @@ void TestDataSets::failedRefreshAfterAPostKeepsThePostAndUpdatesTheControls() {
   // What the controls would show at each notice.
   QList<int> shownRows;
   QObject context;  // the connection ends with the test
-  connect(d.DataSource1, &db::DataSource::dataSetChanged, &context, [&] { shownRows << d.ZQuery1->RowCount(); });
+  connect(d.DataSource1, &db::DataSource::dataSetChanged, &context,
+          [&] { shownRows << d.ZQuery1->RowCount(); });
 
   d.ZQuery1->Edit();
   d.ZQuery1SURNAME->setValue(u"Nachher"_s);

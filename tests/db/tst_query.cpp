@@ -22,7 +22,7 @@ class TestQuery : public QObject {
   void bookmarkFindsItsRowAfterOthersWent();
   void bookmarkOfARemovedRowIsNotFound();
   void postAndDeleteAreSingleStatements();
-  void detailFollowsItsMasterOnTheClient();
+  void detailFollowsItsMaster();
   void leavingANewRowLandsOnTheRowAimedAt();
   void ownNewRowIsShownOnceWhenReadingOn();
   void onlyColumnsOfOneTableAreWritable_data();
@@ -31,6 +31,7 @@ class TestQuery : public QObject {
   void textLinkIsRefusedAtOpen();
   void rowNoticesAnnounceEachChange();
   void failedRefreshTellsTheControls();
+  void refreshRecordReadsOneRowByItsKey();
 
  private:
   QTemporaryDir m_dir;
@@ -186,7 +187,7 @@ void TestQuery::postAndDeleteAreSingleStatements() {
            1);
 }
 
-void TestQuery::detailFollowsItsMasterOnTheClient() {
+void TestQuery::detailFollowsItsMaster() {
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE M (ID BIGINT PRIMARY KEY)"));
   m_connection.ExecuteDirect(QStringLiteral("CREATE TABLE D (ID BIGINT PRIMARY KEY, MID BIGINT)"));
   m_connection.ExecuteDirect(
@@ -206,10 +207,12 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
   detail.setLinkedFields(QStringLiteral("MID"));
   master.Open();
   detail.Open();
-  const qint64 fetched = detail.RowsFetched();
-  QCOMPARE(fetched, 601);
+  // Each master row's own rows are read when it becomes current, no others.
+  QCOMPARE(detail.RowsFetched(), 2);
   for (int step = 0; step < 300; step += 37) {
+    const qint64 fetched = detail.RowsFetched();
     master.MoveTo(step);
+    QCOMPARE(detail.RowsFetched() - fetched, step == 0 ? 0 : 2);
     const qint64 mid = master.FieldByName(QStringLiteral("ID"))->AsLargeInt();
     QCOMPARE(detail.RecordCount(), 2);
     QVERIFY(detail.Bof());
@@ -217,7 +220,6 @@ void TestQuery::detailFollowsItsMasterOnTheClient() {
       QCOMPARE(detail.FieldByName(QStringLiteral("MID"))->AsLargeInt(), mid);
     }
   }
-  QCOMPARE(detail.RowsFetched(), fetched);  // no new query while stepping
 
   // A new detail row belongs to the current master row before any input,
   // and is found under it after posting.
@@ -504,6 +506,39 @@ void TestQuery::failedRefreshTellsTheControls() {
   log->clear();
   q.Refresh();
   QCOMPARE(q.RecordCount(), 5);
+  QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
+}
+
+void TestQuery::refreshRecordReadsOneRowByItsKey() {
+  fillSmall(m_connection, 5);
+  Query q;
+  db::DataSource source;
+  source.setDataSet(&q);
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL WHERE NAME <> 'weg' ORDER BY ID"));
+  q.Open();
+  q.MoveTo(2);
+  const qint64 fetched = q.RowsFetched();
+  m_other.ExecuteDirect(QStringLiteral("UPDATE SMALL SET NAME = 'drei', HIDDEN = 3 WHERE ID = 3"));
+  q.RefreshRecord();
+  QCOMPARE(q.RecNo(), 3);
+  QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("drei"));
+  QCOMPARE(q.FieldByName(QStringLiteral("HIDDEN"))->AsLargeInt(), 3);
+  QCOMPARE(q.RowsFetched(), fetched);
+
+  // A row that no longer meets the query's condition is gone, as after a re-read.
+  QObject context;
+  std::unique_ptr<QStringList> log(recordNotices(source, &context));
+  m_other.ExecuteDirect(QStringLiteral("UPDATE SMALL SET NAME = 'weg' WHERE ID = 3"));
+  try {
+    q.RefreshRecord();
+    QFAIL("found a row that is gone");
+  } catch (const db::DatabaseError& e) {
+    QCOMPARE(e.message(), QStringLiteral("Bookmark was not found"));
+  }
+  QCOMPARE(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 4);
+  QCOMPARE(q.RecordCount(), 4);
+  QVERIFY(!q.ControlsDisabled());
   QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
 }
 
