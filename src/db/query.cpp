@@ -108,7 +108,8 @@ void Query::requireActive() const {
 
 void Query::requireBrowse(const char* operation) {
   if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) {
-    throw DatabaseError(QStringLiteral("Cannot %1 while a row is being edited.").arg(QLatin1String(operation)));
+    throw DatabaseError(
+        QStringLiteral("Cannot %1 while a row is being edited.").arg(QLatin1String(operation)));
   }
 }
 
@@ -698,7 +699,9 @@ void Query::setFieldValue(int fieldIndex, const QVariant& value) {
     } else {
       bool ok = false;
       const qint64 n = text.toLongLong(&ok);
-      if (!ok) throw DatabaseError(QStringLiteral("\"%1\" is not a valid integer value for %2.").arg(text, f.FieldName()));
+      if (!ok)
+        throw DatabaseError(
+            QStringLiteral("\"%1\" is not a valid integer value for %2.").arg(text, f.FieldName()));
       v = QVariant::fromValue<qint64>(n);
     }
   } else if (!v.isNull()) {
@@ -741,7 +744,8 @@ void Query::Post() {
 
 void Query::postInsert() {
   if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
+    throw DatabaseError(
+        QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
   }
   QStringList columns, marks, keys;
   for (const ColumnInfo& c : m_layout.columns()) {
@@ -782,21 +786,23 @@ void Query::postEdit() {
     return;
   }
   if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
+    throw DatabaseError(
+        QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
   }
   QStringList where;
   for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
     where.append(quoted(m_table->keyNames[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
     params.append(m_editOriginal[m_table->keyColumns[i]]);
   }
-  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")),
-                               where.join(QStringLiteral(" AND ")));
+  const QString sql =
+      QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
   const qint64 changed = m_connection->ExecuteDirect(sql, params);
   ++m_statementsSent;
   if (changed == 0) {
     throw DatabaseError(
-        QStringLiteral("The row to update was not found in %1; another user may have deleted it.").arg(m_table->name));
+        QStringLiteral("The row to update was not found in %1; another user may have deleted it.")
+            .arg(m_table->name));
   }
   m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
@@ -848,18 +854,20 @@ void Query::Delete() {
   if (m_state == DataSetState::dsEdit) Cancel();
   fire(BeforeDelete);
   if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
+    throw DatabaseError(
+        QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
   }
   const QVariantList key = keyOf(rowIdAt(m_current));
   QStringList where;
   for (const QString& k : m_table->keyNames) where.append(quoted(k) + QStringLiteral(" = ?"));
-  const QString sql =
-      QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where.join(QStringLiteral(" AND ")));
+  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                          .arg(quoted(m_table->name), where.join(QStringLiteral(" AND ")));
   const qint64 deleted = m_connection->ExecuteDirect(sql, key);
   ++m_statementsSent;
   if (deleted == 0) {
     throw DatabaseError(
-        QStringLiteral("The row to delete was not found in %1; another user may have deleted it.").arg(m_table->name));
+        QStringLiteral("The row to delete was not found in %1; another user may have deleted it.")
+            .arg(m_table->name));
   }
   // The row that followed takes the deleted row's place and becomes current;
   // after the last row the new last one does.
@@ -891,7 +899,8 @@ int Query::locate(const Bookmark& bookmark) {
   const bool byKey = !bookmark.key.isEmpty() && m_table && !m_table->keyColumns.empty();
   const auto position = static_cast<RowStore::RowId>(bookmark.position);
   // First the row at the bookmarked position, read as far as needed.
-  while (m_rows.size() <= position && !m_fetchedAll) fetch(std::max<int>(position - m_rows.size() + 1, kFetchBatch));
+  while (m_rows.size() <= position && !m_fetchedAll)
+    fetch(std::max<int>(position - m_rows.size() + 1, kFetchBatch));
   int row = -1;
   if (position < m_rows.size() && (!byKey || keyOf(position) == bookmark.key)) row = shownIndexOf(position);
   // Rows before it came or went: find the row by its key, reading on if needed.
