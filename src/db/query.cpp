@@ -36,6 +36,19 @@ bool sameValue(const QVariant& a, const QVariant& b) {
   return a == b;
 }
 
+// Suspends a dataset's controls for a scope and resumes them however the scope
+// ends, so that they see one change and hear of it also after an error.
+class ControlsResumed {
+ public:
+  explicit ControlsResumed(Query& query) : m_query(query) { query.DisableControls(); }
+  ~ControlsResumed() { m_query.EnableControls(); }
+  ControlsResumed(const ControlsResumed&) = delete;
+  ControlsResumed& operator=(const ControlsResumed&) = delete;
+
+ private:
+  Query& m_query;
+};
+
 }  // namespace
 
 struct Query::TableInfo {
@@ -301,11 +314,7 @@ void Query::Refresh() {
   {
     // The re-read is one change for the controls, however many rows it takes,
     // and they hear of it however it ends: a failed re-read leaves no rows.
-    DisableControls();
-    struct Resume {
-      Query* q;
-      ~Resume() { q->EnableControls(); }
-    } resume{this};
+    const ControlsResumed resume(*this);
     m_pendingNotice = true;
     closeCursor();
     m_rows = RowStore(m_rows.kinds());
@@ -350,11 +359,7 @@ void Query::RefreshRecord() {
     return;
   }
   // One change for the controls, as a re-read is, however it ends.
-  DisableControls();
-  struct Resume {
-    Query* q;
-    ~Resume() { q->EnableControls(); }
-  } resume{this};
+  const ControlsResumed resume(*this);
   m_pendingNotice = true;
   // The query itself, restricted to the key: a row that no longer meets its
   // condition is gone as after a re-read, and the key's index answers.
