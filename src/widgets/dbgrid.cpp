@@ -51,8 +51,11 @@ DBGrid::DBGrid(QWidget* parent)
   setPalette(p);
 
   // A reset rebuilds the header sections; the user's widths and order survive it.
+  // The current column too: a re-read after each post must not send the user
+  // back to the first column.
   connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
     if (m_model->columnCount() > 0) m_headerState = horizontalHeader()->saveState();
+    if (currentIndex().isValid()) m_columnBeforeReset = currentIndex().column();
   });
   connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
     if (m_headerState.isEmpty() || !horizontalHeader()->restoreState(m_headerState)) applyColumnWidths();
@@ -119,7 +122,8 @@ void DBGrid::followDataSet() {
       selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect);
     return;
   }
-  int column = cur.isValid() ? cur.column() : horizontalHeader()->logicalIndex(0);
+  int column = cur.isValid() ? cur.column() : m_columnBeforeReset;
+  if (column < 0 || column >= m_model->columnCount()) column = horizontalHeader()->logicalIndex(0);
   if (column < 0) column = 0;
   setCurrentIndex(m_model->index(row, column));
 }

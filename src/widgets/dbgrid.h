@@ -60,6 +60,7 @@ class DBGrid : public QTableView {
   DBGridDelegate* m_delegate;
   QString m_dataSourceName;
   QByteArray m_headerState;
+  int m_columnBeforeReset = -1;
   bool m_movingDataSet = false;
 };
 

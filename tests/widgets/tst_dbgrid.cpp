@@ -32,6 +32,7 @@ class TestDBGrid : public QObject {
   void titlesAndWidthsComeFromTheColumnList();
   void cellAndCursorMoveTogether();
   void typingEditsTheRecordThroughItsField();
+  void columnStaysAfterThePostIsReadAgain();
   void downOnTheLastRowAppends();
   void untouchedNewRowIsDroppedWhenTheGridIsLeft();
   void deletingAsksFirst_data();
@@ -220,6 +221,23 @@ void TestDBGrid::typingEditsTheRecordThroughItsField() {
   QTest::keyClick(m_grid, Qt::Key_Escape);
   QCOMPARE(m_query->State(), DataSetState::dsBrowse);
   QCOMPARE(m_grid->currentIndex().data().toString(), QStringLiteral("City 3"));
+}
+
+void TestDBGrid::columnStaysAfterThePostIsReadAgain() {
+  // As the program does after each post: the posted row is read again, which
+  // the grid hears as a reset; the user goes on in the column typed in.
+  m_query->AfterPost = [](db::Query& q) { q.RefreshRecord(); };
+  m_grid->setCurrentIndex(m_grid->model()->index(1, 1));
+  QLineEdit* editor = openEditor();
+  QVERIFY(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Hamburg"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QCOMPARE(count(QStringLiteral("WHERE CITY = 'Hamburg' AND NAME = 'Name 2'")), 1);
+  QCOMPARE(m_query->RecNo(), 3);
+  QCOMPARE(m_grid->currentIndex().row(), 2);
+  QCOMPARE(m_grid->currentIndex().column(), 1);
 }
 
 void TestDBGrid::downOnTheLastRowAppends() {
