@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
+  QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})
     icon.addFile(QStringLiteral(":/icons/brisvane-%1.png").arg(size));

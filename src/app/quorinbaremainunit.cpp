@@ -1,10 +1,16 @@
 #include "quorinbaremainunit.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <stdexcept>
 
 #include "consolewindow.h"
@@ -84,6 +90,7 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   PanelmAINbOTTOM = requireChild<QFrame>("PanelmAINbOTTOM");
   applyDesignFonts();
   linkDataSources();
+  createMenus();
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,
@@ -139,6 +146,34 @@ void TBVFormMain::linkDataSources() {
   for (widgets::DBNavigator* bar : {DBNavigator3, DBNavigator2}) {
     bar->setDataSource(resolve(bar, bar->dataSourceName()));
   }
+}
+
+void TBVFormMain::createMenus() {
+  m_menuBar = new QMenuBar(this);
+  m_menuBar->setObjectName(QStringLiteral("MainMenuBar"));
+  layout()->setMenuBar(m_menuBar);
+  m_fileMenu = m_menuBar->addMenu(tr("&File"));
+  m_editMenu = m_menuBar->addMenu(tr("&Edit"));
+  m_viewMenu = m_menuBar->addMenu(tr("&View"));
+  m_helpMenu = m_menuBar->addMenu(tr("&Help"));
+
+  QAction* quit = m_fileMenu->addAction(tr("&Quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
+  quit->setMenuRole(QAction::QuitRole);
+  QAction* about = m_helpMenu->addAction(tr("&About Brisvane"), this, [this] {
+    QMessageBox::about(this, tr("About Brisvane"),
+                       tr("<b>Brisvane</b> %1<br>An address book in a Firebird database.")
+                           .arg(QApplication::applicationVersion().toHtmlEscaped()));
+  });
+  about->setMenuRole(QAction::AboutRole);
+
+  m_statusBar = new QStatusBar(this);
+  m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));
+  m_statusBar->setSizeGripEnabled(false);
+  layout()->addWidget(m_statusBar);
+  // The bars come on top of the designed height, so the designed controls
+  // keep their sizes.
+  resize(width(), height() + m_menuBar->sizeHint().height() + m_statusBar->sizeHint().height());
 }
 
 void TBVFormMain::applyDesignFonts() {

@@ -7,7 +7,10 @@
 
 class QFrame;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
+class QStatusBar;
 class QPushButton;
 
 namespace db {
@@ -70,6 +73,16 @@ class TBVFormMain : public QWidget {
   // database (empty text), 2 the fixed path, anything else empty.
   static QString BackupFileForTag(int tag);
 
+  // Commands beyond the design live in a menu bar above it and a status bar
+  // below it, so the designed controls keep their places. Features add their
+  // actions to these menus.
+  QMenuBar* menuBar() const { return m_menuBar; }
+  QMenu* fileMenu() const { return m_fileMenu; }
+  QMenu* editMenu() const { return m_editMenu; }
+  QMenu* viewMenu() const { return m_viewMenu; }
+  QMenu* helpMenu() const { return m_helpMenu; }
+  QStatusBar* statusBar() const { return m_statusBar; }
+
   // Enables or disables the four job buttons and "Datenbank öffnen" together,
   // so that a running job can keep the others out.
   void setCommandsEnabled(bool enabled);
@@ -80,8 +93,15 @@ class TBVFormMain : public QWidget {
   void linkDataSources();
   void applyDesignFonts();
   void startBackupRestoreJob(const QString& whatToDo, QObject* sender);
+  void createMenus();
 
   std::unique_ptr<Ui::TBVFormMain> m_ui;
+  QMenuBar* m_menuBar = nullptr;
+  QMenu* m_fileMenu = nullptr;
+  QMenu* m_editMenu = nullptr;
+  QMenu* m_viewMenu = nullptr;
+  QMenu* m_helpMenu = nullptr;
+  QStatusBar* m_statusBar = nullptr;
 };
 
 // The one main window of the program, while it exists.

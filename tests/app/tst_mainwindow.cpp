@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
@@ -203,7 +205,9 @@ void TestMainWindow::designAsLaidDown() {
   TBVFormMain& w = *m_window;
   QCOMPARE(w.objectName(), QStringLiteral("BVFormMain"));
   QCOMPARE(w.windowTitle(), QStringLiteral("     Brisvane"));
-  QCOMPARE(w.size(), QSize(808, 571));  // 1010 x 714 at 120 dpi
+  // The menu and status bars come on top of the designed area.
+  const int bars = w.menuBar()->sizeHint().height() + w.statusBar()->sizeHint().height();
+  QCOMPARE(w.size(), QSize(808, 571 + bars));  // 1010 x 714 at 120 dpi
   QCOMPARE(w.LabelZConnInfo->text(),
            QStringLiteral("  Übersicht über die bei ZConnection verwendeten Parameter"));
   QCOMPARE(w.LabelZConnInfo->font().pointSizeF(), 13.8);
@@ -435,7 +439,7 @@ void TestMainWindow::refusedContactKeepsTheAddressRow() {
 void TestMainWindow::resizingChangesOnlyTheOverview_data() {
   QTest::addColumn<QSize>("size");
   QTest::newRow("larger") << QSize(1100, 800);
-  QTest::newRow("smaller") << QSize(700, 480);
+  QTest::newRow("smaller") << QSize(700, 520);
 }
 
 void TestMainWindow::resizingChangesOnlyTheOverview() {
@@ -448,6 +452,7 @@ void TestMainWindow::resizingChangesOnlyTheOverview() {
   QList<QRect> before;
   for (QWidget* b : buttons) before.append(b->geometry());
   const int memo = w.Memo1->height();
+  const int height = w.height();
 
   w.resize(size);
   QCoreApplication::processEvents();
@@ -461,7 +466,7 @@ void TestMainWindow::resizingChangesOnlyTheOverview() {
   }
   QCOMPARE(w.Panel1->height(), 282);
   QCOMPARE(w.PanelmAINbOTTOM->height(), 72);
-  QCOMPARE(w.Memo1->height(), memo + size.height() - 571);
+  QCOMPARE(w.Memo1->height(), memo + size.height() - height);
   for (int i = 0; i < buttons.size(); ++i) QCOMPARE(buttons[i]->geometry(), before[i]);
 }
 
