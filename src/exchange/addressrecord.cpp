@@ -1,0 +1,76 @@
+#include "addressrecord.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+QString columnName(Column column) {
+  static const std::array<QString, kColumnCount> names{
+      u"LOOKUP"_s,  u"SALUTATION"_s,  u"TITLE"_s,       u"FORENAME"_s, u"MIDDLENAME"_s, u"SURNAME"_s,
+      u"COMPANY"_s, u"ADRESSLINE1"_s, u"ADRESSLINE2"_s, u"POSTCODE"_s, u"CITY"_s,       u"COUNTRY"_s};
+  return names[static_cast<int>(column)];
+}
+
+bool nullWhenEmpty(Column column) {
+  return column == Column::Lookup || column == Column::Salutation || column == Column::Title;
+}
+
+Column prefixColumn(const QString& prefix) {
+  static const QStringList salutations{u"herr"_s, u"herrn"_s, u"frau"_s,     u"mr"_s,     u"mr."_s,
+                                       u"mrs"_s,  u"mrs."_s,  u"ms"_s,       u"ms."_s,    u"miss"_s,
+                                       u"mx"_s,   u"mx."_s,   u"monsieur"_s, u"madame"_s, u"mme"_s,
+                                       u"sir"_s,  u"madam"_s, u"signora"_s,  u"signor"_s};
+  return salutations.contains(prefix.trimmed().toLower()) ? Column::Salutation : Column::Title;
+}
+
+ContactKind kindOfTitle(const QString& title) {
+  const QString t = title.trimmed().toLower();
+  if (t == u"email"_s || t == u"e-mail"_s || t == u"mail"_s) return ContactKind::Email;
+  if (t == u"handy"_s || t == u"mobile"_s || t == u"mobil"_s || t == u"cell"_s) return ContactKind::Mobile;
+  return ContactKind::Phone;
+}
+
+QString titleOfKind(ContactKind kind) {
+  switch (kind) {
+    case ContactKind::Email:
+      return u"Email"_s;
+    case ContactKind::Mobile:
+      return u"Handy"_s;
+    case ContactKind::Phone:
+      break;
+  }
+  return u"Phone"_s;
+}
+
+namespace {
+// A fixed name space: a version-8 (custom) UUID whose last 48 bits are the key.
+constexpr char kUidPrefix[] = "urn:uuid:b71e0a52-3c9d-8f40-a6e1-";
+constexpr qint64 kLargestInUuid = (qint64(1) << 48) - 1;
+constexpr char kWideUidPrefix[] = "urn:brisvane:adress:";
+}  // namespace
+
+QString uidOf(qint64 adressId) {
+  if (adressId >= 0 && adressId <= kLargestInUuid)
+    return QString::fromLatin1(kUidPrefix) + u"%1"_s.arg(adressId, 12, 16, QLatin1Char('0'));
+  return QString::fromLatin1(kWideUidPrefix) + QString::number(adressId);
+}
+
+std::optional<qint64> adressIdOfUid(const QString& uid) {
+  const QString u = uid.trimmed();
+  const QString prefix = QString::fromLatin1(kUidPrefix);
+  bool ok = false;
+  if (u.startsWith(prefix, Qt::CaseInsensitive) && u.size() == prefix.size() + 12) {
+    const qint64 id = u.mid(prefix.size()).toLongLong(&ok, 16);
+    if (ok) return id;
+  }
+  const QString wide = QString::fromLatin1(kWideUidPrefix);
+  if (u.startsWith(wide, Qt::CaseInsensitive)) {
+    const qint64 id = u.mid(wide.size()).toLongLong(&ok, 10);
+    if (ok) return id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace exchange

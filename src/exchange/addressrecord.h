@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace exchange {
+
+// The address columns an exchange file can carry, in the table's order.
+enum class Column {
+  Lookup,
+  Salutation,
+  Title,
+  Forename,
+  Middlename,
+  Surname,
+  Company,
+  AdressLine1,
+  AdressLine2,
+  Postcode,
+  City,
+  Country
+};
+constexpr int kColumnCount = 12;
+
+// The column's name in ADRESS.
+QString columnName(Column column);
+// The columns that hold no value (NULL) when the file gives none, as the demo
+// rows have them; every other column then holds an empty text.
+bool nullWhenEmpty(Column column);
+
+// Where a single honorific prefix goes: a salutation such as "Frau" or "Mr."
+// to SALUTATION, anything else (a title such as "Dr.") to TITLE.
+Column prefixColumn(const QString& prefix);
+
+// What a contact is, taken from its free-text TITLE.
+enum class ContactKind { Email, Phone, Mobile };
+ContactKind kindOfTitle(const QString& title);
+// The TITLE an imported contact of that kind gets: "Email", "Phone" or "Handy".
+QString titleOfKind(ContactKind kind);
+
+struct Contact {
+  QString title;
+  QString content1;
+  QString content2;
+};
+
+// One address with its contacts, as written to or read from a file.
+struct AddressRecord {
+  // The ADRESSID it came from (export) or that its UID names (import).
+  std::optional<qint64> id;
+  std::array<std::optional<QString>, kColumnCount> values;
+  QList<Contact> contacts;
+  // Where it starts in the file it was read from (1-based); 0 when not read.
+  int line = 0;
+
+  std::optional<QString>& operator[](Column c) { return values[static_cast<int>(c)]; }
+  const std::optional<QString>& operator[](Column c) const { return values[static_cast<int>(c)]; }
+  QString text(Column c) const { return values[static_cast<int>(c)].value_or(QString()); }
+};
+
+// A UID that names the address it was written from, so that importing the file
+// again updates those addresses instead of adding them twice.
+QString uidOf(qint64 adressId);
+// The ADRESSID a UID written by uidOf names; none for any other UID.
+std::optional<qint64> adressIdOfUid(const QString& uid);
+
+}  // namespace exchange

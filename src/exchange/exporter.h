@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QIODevice>
+#include <QList>
+#include <memory>
+#include <optional>
+
+#include "addressrecord.h"
+#include "clientlibrary.h"
+#include "csvwriter.h"
+
+namespace db {
+class Connection;
+}
+
+namespace exchange {
+
+class Statement;
+
+enum class Format { VCard4, VCard3, Csv };
+
+// Writes addresses with their contacts from the database to a device, a few at
+// a time so that the caller can show progress and stop: rows stream from two
+// cursors in one snapshot (addresses and contacts, both in ADRESSID order) and
+// go out as they come, so memory stays flat however many there are.
+class Exporter {
+ public:
+  // `ids` empty: every address; otherwise those addresses, in that order.
+  Exporter(db::Connection& connection, QIODevice& out, Format format, QList<qint64> ids = {});
+  ~Exporter();
+  Exporter(const Exporter&) = delete;
+  Exporter& operator=(const Exporter&) = delete;
+
+  // How many addresses will be written.
+  qint64 total() const { return m_total; }
+  qint64 written() const { return m_written; }
+  // Writes up to `count` more addresses; false once all are written (the
+  // snapshot is then closed).
+  bool step(int count);
+
+ private:
+  std::optional<AddressRecord> nextRecord();
+  std::optional<AddressRecord> nextFromAll();
+  std::optional<AddressRecord> nextFromIds();
+  void readAddress(Statement& s, AddressRecord& r) const;
+  void layOutCsv();
+  void flush();
+  void finish();
+
+  db::Connection& m_connection;
+  QIODevice& m_out;
+  Format m_format;
+  QList<qint64> m_ids;
+  qsizetype m_nextId = 0;
+  db::Handle<Firebird::ITransaction> m_transaction;
+  std::unique_ptr<Statement> m_addresses;
+  std::unique_ptr<Statement> m_contacts;
+  // The contact row read ahead of the address it belongs to.
+  bool m_contactPending = false;
+  bool m_contactsDone = false;
+  CsvLayout m_layout;
+  QByteArray m_buffer;
+  qint64 m_total = 0;
+  qint64 m_written = 0;
+  bool m_done = false;
+};
+
+}  // namespace exchange

@@ -1,0 +1,216 @@
+#include "importer.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include "connection.h"
+#include "statement.h"
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("exchange", text); }
+
+qsizetype characterCount(const QString& s) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+    ++n;
+  }
+  return n;
+}
+
+// The first `length` characters, never half a surrogate pair.
+QString firstCharacters(const QString& s, int length) {
+  qsizetype i = 0;
+  for (int n = 0; n < length && i < s.size(); ++n) {
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+    ++i;
+  }
+  return s.left(i);
+}
+
+QString contactKey(const QString& title, const QString& content) { return title + QChar(0) + content; }
+
+}  // namespace
+
+QString ImportReport::summary() const {
+  QString s =
+      tr("%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped")
+          .arg(addressesAdded)
+          .arg(addressesUpdated)
+          .arg(addressesSkipped)
+          .arg(contactsAdded)
+          .arg(contactsUnchanged)
+          .arg(contactsSkipped);
+  if (!shortened.isEmpty()) s += tr("; %1 values shortened").arg(shortened.size());
+  int ignoredCount = 0;
+  for (int n : ignored) ignoredCount += n;
+  if (ignoredCount > 0) s += tr("; %1 values not carried").arg(ignoredCount);
+  return s + u'.';
+}
+
+QString ImportReport::details() const {
+  QStringList lines{summary()};
+  for (const QString& l : skipped) lines << tr("Skipped: %1").arg(l);
+  for (const QString& l : shortened) lines << tr("Shortened: %1").arg(l);
+  for (auto it = ignored.cbegin(); it != ignored.cend(); ++it)
+    lines << tr("Not carried: %1 (%2 times)").arg(it.key()).arg(it.value());
+  return lines.join(u'\n');
+}
+
+Importer::Importer(db::Connection& connection, OverlongValues overlong)
+    : m_connection(connection), m_overlong(overlong) {
+  m_transaction = connection.startTransaction(false);
+  Firebird::ITransaction* tra = m_transaction.get();
+  {
+    Statement lengths(
+        connection, tra,
+        u"SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH "
+        "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "WHERE rf.RDB$RELATION_NAME IN ('ADRESS', 'CONTACT') AND f.RDB$CHARACTER_LENGTH IS NOT NULL"_s);
+    lengths.open();
+    while (lengths.fetch())
+      m_lengths.insert(lengths.text(0) + u'.' + lengths.text(1), static_cast<int>(lengths.integer(2)));
+    lengths.close();
+  }
+  QStringList names;
+  QStringList marks;
+  QStringList sets;
+  for (int c = 0; c < kColumnCount; ++c) {
+    names << columnName(static_cast<Column>(c));
+    marks << u"?"_s;
+    sets << columnName(static_cast<Column>(c)) + u" = ?"_s;
+  }
+  m_exists =
+      std::make_unique<Statement>(connection, tra, u"SELECT ADRESSID FROM ADRESS WHERE ADRESSID = ?"_s);
+  m_insertAddress =
+      std::make_unique<Statement>(connection, tra,
+                                  u"INSERT INTO ADRESS ("_s + names.join(u", "_s) + u") VALUES ("_s +
+                                      marks.join(u", "_s) + u") RETURNING ADRESSID"_s);
+  m_updateAddress = std::make_unique<Statement>(
+      connection, tra, u"UPDATE ADRESS SET "_s + sets.join(u", "_s) + u" WHERE ADRESSID = ?"_s);
+  m_contactsOf = std::make_unique<Statement>(connection, tra,
+                                             u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
+  m_insertContact = std::make_unique<Statement>(
+      connection, tra, u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
+}
+
+Importer::~Importer() { rollback(); }
+
+bool Importer::fit(QString& value, int length, const QString& where, const QString& name) {
+  const qsizetype n = characterCount(value);
+  if (length <= 0 || n <= length) return true;
+  if (m_overlong == OverlongValues::Skip) {
+    m_report.skipped
+        << tr("%1: %2 has %3 characters, the column takes %4").arg(where, name).arg(n).arg(length);
+    return false;
+  }
+  value = firstCharacters(value, length);
+  m_report.shortened << tr("%1: %2 cut to %3 characters").arg(where, name).arg(length);
+  return true;
+}
+
+void Importer::add(const AddressRecord& record, const QString& where) {
+  // The address first: a value that does not fit skips it with its contacts.
+  std::array<std::optional<QString>, kColumnCount> values = record.values;
+  bool anything = !record.contacts.isEmpty();
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (!values[c]) continue;
+    if (!values[c]->isEmpty()) anything = true;
+    const QString name = columnName(static_cast<Column>(c));
+    if (!fit(*values[c], m_lengths.value(u"ADRESS."_s + name), where, name)) {
+      ++m_report.addressesSkipped;
+      m_report.contactsSkipped += static_cast<int>(record.contacts.size());
+      return;
+    }
+  }
+  if (!anything) {
+    ++m_report.addressesSkipped;
+    m_report.skipped << tr("%1: nothing to take (no name, address or contact)").arg(where);
+    return;
+  }
+
+  qint64 id = 0;
+  QSet<QString> present;
+  bool update = false;
+  if (record.id) {
+    m_exists->setInteger(0, *record.id);
+    m_exists->execute();
+    update = m_exists->hasRow();
+  }
+  Statement& write = update ? *m_updateAddress : *m_insertAddress;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
+      write.setText(static_cast<unsigned>(c), *values[c]);
+    else
+      write.setNull(static_cast<unsigned>(c));
+  }
+  if (update) {
+    id = *record.id;
+    write.setInteger(kColumnCount, id);
+    write.execute();
+    ++m_report.addressesUpdated;
+    m_contactsOf->setInteger(0, id);
+    m_contactsOf->open();
+    while (m_contactsOf->fetch()) present.insert(contactKey(m_contactsOf->text(0), m_contactsOf->text(1)));
+    m_contactsOf->close();
+  } else {
+    write.execute();
+    id = write.integer(0);
+    ++m_report.addressesAdded;
+  }
+
+  for (const Contact& contact : record.contacts) {
+    Contact c = contact;
+    const QString contactWhere = tr("%1, contact %2").arg(where, contact.content1);
+    if (!fit(c.title, m_lengths.value(u"CONTACT.TITLE"_s), contactWhere, u"TITLE"_s) ||
+        !fit(c.content1, m_lengths.value(u"CONTACT.CONTENT1"_s), contactWhere, u"CONTENT1"_s) ||
+        !fit(c.content2, m_lengths.value(u"CONTACT.CONTENT2"_s), contactWhere, u"CONTENT2"_s)) {
+      ++m_report.contactsSkipped;
+      continue;
+    }
+    // Updating an address adds only the contacts it lacks; a new address
+    // takes every contact of the card, twins included.
+    if (update) {
+      const QString key = contactKey(c.title, c.content1);
+      if (present.contains(key)) {
+        ++m_report.contactsUnchanged;
+        continue;
+      }
+      present.insert(key);
+    }
+    m_insertContact->setInteger(0, id);
+    m_insertContact->setText(1, c.title);
+    m_insertContact->setText(2, c.content1);
+    m_insertContact->setText(3, c.content2);
+    m_insertContact->execute();
+    ++m_report.contactsAdded;
+  }
+}
+
+void Importer::commit() {
+  m_exists.reset();
+  m_insertAddress.reset();
+  m_updateAddress.reset();
+  m_contactsOf.reset();
+  m_insertContact.reset();
+  db::Status st(m_connection.client());
+  m_transaction->commit(&st);
+  m_transaction.forget();
+}
+
+void Importer::rollback() noexcept {
+  m_exists.reset();
+  m_insertAddress.reset();
+  m_updateAddress.reset();
+  m_contactsOf.reset();
+  m_insertContact.reset();
+  // Releasing an active transaction rolls it back.
+  m_transaction.reset();
+}
+
+}  // namespace exchange

@@ -1,0 +1,35 @@
+#include "importjob.h"
+
+#include <QCoreApplication>
+
+namespace exchange {
+
+ImportJob::ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong)
+    : m_file(file), m_importer(std::make_unique<Importer>(connection, overlong)) {}
+
+bool ImportJob::step(int count) {
+  if (!m_importer) return false;
+  try {
+    for (int i = 0; i < count; ++i) {
+      const std::optional<AddressRecord> r = m_file.next();
+      if (!r) {
+        m_importer->report().ignored = m_file.ignored();
+        m_importer->commit();
+        m_report = m_importer->report();
+        m_importer.reset();
+        return false;
+      }
+      QString where = QCoreApplication::translate("exchange", "line %1").arg(r->line);
+      const QString name = (r->text(Column::Forename) + u' ' + r->text(Column::Surname)).trimmed();
+      if (!name.isEmpty()) where += QStringLiteral(" (%1)").arg(name);
+      m_importer->add(*r, where);
+    }
+  } catch (...) {
+    m_importer.reset();  // rolls back
+    throw;
+  }
+  m_report = m_importer->report();
+  return true;
+}
+
+}  // namespace exchange

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+#include "clientlibrary.h"
+#include "sqlmessage.h"
+
+namespace db {
+class Connection;
+}
+
+namespace exchange {
+
+// One statement prepared once in a transaction the caller owns and run many
+// times, its parameters written straight into the client's message buffer:
+// an import of a hundred thousand cards prepares five statements, not half a
+// million. Values only ever travel as parameters.
+class Statement {
+ public:
+  Statement(db::Connection& connection, Firebird::ITransaction* transaction, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void setNull(unsigned index);
+  void setInteger(unsigned index, qint64 value);
+  void setText(unsigned index, QStringView text);
+
+  // Runs it; a statement that returns one row (RETURNING, a singleton SELECT)
+  // leaves it readable below, and hasRow() says whether there was one.
+  void execute();
+  // Opens it as a cursor; fetch() then steps through the rows.
+  void open();
+  bool fetch();
+  void close();
+
+  bool hasRow() const { return m_hasRow; }
+  bool isNull(int column) const { return m_output.isNull(m_row.data(), column); }
+  qint64 integer(int column) const { return m_output.integer(m_row.data(), column); }
+  QString text(int column) const;
+
+ private:
+  struct Param {
+    unsigned type = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned length = 0;
+  };
+
+  const db::ClientLibrary& m_client;
+  Firebird::ITransaction* m_transaction;
+  db::Handle<Firebird::IStatement> m_statement;
+  db::Handle<Firebird::IMessageMetadata> m_input;
+  std::vector<Param> m_params;
+  std::vector<unsigned char> m_buffer;
+  db::OutputLayout m_output;
+  std::vector<unsigned char> m_row;
+  db::Handle<Firebird::IResultSet> m_cursor;
+  bool m_hasRow = false;
+};
+
+}  // namespace exchange

@@ -1,0 +1,230 @@
+#include "vcardreader.h"
+
+#include <QStringList>
+
+#include "formaterror.h"
+#include "textdecoding.h"
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+namespace {
+
+// Components split at unescaped semicolons (or `separator`), escapes undone.
+QStringList splitEscaped(const QString& value, QChar separator) {
+  QStringList parts;
+  QString cur;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'\\' && i + 1 < value.size()) {
+      const QChar n = value[++i];
+      if (n == u'n' || n == u'N')
+        cur += u'\n';
+      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
+        cur += n;
+      else
+        cur += c, cur += n;
+    } else if (c == separator) {
+      parts << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts << cur;
+  return parts;
+}
+
+QString unescape(const QString& value) { return splitEscaped(value, QChar(0xFFFF)).value(0); }
+
+bool hasBinaryJunk(QByteArrayView line) {
+  for (char ch : line) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VCardReader::VCardReader(QByteArray data) : m_data(std::move(data)) {
+  if (m_data.startsWith("\xEF\xBB\xBF")) m_pos = 3;
+}
+
+bool VCardReader::physicalLine(QByteArrayView& line) {
+  if (m_pos >= m_data.size()) return false;
+  qsizetype end = m_data.indexOf('\n', m_pos);
+  const qsizetype next = end < 0 ? m_data.size() : end + 1;
+  if (end < 0) end = m_data.size();
+  qsizetype stop = end;
+  if (stop > m_pos && m_data[stop - 1] == '\r') --stop;
+  line = QByteArrayView(m_data).sliced(m_pos, stop - m_pos);
+  m_pos = next;
+  ++m_line;
+  return true;
+}
+
+bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
+  QByteArrayView first;
+  do {
+    if (!physicalLine(first)) return false;
+  } while (first.trimmed().isEmpty());
+  lineNumber = m_line;
+  if (hasBinaryJunk(first)) throw FormatError(m_line, u"not text: the file holds binary data"_s);
+  line = first.toByteArray();
+  const qsizetype colon = line.indexOf(':');
+  const bool quotedPrintable = colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+  for (;;) {
+    const qsizetype save = m_pos;
+    const int saveLine = m_line;
+    QByteArrayView more;
+    // 2.1 quoted-printable: a line ending in "=" goes on in the next one.
+    if (quotedPrintable && line.endsWith('=')) {
+      if (!physicalLine(more)) break;
+      line.chop(1);
+      line.append(more);
+      continue;
+    }
+    if (!physicalLine(more)) break;
+    if (!more.isEmpty() && (more[0] == ' ' || more[0] == '\t')) {
+      if (hasBinaryJunk(more)) throw FormatError(m_line, u"not text: the file holds binary data"_s);
+      line.append(more.sliced(1));
+      continue;
+    }
+    m_pos = save;
+    m_line = saveLine;
+    break;
+  }
+  return true;
+}
+
+VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumber) const {
+  ContentLine cl;
+  // The value starts at the first colon outside a quoted parameter value.
+  qsizetype colon = -1;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) {
+      colon = i;
+      break;
+    }
+  }
+  if (colon <= 0) throw FormatError(lineNumber, u"not a vCard line (no property name and colon)"_s);
+  cl.value = line.mid(colon + 1);
+  const QList<QByteArray> head = line.left(colon).split(';');
+  QByteArray name = head.first().trimmed().toUpper();
+  if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) name = name.mid(dot + 1);
+  cl.name = name;
+  for (qsizetype i = 1; i < head.size(); ++i) {
+    const QByteArray p = head[i].trimmed();
+    if (p.isEmpty()) continue;
+    const qsizetype eq = p.indexOf('=');
+    QByteArray key;
+    QByteArray value;
+    if (eq < 0) {
+      // 2.1 names bare types and encodings: TEL;CELL;VOICE, ;QUOTED-PRINTABLE.
+      value = p;
+      const QByteArray up = p.toUpper();
+      key =
+          (up == "QUOTED-PRINTABLE" || up == "BASE64" || up == "8BIT" || up == "7BIT") ? "ENCODING" : "TYPE";
+    } else {
+      key = p.left(eq).trimmed().toUpper();
+      value = p.mid(eq + 1).trimmed();
+    }
+    if (value.startsWith('"') && value.endsWith('"') && value.size() >= 2)
+      value = value.mid(1, value.size() - 2);
+    for (const QByteArray& v : value.split(','))
+      cl.params[key].append(key == "TYPE" ? v.trimmed().toLower() : v.trimmed());
+  }
+  return cl;
+}
+
+std::optional<AddressRecord> VCardReader::next() {
+  QByteArray line;
+  int lineNumber = 0;
+  if (!logicalLine(line, lineNumber)) return std::nullopt;
+  if (line.trimmed().toUpper() != "BEGIN:VCARD") throw FormatError(lineNumber, u"expected BEGIN:VCARD"_s);
+  const int begin = lineNumber;
+  AddressRecord r;
+  r.line = begin;
+  for (Column c : {Column::Forename, Column::Middlename, Column::Surname, Column::Company,
+                   Column::AdressLine1, Column::AdressLine2, Column::Postcode, Column::City, Column::Country})
+    r[c] = QString(u""_s);
+  bool haveName = false;
+  bool haveAddress = false;
+  QString formattedName;
+  for (;;) {
+    if (!logicalLine(line, lineNumber))
+      throw FormatError(begin, u"the card that begins here has no END:VCARD"_s);
+    const ContentLine cl = parse(line, lineNumber);
+    if (cl.name == "END") {
+      if (cl.value.trimmed().toUpper() != "VCARD") throw FormatError(lineNumber, u"expected END:VCARD"_s);
+      break;
+    }
+    if (cl.name == "BEGIN") throw FormatError(begin, u"the card that begins here has no END:VCARD"_s);
+    QByteArray raw = cl.value;
+    const QList<QByteArray> encoding = cl.params.value("ENCODING");
+    if (!encoding.isEmpty() && encoding.first().toUpper() == "QUOTED-PRINTABLE")
+      raw = decodeQuotedPrintable(raw);
+    const QString value = decodeCharset(raw, cl.params.value("CHARSET").value(0));
+    const QList<QByteArray> types = cl.params.value("TYPE");
+
+    if (cl.name == "VERSION" || cl.name == "PRODID") continue;
+    if (cl.name == "N") {
+      const QStringList n = splitEscaped(value, u';');
+      haveName = true;
+      r[Column::Surname] = n.value(0);
+      r[Column::Forename] = n.value(1);
+      r[Column::Middlename] = n.value(2);
+      const QStringList prefixes = splitEscaped(n.value(3), u',');
+      QStringList given;
+      for (const QString& p : prefixes)
+        if (!p.isEmpty()) given << p;
+      if (given.size() >= 2) {
+        r[Column::Salutation] = given.first();
+        r[Column::Title] = given.mid(1).join(u' ');
+      } else if (given.size() == 1) {
+        r[prefixColumn(given.first())] = given.first();
+      }
+      if (!n.value(4).isEmpty()) ignore(u"N (suffix)"_s);
+    } else if (cl.name == "FN") {
+      formattedName = unescape(value);
+    } else if (cl.name == "ORG") {
+      r[Column::Company] = splitEscaped(value, u';').value(0);
+    } else if (cl.name == "ADR") {
+      if (haveAddress) {
+        ignore(u"ADR (further addresses)"_s);
+        continue;
+      }
+      haveAddress = true;
+      const QStringList a = splitEscaped(value, u';');
+      r[Column::AdressLine2] = a.value(1);
+      r[Column::AdressLine1] = a.value(2);
+      r[Column::City] = a.value(3);
+      r[Column::Postcode] = a.value(5);
+      r[Column::Country] = a.value(6);
+      if (!a.value(0).isEmpty()) ignore(u"ADR (post office box)"_s);
+      if (!a.value(4).isEmpty()) ignore(u"ADR (region)"_s);
+    } else if (cl.name == "EMAIL") {
+      r.contacts.append({titleOfKind(ContactKind::Email), unescape(value), u""_s});
+    } else if (cl.name == "TEL") {
+      QString number = unescape(value);
+      if (number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
+      const bool cell = types.contains("cell") || types.contains("mobile");
+      r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
+    } else if (cl.name == "UID") {
+      if (const auto id = adressIdOfUid(unescape(value))) r.id = id;
+    } else if (cl.name == "X-BRISVANE-LOOKUP") {
+      if (const QString lookup = unescape(value); !lookup.isEmpty()) r[Column::Lookup] = lookup;
+    } else {
+      ignore(QString::fromUtf8(cl.name));
+    }
+  }
+  if (!haveName && !formattedName.isEmpty() && formattedName != r.text(Column::Company))
+    r[Column::Surname] = formattedName;
+  return r;
+}
+
+}  // namespace exchange

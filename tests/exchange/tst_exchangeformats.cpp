@@ -1,0 +1,407 @@
+#include <QFile>
+#include <QStringDecoder>
+#include <QTest>
+
+#include "csvreader.h"
+#include "csvwriter.h"
+#include "formaterror.h"
+#include "importfile.h"
+#include "vcardreader.h"
+#include "vcardwriter.h"
+
+using namespace exchange;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+  QFile f(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/") + name);
+  if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
+  return f.readAll();
+}
+
+// "COLUMN=value|COLUMN=value" for the columns a case checks.
+using Expected = QMap<QString, QString>;
+
+QString describeContacts(const AddressRecord& r) {
+  QStringList parts;
+  for (const Contact& c : r.contacts) parts << c.title + u':' + c.content1;
+  return parts.join(u'|');
+}
+
+void checkRecord(const AddressRecord& r, const Expected& expected, const QString& contacts) {
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+    int column = -1;
+    for (int c = 0; c < kColumnCount; ++c)
+      if (columnName(static_cast<Column>(c)) == it.key()) column = c;
+    QVERIFY2(column >= 0, qPrintable(it.key()));
+    if (it.value() == u"<NULL>"_s)
+      QVERIFY2(!r.values[column].has_value(), qPrintable(it.key()));
+    else
+      QCOMPARE(r.values[column].value_or(u"<NULL>"_s), it.value());
+  }
+  QCOMPARE(describeContacts(r), contacts);
+}
+
+AddressRecord sample() {
+  AddressRecord r;
+  r.id = 101;
+  r[Column::Forename] = u"Anna "_s;
+  r[Column::Middlename] = u""_s;
+  r[Column::Surname] = u"Schmidt"_s;
+  r[Column::Company] = u"ACME, Inc.; Berlin"_s;
+  r[Column::AdressLine1] = u"Weg 1"_s;
+  r[Column::AdressLine2] = u""_s;
+  r[Column::Postcode] = u"01234"_s;
+  r[Column::City] = u"Köln"_s;
+  r[Column::Country] = u"Germany"_s;
+  r.contacts = {
+      {u"Email"_s, u"a@b.de"_s, u""_s}, {u"Handy"_s, u"+49 1"_s, u""_s}, {u"Phone"_s, u"+49 2"_s, u""_s}};
+  return r;
+}
+
+}  // namespace
+
+class TestExchangeFormats : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void foldingKeepsCharactersWhole_data();
+  void foldingKeepsCharactersWhole();
+  void writesVCard_data();
+  void writesVCard();
+  void readsWhatItWrites_data();
+  void readsWhatItWrites();
+  void readsFilesOfOtherPrograms_data();
+  void readsFilesOfOtherPrograms();
+  void countsPropertiesItDoesNotCarry();
+  void malformedFileNamesTheLine_data();
+  void malformedFileNamesTheLine();
+  void writesCsvFields_data();
+  void writesCsvFields();
+  void detectsEncoding_data();
+  void detectsEncoding();
+  void readsOutlookCsvInWindows1252();
+  void readsWebMailCsvInUtf16();
+  void readsOwnCsvBack();
+};
+
+void TestExchangeFormats::foldingKeepsCharactersWhole_data() {
+  QTest::addColumn<QString>("line");
+  QTest::newRow("ascii") << u"NOTE:"_s + QString(200, u'x');
+  QTest::newRow("umlauts across every boundary") << u"N:"_s + QString(120, u'ä');
+  QTest::newRow("odd offset") << u"NOTE:a"_s + QString(90, u'ß');
+  QTest::newRow("four-byte characters") << u"NOTE:"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40);
+  QTest::newRow("exactly 75") << u"NOTE:"_s + QString(70, u'y');
+}
+
+void TestExchangeFormats::foldingKeepsCharactersWhole() {
+  QFETCH(QString, line);
+  QByteArray out;
+  appendFoldedLine(out, line.toUtf8());
+  QVERIFY(out.endsWith("\r\n"));
+  const QList<QByteArray> physical = out.chopped(2).split('\n');
+  QByteArray unfolded;
+  for (qsizetype i = 0; i < physical.size(); ++i) {
+    QByteArray l = physical[i];
+    if (l.endsWith('\r')) l.chop(1);
+    QVERIFY2(l.size() <= 75, l.constData());
+    if (i > 0) {
+      QVERIFY(l.startsWith(' '));
+      l = l.mid(1);
+    }
+    QStringDecoder d(QStringConverter::Utf8);
+    d(l);
+    QVERIFY2(!d.hasError(), "a physical line is not whole UTF-8");
+    unfolded += l;
+  }
+  QCOMPARE(QString::fromUtf8(unfolded), line);
+}
+
+void TestExchangeFormats::writesVCard_data() {
+  QTest::addColumn<int>("version");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::newRow("4.0") << int(VCardVersion::V4)
+                       << QByteArray(
+                              "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                              "UID:urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065\r\n"
+                              "FN:Anna Schmidt\r\nN:Schmidt;Anna ;;;\r\n"
+                              "ORG:ACME\\, Inc.\\; Berlin\r\n"
+                              "ADR;TYPE=work:;;Weg 1;K\xC3\xB6ln;;01234;Germany\r\n"
+                              "EMAIL:a@b.de\r\nTEL;TYPE=cell:+49 1\r\nTEL;TYPE=voice:+49 2\r\nEND:VCARD\r\n");
+  QTest::newRow("3.0") << int(VCardVersion::V3)
+                       << QByteArray(
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                              "UID:urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065\r\n"
+                              "FN:Anna Schmidt\r\nN:Schmidt;Anna ;;;\r\n"
+                              "ORG:ACME\\, Inc.\\; Berlin\r\n"
+                              "ADR;TYPE=WORK:;;Weg 1;K\xC3\xB6ln;;01234;Germany\r\n"
+                              "EMAIL;TYPE=INTERNET:a@b.de\r\nTEL;TYPE=CELL:+49 1\r\nTEL;TYPE=VOICE:+49 2\r\n"
+                              "END:VCARD\r\n");
+}
+
+void TestExchangeFormats::writesVCard() {
+  QFETCH(int, version);
+  QFETCH(QByteArray, expected);
+  QByteArray out;
+  appendVCard(out, sample(), static_cast<VCardVersion>(version));
+  QCOMPARE(out, expected);
+}
+
+void TestExchangeFormats::readsWhatItWrites_data() {
+  QTest::addColumn<int>("version");
+  QTest::newRow("4.0") << int(VCardVersion::V4);
+  QTest::newRow("3.0") << int(VCardVersion::V3);
+}
+
+void TestExchangeFormats::readsWhatItWrites() {
+  QFETCH(int, version);
+  AddressRecord r = sample();
+  r[Column::Lookup] = u"SCHMIDT"_s;
+  r[Column::Salutation] = u"Frau"_s;
+  r[Column::Title] = u"Dr."_s;
+  r[Column::AdressLine2] = u"Hof\\hinten, links;\r\nzweite Zeile "_s;
+  r[Column::Surname] = QString(60, u'ö');  // folded over several lines
+  QByteArray out;
+  appendVCard(out, r, static_cast<VCardVersion>(version));
+  appendVCard(out, sample(), static_cast<VCardVersion>(version));
+  VCardReader reader(out);
+  const auto back = reader.next();
+  QVERIFY(back);
+  QCOMPARE(back->id, std::optional<qint64>(101));
+  for (int c = 0; c < kColumnCount; ++c) {
+    QString expected = r.values[c].value_or(QString());
+    expected.replace(u"\r\n"_s, u"\n"_s);
+    QCOMPARE(back->values[c].value_or(QString()), expected);
+  }
+  QCOMPARE(describeContacts(*back), describeContacts(r));
+  QVERIFY(reader.next());
+  QVERIFY(!reader.next());
+  QVERIFY(reader.ignoredProperties().isEmpty());
+}
+
+void TestExchangeFormats::readsFilesOfOtherPrograms_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<int>("index");
+  QTest::addColumn<int>("cards");
+  QTest::addColumn<Expected>("expected");
+  QTest::addColumn<QString>("contacts");
+  QTest::newRow("phone 3.0, grouped names, lower-case types")
+      << u"phone-3.0.vcf"_s << 0 << 2
+      << Expected{{u"SURNAME"_s, u"Müller"_s},
+                  {u"FORENAME"_s, u"Jürgen"_s},
+                  {u"MIDDLENAME"_s, u""_s},
+                  {u"TITLE"_s, u"Dr."_s},
+                  {u"SALUTATION"_s, u"<NULL>"_s},
+                  {u"COMPANY"_s, u"Bäckerei Müller GmbH"_s},
+                  {u"ADRESSLINE1"_s, u"Hauptstraße 5"_s},
+                  {u"ADRESSLINE2"_s, u""_s},
+                  {u"CITY"_s, u"Berlin"_s},
+                  {u"POSTCODE"_s, u"01099"_s},
+                  {u"COUNTRY"_s, u"Germany"_s},
+                  {u"LOOKUP"_s, u"<NULL>"_s}}
+      << u"Email:juergen@example.de|Handy:+49 171 2345678|Phone:+49 30 1234567"_s;
+  QTest::newRow("phone 3.0, comma-separated types")
+      << u"phone-3.0.vcf"_s << 1 << 2
+      << Expected{{u"SURNAME"_s, u"Schmidt"_s}, {u"FORENAME"_s, u"Anna"_s}, {u"COMPANY"_s, u""_s}}
+      << u"Email:anna@example.org|Handy:+49 160 9876543"_s;
+  QTest::newRow("4.0, quoted type list, tel: URIs")
+      << u"contacts-4.0.vcf"_s << 0 << 1
+      << Expected{{u"SURNAME"_s, u"Åsen"_s},   {u"FORENAME"_s, u"Ørjan"_s},
+                  {u"SALUTATION"_s, u"Mr."_s}, {u"ADRESSLINE1"_s, u"Storgata 1"_s},
+                  {u"CITY"_s, u"Oslo"_s},      {u"POSTCODE"_s, u"0150"_s},
+                  {u"COUNTRY"_s, u"Norway"_s}}
+      << u"Email:orjan@example.no|Handy:+47-912-34-567|Phone:+47-22-33-44-55"_s;
+  QTest::newRow("2.1, TEL;CELL, quoted-printable umlauts in two character sets")
+      << u"old-2.1.vcf"_s << 0 << 1
+      << Expected{{u"SURNAME"_s, u"Müller"_s},
+                  {u"FORENAME"_s, u"Jürgen"_s},
+                  {u"ADRESSLINE1"_s, u"Straße des 17. Juni 10"_s},
+                  {u"CITY"_s, u"München"_s},
+                  {u"POSTCODE"_s, u"80331"_s}}
+      << u"Handy:+49 171 1111111|Phone:+49 89 222222|Email:jm@example.de"_s;
+  QTest::newRow("folded lines, one inside a character")
+      << u"folded.vcf"_s << 0 << 1
+      << Expected{{u"SURNAME"_s, u"Grünewald-Weißenfels"_s},
+                  {u"FORENAME"_s, u"Maximilian"_s},
+                  {u"MIDDLENAME"_s, u"Friedrich"_s},
+                  {u"ADRESSLINE2"_s, u"Hinterhaus"_s},
+                  {u"ADRESSLINE1"_s, u"Lange Straße mit sehr langem Namen 117"_s},
+                  {u"POSTCODE"_s, u"08150"_s},
+                  {u"COUNTRY"_s, u"Deutschland"_s}}
+      << u"Email:max@example.de"_s;
+}
+
+void TestExchangeFormats::readsFilesOfOtherPrograms() {
+  QFETCH(QString, file);
+  QFETCH(int, index);
+  QFETCH(int, cards);
+  QFETCH(Expected, expected);
+  QFETCH(QString, contacts);
+  ImportFile in(fixture(file));
+  QVERIFY(in.isVCard());
+  QList<AddressRecord> all;
+  while (auto r = in.next()) all << *r;
+  QCOMPARE(all.size(), cards);
+  checkRecord(all[index], expected, contacts);
+}
+
+void TestExchangeFormats::countsPropertiesItDoesNotCarry() {
+  VCardReader reader(fixture(u"phone-3.0.vcf"_s));
+  while (reader.next()) {
+  }
+  const QMap<QString, int> expected{{u"X-ABLABEL"_s, 1}, {u"X-ABADR"_s, 1}, {u"BDAY"_s, 1}, {u"NOTE"_s, 1}};
+  QCOMPARE(reader.ignoredProperties(), expected);
+}
+
+void TestExchangeFormats::malformedFileNamesTheLine_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<int>("line");
+  QTest::addColumn<QString>("words");
+  QTest::newRow("unterminated quote") << u"unterminated.csv"_s << 3 << u"never closed"_s;
+  QTest::newRow("missing END:VCARD") << u"no-end.vcf"_s << 1 << u"END:VCARD"_s;
+  QTest::newRow("binary junk") << u"junk.vcf"_s << 4 << u"binary"_s;
+}
+
+void TestExchangeFormats::malformedFileNamesTheLine() {
+  QFETCH(QString, file);
+  QFETCH(int, line);
+  QFETCH(QString, words);
+  ImportFile in(fixture(file));
+  try {
+    while (in.next()) {
+    }
+    QFAIL("no error");
+  } catch (const FormatError& e) {
+    QCOMPARE(e.line(), line);
+    QVERIFY2(e.message().contains(words), qPrintable(e.message()));
+    QVERIFY(QString::fromStdString(e.what()).startsWith(u"Line %1: "_s.arg(line)));
+  }
+}
+
+void TestExchangeFormats::writesCsvFields_data() {
+  QTest::addColumn<QStringList>("fields");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::newRow("plain") << QStringList{u"a"_s, u""_s, u"b c"_s} << QByteArray("a,,b c\r\n");
+  QTest::newRow("separator") << QStringList{u"a,b"_s} << QByteArray("\"a,b\"\r\n");
+  QTest::newRow("quote doubled") << QStringList{u"say \"hi\""_s, u"x"_s}
+                                 << QByteArray("\"say \"\"hi\"\"\",x\r\n");
+  QTest::newRow("line break") << QStringList{u"one\r\ntwo"_s, u"l\nf"_s}
+                              << QByteArray("\"one\r\ntwo\",\"l\nf\"\r\n");
+  QTest::newRow("umlauts unquoted") << QStringList{u"Größe"_s}
+                                    << QByteArray(
+                                           "Gr\xC3\xB6\xC3\x9F"
+                                           "e\r\n");
+}
+
+void TestExchangeFormats::writesCsvFields() {
+  QFETCH(QStringList, fields);
+  QFETCH(QByteArray, expected);
+  QByteArray out;
+  appendCsvRecord(out, fields);
+  QCOMPARE(out, expected);
+  CsvParser parser(QString::fromUtf8(out), u',');
+  CsvRow row;
+  QVERIFY(parser.next(row));
+  QStringList normalised = fields;
+  QCOMPARE(row.fields, normalised);
+}
+
+void TestExchangeFormats::detectsEncoding_data() {
+  const QString text = u"Vorname;Straße\r\nJürgen;Hauptstraße 1\r\n"_s;
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("encoding");
+  QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << int(TextEncoding::Utf8);
+  QTest::newRow("UTF-8 without mark") << text.toUtf8() << int(TextEncoding::Utf8);
+  QTest::newRow("Windows-1252") << text.toLatin1() << int(TextEncoding::Windows1252);
+  auto utf16 = [&text](bool le, bool mark) {
+    QStringEncoder e(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    QByteArray b = e(text);
+    if (mark) b.prepend(le ? "\xFF\xFE" : "\xFE\xFF");
+    return b;
+  };
+  QTest::newRow("UTF-16 LE with mark") << utf16(true, true) << int(TextEncoding::Utf16LE);
+  QTest::newRow("UTF-16 LE without mark") << utf16(true, false) << int(TextEncoding::Utf16LE);
+  QTest::newRow("UTF-16 BE with mark") << utf16(false, true) << int(TextEncoding::Utf16BE);
+}
+
+void TestExchangeFormats::detectsEncoding() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, encoding);
+  TextEncoding detected = TextEncoding::Automatic;
+  const QString text = decodeText(bytes, TextEncoding::Automatic, &detected);
+  QCOMPARE(int(detected), encoding);
+  QCOMPARE(text, u"Vorname;Straße\r\nJürgen;Hauptstraße 1\r\n"_s);
+  QCOMPARE(detectSeparator(text), u';');
+}
+
+void TestExchangeFormats::readsOutlookCsvInWindows1252() {
+  ImportFile in(fixture(u"outlook-de.csv"_s));
+  QVERIFY(!in.isVCard());
+  QCOMPARE(int(in.encoding()), int(TextEncoding::Windows1252));
+  QCOMPARE(in.separator(), u';');
+  QCOMPARE(in.mapping().preset, u"Outlook"_s);
+  const auto first = in.next();
+  QVERIFY(first);
+  QCOMPARE(first->line, 2);
+  checkRecord(*first,
+              {{u"SALUTATION"_s, u"Frau"_s},
+               {u"TITLE"_s, u"<NULL>"_s},
+               {u"FORENAME"_s, u"Käthe"_s},
+               {u"SURNAME"_s, u"Groß"_s},
+               {u"COMPANY"_s, u"Müller & Söhne; Bäckerei"_s},
+               {u"ADRESSLINE1"_s, u"Königsallee 2"_s},
+               {u"CITY"_s, u"Düsseldorf"_s},
+               {u"POSTCODE"_s, u"04109"_s},
+               {u"COUNTRY"_s, u"Deutschland"_s}},
+              u"Phone:+49 211 123456|Handy:+49 151 7654321|Email:kaethe@example.de"_s);
+  const auto second = in.next();
+  QVERIFY(second);
+  QCOMPARE(second->line, 4);  // the notes of the first span two lines
+  checkRecord(*second, {{u"SURNAME"_s, u"Weiß"_s}, {u"CITY"_s, u"Köln"_s}, {u"POSTCODE"_s, u""_s}},
+              u"Email:pw@example.de"_s);
+  QVERIFY(!in.next());
+  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"Notizen"_s, 1}}));
+}
+
+void TestExchangeFormats::readsWebMailCsvInUtf16() {
+  ImportFile in(fixture(u"webmail.csv"_s));
+  QCOMPARE(int(in.encoding()), int(TextEncoding::Utf16LE));
+  QCOMPARE(in.separator(), u',');
+  QCOMPARE(in.mapping().preset, u"Google"_s);
+  QCOMPARE(in.preview(5).size(), 1);
+  const auto r = in.next();
+  QVERIFY(r);
+  checkRecord(*r,
+              {{u"FORENAME"_s, u"Zoë"_s},
+               {u"SURNAME"_s, u"Ångström"_s},
+               {u"ADRESSLINE1"_s, u"Drottninggatan 3"_s},
+               {u"CITY"_s, u"Stockholm"_s},
+               {u"POSTCODE"_s, u"111 51"_s},
+               {u"COUNTRY"_s, u"Sweden"_s}},
+              u"Email:zoe@example.se|Email:zoe.work@example.se|Handy:+46 70 123 45 67|Phone:+46 8 123 456"_s);
+  QVERIFY(!in.next());
+  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"E-mail 1 - Type"_s, 1}, {u"Name"_s, 1}}));
+}
+
+void TestExchangeFormats::readsOwnCsvBack() {
+  AddressRecord r = sample();
+  r[Column::Title] = u"Prof."_s;
+  r[Column::Lookup] = u"ANNA"_s;
+  CsvLayout layout;
+  layout.emails = 2;
+  QByteArray out("\xEF\xBB\xBF");
+  appendCsvRecord(out, layout.header());
+  appendCsvRecord(out, layout.fields(r));
+  ImportFile in(out);
+  QCOMPARE(in.mapping().preset, u"Brisvane"_s);
+  const auto back = in.next();
+  QVERIFY(back);
+  QCOMPARE(back->id, std::optional<qint64>(101));
+  for (int c = 0; c < kColumnCount; ++c) QCOMPARE(back->values[c], r.values[c]);
+  // Columns group the contacts by kind: e-mail, phone, mobile.
+  QCOMPARE(describeContacts(*back), u"Email:a@b.de|Phone:+49 2|Handy:+49 1"_s);
+}
+
+QTEST_GUILESS_MAIN(TestExchangeFormats)
+#include "tst_exchangeformats.moc"
