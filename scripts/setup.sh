@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   xvfb xauth
+  python3 python3-vobject
   fonts-liberation2 fonts-dejavu-core
   "$@"
 )

@@ -163,10 +163,12 @@ std::optional<AddressRecord> Exporter::nextFromIds() {
   while (m_nextId < m_ids.size()) {
     const qint64 id = m_ids[m_nextId++];
     m_addresses->setInteger(0, id);
-    m_addresses->execute();
-    if (!m_addresses->hasRow()) continue;  // deleted meanwhile
+    m_addresses->open();
+    const bool found = m_addresses->fetch();
     AddressRecord r;
-    readAddress(*m_addresses, r);
+    if (found) readAddress(*m_addresses, r);
+    m_addresses->close();
+    if (!found) continue;  // deleted meanwhile
     m_contacts->setInteger(0, id);
     m_contacts->open();
     while (m_contacts->fetch())

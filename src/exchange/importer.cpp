@@ -139,8 +139,9 @@ void Importer::add(const AddressRecord& record, const QString& where) {
   bool update = false;
   if (record.id) {
     m_exists->setInteger(0, *record.id);
-    m_exists->execute();
-    update = m_exists->hasRow();
+    m_exists->open();
+    update = m_exists->fetch();
+    m_exists->close();
   }
   Statement& write = update ? *m_updateAddress : *m_insertAddress;
   for (int c = 0; c < kColumnCount; ++c) {

@@ -28,8 +28,8 @@ class Statement {
   void setInteger(unsigned index, qint64 value);
   void setText(unsigned index, QStringView text);
 
-  // Runs it; a statement that returns one row (RETURNING, a singleton SELECT)
-  // leaves it readable below, and hasRow() says whether there was one.
+  // Runs it; a statement that returns one row (RETURNING) leaves it readable
+  // below. A SELECT that may find nothing is opened and fetched instead.
   void execute();
   // Opens it as a cursor; fetch() then steps through the rows.
   void open();
