@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "backuprestore.h"
+#include "commandline.h"
 #include "consolewindowrunner.h"
 #include "desktopdocumentopener.h"
 #include "messageboxsink.h"
@@ -11,6 +12,11 @@
 #include "terminationwatcher.h"
 
 int main(int argc, char* argv[]) {
+  QCoreApplication::setApplicationName(QStringLiteral("Brisvane"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  // Import, export, help and version need no window system and must run
+  // without a display.
+  if (CommandLineWithoutWindow(argc, argv)) return RunCommandLine(argc, argv);
   TerminationWatcher::blockTerminationSignals();
   // Qt 6 always lays windows out at the screen's pixel density (there is no
   // switch for it any more). Fractional factors such as 125 % are passed on
@@ -19,6 +25,7 @@ int main(int argc, char* argv[]) {
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
   QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  if (const auto wrongUsage = ApplyWindowOptions()) return *wrongUsage;
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})
     icon.addFile(QStringLiteral(":/icons/brisvane-%1.png").arg(size));

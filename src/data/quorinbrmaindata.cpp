@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "databaseoverride.h"
 #include "globalroutines.h"
 #include "messagesink.h"
 #include "restorejournal.h"
@@ -333,7 +334,8 @@ bool TQuorinBRDataModule::ZConnectionInit(db::Connection& ZConn) {
   const data::Settings settings = data::Settings::load(AP);
   ZConn.setAutoCommit(true);
   ZConn.setClientCodepage(settings.FirebirdClientCodepage());
-  ZConn.setDatabase(AP + settings.FirebirdDatabase());
+  const QString databaseForThisRun = data::databaseOverride();
+  ZConn.setDatabase(databaseForThisRun.isEmpty() ? AP + settings.FirebirdDatabase() : databaseForThisRun);
   ZConn.setLibraryLocation(AP + settings.FirebirdDir() + QDir::separator() + settings.FirebirdClient());
   ZConn.setPassword(settings.FirebirdPassword());
   ZConn.setProtocol(settings.FirebirdProtocol());

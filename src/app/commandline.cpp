@@ -1,0 +1,217 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "connection.h"
+#include "databaseoverride.h"
+#include "errorbox.h"
+#include "exporter.h"
+#include "importjob.h"
+#include "quorinbrmaindata.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kWrongUsage = 2;
+constexpr int kChunk = 500;
+
+QString tr(const char* text, int n = -1) {
+  return QCoreApplication::translate("CommandLine", text, nullptr, n);
+}
+
+void print(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+// Progress goes to a terminal only; a script's log stays clean.
+class Progress {
+ public:
+  Progress() : m_enabled(isatty(fileno(stderr)) != 0) {}
+  ~Progress() {
+    if (m_shown) print(stderr, u"\n"_s);
+  }
+  void show(const QString& what, double fraction) {
+    if (!m_enabled) return;
+    m_shown = true;
+    print(stderr, u"\r%1 %2 %"_s.arg(what).arg(qRound(fraction * 100)));
+  }
+
+ private:
+  bool m_enabled;
+  bool m_shown = false;
+};
+
+struct Options {
+  QCommandLineOption exportFile{u"export"_s, tr("Writes every address with its contacts to <file>."),
+                                u"file"_s};
+  QCommandLineOption importFile{
+      u"import"_s, tr("Reads the addresses of a vCard or CSV <file> into the database."), u"file"_s};
+  QCommandLineOption format{
+      u"format"_s,
+      tr("Format of the export: vcard4 (the default), vcard3 or csv; a file name ending "
+         "in .csv chooses csv."),
+      u"format"_s};
+  QCommandLineOption shorten{u"shorten"_s,
+                             tr("Import: shortens values longer than their column instead of skipping the "
+                                "address or contact that holds them.")};
+  QCommandLineOption database{
+      u"database"_s, tr("Uses the database <file> for this run instead of the configured one."), u"file"_s};
+
+  void addTo(QCommandLineParser& parser) {
+    parser.setApplicationDescription(tr("The Brisvane address book. Without options it opens its window."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({exportFile, importFile, format, shorten, database});
+  }
+};
+
+int exportAddresses(db::Connection& connection, const QString& path, exchange::Format format) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    print(stderr, tr("brisvane: %1 cannot be written: %2\n").arg(path, file.errorString()));
+    return kFailed;
+  }
+  exchange::Exporter exporter(connection, file, format);
+  Progress progress;
+  while (exporter.step(kChunk))
+    progress.show(tr("Exporting"),
+                  exporter.total() ? double(exporter.written()) / double(exporter.total()) : 1.0);
+  if (!file.commit()) {
+    print(stderr, tr("brisvane: %1 cannot be written: %2\n").arg(path, file.errorString()));
+    return kFailed;
+  }
+  print(stdout, tr("%n addresses written to %1.\n", static_cast<int>(exporter.written())).arg(path));
+  return 0;
+}
+
+int importAddresses(db::Connection& connection, const QString& path, bool shorten) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    print(stderr, tr("brisvane: %1 cannot be read: %2\n").arg(path, file.errorString()));
+    return kFailed;
+  }
+  exchange::ImportFile input(file.readAll());
+  exchange::ImportJob job(connection, input,
+                          shorten ? exchange::OverlongValues::Shorten : exchange::OverlongValues::Skip);
+  {
+    Progress progress;
+    while (job.step(kChunk)) progress.show(tr("Importing"), job.progress());
+  }
+  const exchange::ImportReport& report = job.report();
+  print(stdout, report.summary() + u'\n');
+  // What was left out, line by line, for whoever reads the log.
+  const QStringList details = report.details().split(u'\n').mid(1);
+  if (!details.isEmpty()) print(stderr, details.join(u'\n') + u'\n');
+  return 0;
+}
+
+}  // namespace
+
+bool CommandLineWithoutWindow(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    for (const char* name : {"--export", "--import", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
+      if (a == name || a.startsWith(QByteArray(name) + '=')) return true;
+    }
+  }
+  return false;
+}
+
+int RunCommandLine(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  Options options;
+  options.addTo(parser);
+  if (!parser.parse(app.arguments())) {
+    print(stderr, u"brisvane: "_s + parser.errorText() + u'\n');
+    return kWrongUsage;
+  }
+  if (parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s)) {
+    print(stdout, parser.helpText());
+    return 0;
+  }
+  if (parser.isSet(u"version"_s)) {
+    print(stdout,
+          QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
+    return 0;
+  }
+  const bool exporting = parser.isSet(options.exportFile);
+  const bool importing = parser.isSet(options.importFile);
+  QString problem;
+  if (exporting == importing)
+    problem = tr("give either --export or --import");
+  else if (!parser.positionalArguments().isEmpty())
+    problem = tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+  else if (importing && parser.isSet(options.format))
+    problem = tr("--format belongs to --export; an import tells the format from the file");
+  else if (exporting && parser.isSet(options.shorten))
+    problem = tr("--shorten belongs to --import");
+  exchange::Format format = exchange::Format::VCard4;
+  if (problem.isEmpty() && exporting) {
+    const QString name = parser.value(options.format).toLower();
+    if (name == u"vcard3"_s)
+      format = exchange::Format::VCard3;
+    else if (name == u"csv"_s ||
+             (name.isEmpty() && parser.value(options.exportFile).endsWith(u".csv"_s, Qt::CaseInsensitive)))
+      format = exchange::Format::Csv;
+    else if (!name.isEmpty() && name != u"vcard4"_s)
+      problem = tr("unknown format \"%1\": use vcard4, vcard3 or csv").arg(name);
+  }
+  if (!problem.isEmpty()) {
+    print(stderr, u"brisvane: "_s + problem + u"\n"_s + tr("Try \"brisvane --help\".\n"));
+    return kWrongUsage;
+  }
+  data::setDatabaseOverride(parser.value(options.database));
+
+  try {
+    // The data module as a window start makes it: the database of the
+    // application folder (or of --database), created when it is missing.
+    TQuorinBRDataModule dataModule;
+    db::Connection& connection = *dataModule.ZConnectionMain;
+    connection.Connect();
+    const int status = exporting ? exportAddresses(connection, parser.value(options.exportFile), format)
+                                 : importAddresses(connection, parser.value(options.importFile),
+                                                   parser.isSet(options.shorten));
+    connection.Disconnect();
+    return status;
+  } catch (...) {
+    print(stderr, u"brisvane: "_s + platform::ExceptionMessage(std::current_exception()) + u'\n');
+    return kFailed;
+  }
+}
+
+std::optional<int> ApplyWindowOptions() {
+  QCommandLineParser parser;
+  Options options;
+  options.addTo(parser);
+  if (!parser.parse(QCoreApplication::arguments())) {
+    print(stderr, u"brisvane: "_s + parser.errorText() + u'\n');
+    return kWrongUsage;
+  }
+  if (!parser.positionalArguments().isEmpty() || parser.isSet(options.format) ||
+      parser.isSet(options.shorten)) {
+    print(stderr, tr("brisvane: --format, --shorten and file names belong to --export or --import.\n"));
+    return kWrongUsage;
+  }
+  data::setDatabaseOverride(parser.value(options.database));
+  return std::nullopt;
+}
