@@ -18,6 +18,7 @@
 #include "dbnavigator.h"
 #include "errorbox.h"
 #include "exceptionrelay.h"
+#include "exchangecommands.h"
 #include "quorinbrmaindata.h"
 #include "ui_quorinbaremainunit.h"
 
@@ -91,6 +92,7 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   applyDesignFonts();
   linkDataSources();
   createMenus();
+  installExchangeCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,

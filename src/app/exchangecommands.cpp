@@ -1,0 +1,352 @@
+#include "exchangecommands.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "dbgrid.h"
+#include "exceptionrelay.h"
+#include "formaterror.h"
+#include "importjob.h"
+#include "messagesink.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<std::optional<QList<qint64>>()> FoundAddressesForExport;
+
+namespace {
+
+constexpr int kChunk = 200;
+constexpr int kPreviewRows = 8;
+
+QString tr(const char* text, int n = -1) {
+  return QCoreApplication::translate("ExchangeCommands", text, nullptr, n);
+}
+
+db::Connection& connectionOf() {
+  QuorinBRDataModule->ZConnectionMain->Connect();
+  return *QuorinBRDataModule->ZConnectionMain;
+}
+
+QProgressDialog* progressDialog(QWidget* parent, const QString& label) {
+  auto* p = new QProgressDialog(label, tr("Cancel"), 0, 1000, parent);
+  p->setWindowModality(Qt::WindowModal);
+  p->setMinimumDuration(300);
+  p->setAutoClose(false);
+  p->setAutoReset(false);
+  p->setValue(0);
+  return p;
+}
+
+QString describe(const exchange::AddressRecord& r) {
+  QStringList parts;
+  for (exchange::Column c : {exchange::Column::Forename, exchange::Column::Surname, exchange::Column::Company,
+                             exchange::Column::City})
+    if (!r.text(c).isEmpty()) parts << r.text(c);
+  return parts.join(u' ');
+}
+
+void exportCommand(TBVFormMain& window) {
+  QStringList scopes{tr("All addresses")};
+  const QList<qint64> selected = SelectedAddresses(window);
+  if (!selected.isEmpty()) scopes << tr("Selected addresses (%1)").arg(selected.size());
+  std::optional<QList<qint64>> found;
+  if (FoundAddressesForExport) found = FoundAddressesForExport();
+  if (found) scopes << tr("Found addresses (%1)").arg(found->size());
+  bool ok = true;
+  const QString scope = scopes.size() == 1
+                            ? scopes.first()
+                            : QInputDialog::getItem(&window, tr("Export"), tr("Export which addresses?"),
+                                                    scopes, 0, false, &ok);
+  if (!ok) return;
+  QList<qint64> ids;
+  if (scope != scopes.first())
+    ids = scope.startsWith(tr("Selected addresses (%1)").left(8)) ? selected : *found;
+  const QString vcard4 = tr("vCard 4.0 (*.vcf)");
+  const QString vcard3 = tr("vCard 3.0 (*.vcf)");
+  const QString csv = tr("CSV, UTF-8 (*.csv)");
+  QString filter = vcard4;
+  QString path = QFileDialog::getSaveFileName(&window, tr("Export addresses"), QString(),
+                                              QStringList{vcard4, vcard3, csv}.join(u";;"_s), &filter);
+  if (path.isEmpty()) return;
+  exchange::Format format = filter == csv      ? exchange::Format::Csv
+                            : filter == vcard3 ? exchange::Format::VCard3
+                                               : exchange::Format::VCard4;
+  if (!path.contains(u'.')) path += format == exchange::Format::Csv ? u".csv"_s : u".vcf"_s;
+  ExportAddresses(window, path, format, ids);
+}
+
+void importCommand(TBVFormMain& window) {
+  const QString path = QFileDialog::getOpenFileName(
+      &window, tr("Import addresses"), QString(), tr("Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)"));
+  if (path.isEmpty()) return;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error(tr("%1 cannot be read: %2").arg(path, f.errorString()).toStdString());
+  ImportPreviewDialog dialog(f.readAll(), &window);
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
+  ImportAddresses(window, *file, dialog.overlong());
+}
+
+}  // namespace
+
+void installExchangeCommands(TBVFormMain& window) {
+  QMenu* menu = window.fileMenu();
+  QAction* first = menu->actions().value(0);
+  auto* importAction = new QAction(tr("&Import…"), menu);
+  auto* exportAction = new QAction(tr("&Export…"), menu);
+  importAction->setObjectName(u"ImportAction"_s);
+  exportAction->setObjectName(u"ExportAction"_s);
+  menu->insertAction(first, importAction);
+  menu->insertAction(first, exportAction);
+  if (first) menu->insertSeparator(first);
+  QObject::connect(importAction, &QAction::triggered, &window,
+                   [&window] { widgets::RunGuarded(&window, [&] { importCommand(window); }); });
+  QObject::connect(exportAction, &QAction::triggered, &window,
+                   [&window] { widgets::RunGuarded(&window, [&] { exportCommand(window); }); });
+}
+
+QList<qint64> SelectedAddresses(TBVFormMain& window) {
+  QList<qint64> ids;
+  db::Query* q = window.DBGrid1->dataSet();
+  if (!q || !q->Active()) return ids;
+  const int idField = q->FindField(u"ADRESSID"_s) ? q->FindField(u"ADRESSID"_s)->Index() : -1;
+  if (idField < 0) return ids;
+  QList<int> rows;
+  if (QItemSelectionModel* s = window.DBGrid1->selectionModel()) {
+    for (const QModelIndex& i : s->selectedIndexes())
+      if (!rows.contains(i.row())) rows << i.row();
+  }
+  if (rows.isEmpty() && q->CurrentRow() >= 0) rows << q->CurrentRow();
+  std::sort(rows.begin(), rows.end());
+  for (int row : rows) {
+    if (q->IsInsertRow(row)) continue;
+    const QVariant v = q->FieldValueAt(row, idField);
+    if (!v.isNull()) ids << v.toLongLong();
+  }
+  return ids;
+}
+
+bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
+                     const QList<qint64>& ids) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw std::runtime_error(tr("%1 cannot be written: %2").arg(path, file.errorString()).toStdString());
+  exchange::Exporter exporter(connectionOf(), file, format, ids);
+  std::unique_ptr<QProgressDialog> progress(progressDialog(&window, tr("Exporting addresses…")));
+  while (exporter.step(kChunk)) {
+    progress->setValue(exporter.total() ? int(1000 * exporter.written() / exporter.total()) : 0);
+    QCoreApplication::processEvents();
+    if (progress->wasCanceled()) {
+      file.cancelWriting();
+      window.statusBar()->showMessage(tr("Export cancelled; no file was written."), 5000);
+      return false;
+    }
+  }
+  if (!file.commit())
+    throw std::runtime_error(tr("%1 cannot be written: %2").arg(path, file.errorString()).toStdString());
+  window.statusBar()->showMessage(tr("%n addresses written to %1.", int(exporter.written())).arg(path), 8000);
+  return true;
+}
+
+std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, exchange::ImportFile& file,
+                                                      exchange::OverlongValues overlong) {
+  db::Connection& connection = connectionOf();
+  // Rows being typed in the grids are settled first: they belong to the state
+  // the import starts from.
+  QuorinBRDataModule->ZQuery1->CheckBrowseMode();
+  std::optional<exchange::ImportReport> report;
+  {
+    exchange::ImportJob job(connection, file, overlong);
+    std::unique_ptr<QProgressDialog> progress(progressDialog(&window, tr("Importing addresses…")));
+    bool more = true;
+    while (more) {
+      more = job.step(kChunk);
+      progress->setValue(int(1000 * job.progress()));
+      QCoreApplication::processEvents();
+      if (more && progress->wasCanceled()) {
+        window.statusBar()->showMessage(tr("Import cancelled; nothing was changed."), 5000);
+        return std::nullopt;  // the job goes and takes its transaction back
+      }
+    }
+    report = job.report();
+  }
+  if (QuorinBRDataModule->ZQuery1->Active()) QuorinBRDataModule->ZQuery1->Refresh();
+  window.statusBar()->showMessage(report->summary(), 8000);
+  platform::ShowMessage(report->details());
+  return report;
+}
+
+ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* parent)
+    : QDialog(parent), m_bytes(bytes) {
+  setWindowTitle(tr("Import addresses"));
+  auto* layout = new QVBoxLayout(this);
+  m_mappingArea = new QWidget(this);
+  auto* form = new QFormLayout(m_mappingArea);
+  form->setContentsMargins(0, 0, 0, 0);
+  m_encoding = new QComboBox(m_mappingArea);
+  m_encoding->setObjectName(u"EncodingBox"_s);
+  m_encoding->addItem(tr("Detect"), int(exchange::TextEncoding::Automatic));
+  m_encoding->addItem(u"UTF-8"_s, int(exchange::TextEncoding::Utf8));
+  m_encoding->addItem(u"Windows-1252"_s, int(exchange::TextEncoding::Windows1252));
+  m_encoding->addItem(u"UTF-16 LE"_s, int(exchange::TextEncoding::Utf16LE));
+  m_encoding->addItem(u"UTF-16 BE"_s, int(exchange::TextEncoding::Utf16BE));
+  m_separator = new QComboBox(m_mappingArea);
+  m_separator->setObjectName(u"SeparatorBox"_s);
+  m_separator->addItem(tr("Comma"), u","_s);
+  m_separator->addItem(tr("Semicolon"), u";"_s);
+  m_separator->addItem(tr("Tab"), u"\t"_s);
+  form->addRow(tr("Encoding:"), m_encoding);
+  form->addRow(tr("Separator:"), m_separator);
+  layout->addWidget(m_mappingArea);
+
+  m_table = new QTableWidget(this);
+  m_table->setObjectName(u"PreviewTable"_s);
+  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(m_table, 1);
+
+  auto* overlong = new QGroupBox(tr("Values longer than their column"), this);
+  auto* ol = new QVBoxLayout(overlong);
+  m_skip = new QRadioButton(tr("Skip the address or contact that holds them"), overlong);
+  m_shorten = new QRadioButton(tr("Shorten them to fit"), overlong);
+  m_skip->setChecked(true);
+  ol->addWidget(m_skip);
+  ol->addWidget(m_shorten);
+  layout->addWidget(overlong);
+  auto* note =
+      new QLabel(tr("The import is all or nothing: it runs in one transaction. A report follows."), this);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(tr("Import"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+
+  m_file = std::make_unique<exchange::ImportFile>(m_bytes);
+  m_mappingArea->setVisible(!m_file->isVCard());
+  if (!m_file->isVCard()) {
+    m_encoding->setCurrentIndex(m_encoding->findData(int(m_file->encoding())));
+    m_separator->setCurrentIndex(m_separator->findData(QString(m_file->separator())));
+  }
+  connect(m_encoding, &QComboBox::currentIndexChanged, this,
+          [this] { widgets::RunGuarded(this, [&] { reload(); }); });
+  connect(m_separator, &QComboBox::currentIndexChanged, this, [this] {
+    widgets::RunGuarded(this, [&] {
+      m_file->setSeparator(m_separator->currentData().toString().at(0));
+      fillPreview();
+    });
+  });
+  fillPreview();
+  resize(760, 480);
+}
+
+ImportPreviewDialog::~ImportPreviewDialog() = default;
+
+void ImportPreviewDialog::reload() {
+  m_file = std::make_unique<exchange::ImportFile>(m_bytes,
+                                                  exchange::TextEncoding(m_encoding->currentData().toInt()));
+  if (!m_file->isVCard()) {
+    QSignalBlocker block(m_separator);
+    m_separator->setCurrentIndex(m_separator->findData(QString(m_file->separator())));
+  }
+  fillPreview();
+}
+
+void ImportPreviewDialog::fillPreview() {
+  m_table->clear();
+  m_targets.clear();
+  if (m_file->isVCard()) {
+    // A vCard needs no mapping: the first cards as they will be read.
+    exchange::ImportFile probe(m_bytes);
+    m_table->setColumnCount(3);
+    m_table->setHorizontalHeaderLabels({tr("Line"), tr("Address"), tr("Contacts")});
+    int row = 0;
+    try {
+      while (row < kPreviewRows) {
+        const auto r = probe.next();
+        if (!r) break;
+        m_table->setRowCount(row + 1);
+        m_table->setItem(row, 0, new QTableWidgetItem(QString::number(r->line)));
+        m_table->setItem(row, 1, new QTableWidgetItem(describe(*r)));
+        QStringList contacts;
+        for (const exchange::Contact& c : r->contacts) contacts << c.title + u": "_s + c.content1;
+        m_table->setItem(row, 2, new QTableWidgetItem(contacts.join(u", "_s)));
+        ++row;
+      }
+    } catch (const exchange::FormatError& e) {
+      m_table->setRowCount(row + 1);
+      m_table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(e.what())));
+    }
+    m_table->resizeColumnsToContents();
+    return;
+  }
+  // CSV: one column per file column, a choice of target above each.
+  const QStringList header = m_file->header();
+  const QList<exchange::CsvRow> rows = m_file->preview(kPreviewRows);
+  m_table->setColumnCount(int(header.size()));
+  m_table->setRowCount(int(rows.size()) + 1);
+  m_table->setHorizontalHeaderLabels(header);
+  const auto targets = exchange::selectableTargets();
+  exchange::CsvMapping mapping = m_file->mapping();
+  for (int c = 0; c < header.size(); ++c) {
+    auto* box = new QComboBox(m_table);
+    int current = 0;
+    for (int t = 0; t < targets.size(); ++t) {
+      box->addItem(targets[t].first);
+      const exchange::ColumnTarget& want = mapping.targets.value(c);
+      const exchange::ColumnTarget& offer = targets[t].second;
+      if (want.kind == offer.kind &&
+          (want.kind != exchange::ColumnTarget::Field || want.column == offer.column))
+        current = t;
+      if (want.kind == exchange::ColumnTarget::TypedPhone && offer.kind == exchange::ColumnTarget::Phone)
+        current = t;
+    }
+    if (mapping.targets.value(c).kind == exchange::ColumnTarget::TypedPhone) {
+      // Kept as the file's own pairing of number and kind until changed.
+      box->insertItem(0, tr("Phone (kind from its column)"));
+      current = 0;
+    }
+    box->setCurrentIndex(current);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, c, box, targets](int index) {
+      exchange::CsvMapping m = m_file->mapping();
+      const int offset = box->count() - int(targets.size());
+      if (index - offset >= 0) m.targets[c] = targets[index - offset].second;
+      m_file->setMapping(m);
+    });
+    m_table->setCellWidget(0, c, box);
+    m_targets << box;
+    for (int r = 0; r < rows.size(); ++r)
+      m_table->setItem(r + 1, c, new QTableWidgetItem(rows[r].fields.value(c)));
+  }
+  m_table->resizeColumnsToContents();
+}
+
+std::unique_ptr<exchange::ImportFile> ImportPreviewDialog::takeFile() { return std::move(m_file); }
+
+exchange::OverlongValues ImportPreviewDialog::overlong() const {
+  return m_shorten->isChecked() ? exchange::OverlongValues::Shorten : exchange::OverlongValues::Skip;
+}
+
+void ImportPreviewDialog::setShorten(bool shorten) { (shorten ? m_shorten : m_skip)->setChecked(true); }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "exporter.h"
+#include "importer.h"
+#include "importfile.h"
+
+class QComboBox;
+class QRadioButton;
+class QTableWidget;
+class TBVFormMain;
+
+// Import… and Export… in the window's File menu.
+void installExchangeCommands(TBVFormMain& window);
+
+// The addresses a find has found, in the order shown; none while no find is
+// active. The find feature sets this so that Export… offers them.
+extern std::function<std::optional<QList<qint64>>()> FoundAddressesForExport;
+
+// The ADRESSIDs of the rows selected in the address grid; the current row when
+// none is selected.
+QList<qint64> SelectedAddresses(TBVFormMain& window);
+
+// Exports to `path` with progress and the chance to cancel; `ids` empty: all.
+// Returns whether the file was written (a cancelled export leaves no file).
+bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
+                     const QList<qint64>& ids);
+
+// The preview before an import: the first records as the file's columns map
+// them, the mapping (for CSV, with encoding and separator), and what to do with
+// values longer than their column.
+class ImportPreviewDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  ImportPreviewDialog(const QByteArray& bytes, QWidget* parent = nullptr);
+  ~ImportPreviewDialog() override;
+
+  // The file as chosen in the dialog, ready to be read.
+  std::unique_ptr<exchange::ImportFile> takeFile();
+  exchange::OverlongValues overlong() const;
+  QTableWidget* previewTable() const { return m_table; }
+  QComboBox* encodingBox() const { return m_encoding; }
+  QComboBox* targetBox(int column) const { return m_targets.value(column); }
+  void setShorten(bool shorten);
+
+ private:
+  void reload();
+  void fillPreview();
+
+  QByteArray m_bytes;
+  std::unique_ptr<exchange::ImportFile> m_file;
+  QTableWidget* m_table = nullptr;
+  QComboBox* m_encoding = nullptr;
+  QComboBox* m_separator = nullptr;
+  QList<QComboBox*> m_targets;
+  QRadioButton* m_skip = nullptr;
+  QRadioButton* m_shorten = nullptr;
+  QWidget* m_mappingArea = nullptr;
+};
+
+// Imports `file` in one transaction with progress and the chance to cancel
+// (which changes nothing), re-reads the datasets and shows the report. Returns
+// the report, none when cancelled.
+std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, exchange::ImportFile& file,
+                                                      exchange::OverlongValues overlong);

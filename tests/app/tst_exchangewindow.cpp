@@ -1,0 +1,158 @@
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "appfolder.h"
+#include "application.h"
+#include "dbgrid.h"
+#include "exchangecommands.h"
+#include "messagerecorder.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+#include "vcardreader.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+  QFile f(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/") + name);
+  if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
+  return f.readAll();
+}
+
+}  // namespace
+
+// Import… and Export… of the main window, on the program's own new database.
+class TestExchangeWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void fileMenuOffersImportAndExport();
+  void exportsTheSelectedAddresses();
+  void csvPreviewShowsTheMappingAndImports();
+  void vcardPreviewShowsTheCards();
+  void foundAddressesHook();
+
+ private:
+  QTemporaryDir m_dir;
+  QString m_seeded;
+  int m_folders = 0;
+  std::unique_ptr<TQuorinBRDataModule> m_dataModule;
+  std::unique_ptr<TBVFormMain> m_window;
+};
+
+void TestExchangeWindow::initTestCase() {
+  qunsetenv("ISC_PASSWORD");
+  testsupport::loadClientFromBuild();
+  const QString folder = testsupport::makeApplicationFolder(m_dir.filePath(u"seed"_s));
+  {
+    testsupport::MessageRecorder created;
+    TQuorinBRDataModule module(folder);
+  }
+  m_seeded = testsupport::databaseIn(folder);
+}
+
+void TestExchangeWindow::init() {
+  const QString folder =
+      testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++m_folders)), true, m_seeded);
+  QFile::setPermissions(testsupport::databaseIn(folder), QFile::ReadOwner | QFile::WriteOwner);
+  m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
+  m_window = std::make_unique<TBVFormMain>();
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestExchangeWindow::cleanup() {
+  FoundAddressesForExport = nullptr;
+  m_window.reset();
+  m_dataModule.reset();
+}
+
+void TestExchangeWindow::fileMenuOffersImportAndExport() {
+  const QList<QAction*> actions = m_window->fileMenu()->actions();
+  QVERIFY(actions.size() >= 4);
+  QCOMPARE(actions[0]->objectName(), u"ImportAction"_s);
+  QCOMPARE(actions[1]->objectName(), u"ExportAction"_s);
+  QVERIFY(actions[2]->isSeparator());
+  QCOMPARE(actions.last()->text(), u"&Quit"_s);
+}
+
+void TestExchangeWindow::exportsTheSelectedAddresses() {
+  // The address grid selects one row: the current one is what is selected.
+  QCOMPARE(SelectedAddresses(*m_window), QList<qint64>{101});
+  m_dataModule->ZQuery1->MoveTo(4);
+  QCOMPARE(SelectedAddresses(*m_window), QList<qint64>{105});
+  const QList<qint64> ids{105, 103};
+  const QString path = m_dir.filePath(u"selected.vcf"_s);
+  QVERIFY(ExportAddresses(*m_window, path, exchange::Format::VCard4, ids));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  exchange::VCardReader reader(f.readAll());
+  QList<qint64> written;
+  while (auto r = reader.next()) written << r->id.value_or(-1);
+  QCOMPARE(written, ids);
+}
+
+void TestExchangeWindow::csvPreviewShowsTheMappingAndImports() {
+  ImportPreviewDialog dialog(fixture(u"outlook-de.csv"_s), m_window.get());
+  QTableWidget* table = dialog.previewTable();
+  QCOMPARE(table->columnCount(), 18);
+  QCOMPARE(table->rowCount(), 3);  // the mapping row and two records
+  QCOMPARE(table->item(1, 1)->text(), u"Käthe"_s);
+  QCOMPARE(dialog.targetBox(1)->currentText(), u"FORENAME"_s);
+  QCOMPARE(dialog.targetBox(17)->currentText(), u"(ignore)"_s);
+  QCOMPARE(dialog.encodingBox()->currentText(), u"Windows-1252"_s);
+  // The notes go to the second address line instead.
+  dialog.targetBox(17)->setCurrentText(u"ADRESSLINE2"_s);
+  dialog.setShorten(true);
+  QCOMPARE(int(dialog.overlong()), int(exchange::OverlongValues::Shorten));
+  std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
+  testsupport::MessageRecorder report;
+  const auto result = ImportAddresses(*m_window, *file, dialog.overlong());
+  QVERIFY(result);
+  QCOMPARE(result->addressesAdded, 2);
+  QCOMPARE(report.texts().size(), 1);
+  QVERIFY2(report.texts().first().startsWith(u"2 addresses added"_s), qPrintable(report.texts().first()));
+  // The grid's dataset was read again and shows the new rows.
+  QCOMPARE(m_dataModule->ZQuery1->RecordCount(), 45);
+  const auto notes = m_dataModule->ZConnectionMain->SelectRows(
+      u"SELECT ADRESSLINE2 FROM ADRESS WHERE SURNAME = ?"_s, {u"Groß"_s});
+  QCOMPARE(notes.value(0).value(0).toString(), u"Mag \"Apfelstrudel\"\r\nund Kaffee"_s);
+}
+
+void TestExchangeWindow::vcardPreviewShowsTheCards() {
+  ImportPreviewDialog dialog(fixture(u"phone-3.0.vcf"_s), m_window.get());
+  QTableWidget* table = dialog.previewTable();
+  QCOMPARE(table->rowCount(), 2);
+  QCOMPARE(table->item(0, 0)->text(), u"1"_s);
+  QVERIFY(table->item(0, 1)->text().contains(u"Jürgen Müller"_s));
+  QVERIFY(table->item(1, 2)->text().contains(u"Handy: +49 160 9876543"_s));
+}
+
+void TestExchangeWindow::foundAddressesHook() {
+  // What the find feature hands over is exported as given.
+  FoundAddressesForExport = [] { return std::optional<QList<qint64>>(QList<qint64>{110, 102}); };
+  QCOMPARE(FoundAddressesForExport()->size(), 2);
+  const QString path = m_dir.filePath(u"found.csv"_s);
+  QVERIFY(ExportAddresses(*m_window, path, exchange::Format::Csv, *FoundAddressesForExport()));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll().count("urn:uuid:"), 2);
+}
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  TestExchangeWindow test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exchangewindow.moc"
