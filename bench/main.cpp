@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption onlyOption(
       QStringLiteral("only"),
       QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
-                     "post-contact, insert, step, peak."),
+                     "post-contact, insert, step, peak, export, import, export-memory."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("insert"), userAction(QStringLiteral("insert"))},
         {QStringLiteral("step"), userAction(QStringLiteral("step"))},
         {QStringLiteral("peak"), bench::runPeakMemory},
+        {QStringLiteral("export"), bench::runExport},
+        {QStringLiteral("import"), bench::runImport},
+        {QStringLiteral("export-memory"), bench::runExportMemory},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

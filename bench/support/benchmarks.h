@@ -35,6 +35,13 @@ void runLaunch(const Context& context, Harness& harness);
 void runUserAction(const QString& name, const Context& context, Harness& harness);
 void runPeakMemory(const Context& context, Harness& harness);
 
+// Import and export: vCard export against the datasets' full fetch, import
+// against the generator's prepared inserts, and the export's resident growth.
+void runExport(const Context& context, Harness& harness);
+void runImport(const Context& context, Harness& harness);
+void runExportMemory(const Context& context, Harness& harness);
+int exportMemoryProbe(const QString& database, const Context& context);
+
 // A measurement that needs a process of its own (memory, a start); prints its
 // result on standard output and returns the exit code. `argument` is a
 // database file or an application folder, as the kind needs.

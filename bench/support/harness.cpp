@@ -66,6 +66,8 @@ QString Harness::format(double value, Unit unit) {
       return QStringLiteral("%1 us").arg(value * 1e6, 0, 'f', 2);
     case Unit::BytesPerRow:
       return QStringLiteral("%1 B/row").arg(value, 0, 'f', 1);
+    case Unit::Bytes:
+      return QStringLiteral("%1 MiB").arg(value / (1024.0 * 1024.0), 0, 'f', 1);
   }
   return {};
 }

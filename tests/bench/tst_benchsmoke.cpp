@@ -17,6 +17,7 @@ class TestBenchSmoke : public QObject {
   void generatedRowsLookLikeTheDemoRows();
   void generatorRefusesAnExistingFile();
   void fetchComparisonRuns();
+  void exchangeComparisonsRun();
 
  private:
   QTemporaryDir m_dir;
@@ -82,6 +83,19 @@ void TestBenchSmoke::fetchComparisonRuns() {
   bench::Harness harness(1);
   bench::runFullFetch(context, harness);  // throws when the dataset and the raw loop disagree
   QCOMPARE(harness.measuredRows(), 1);
+}
+
+void TestBenchSmoke::exchangeComparisonsRun() {
+  bench::Context context;
+  context.clientDir = QStringLiteral(BRISVANE_TEST_CLIENT_DIR);
+  context.clientLibrary = QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY);
+  context.large = m_database;
+  context.workDir = m_dir.path();
+  context.qtDriver = false;
+  bench::Harness harness(1);
+  bench::runExport(context, harness);
+  bench::runImport(context, harness);
+  QCOMPARE(harness.measuredRows(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBenchSmoke)
