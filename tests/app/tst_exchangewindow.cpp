@@ -2,8 +2,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -26,6 +28,14 @@ QByteArray fixture(const QString& name) {
   return f.readAll();
 }
 
+// Presses Cancel on the progress dialog as soon as the work lets events through.
+void cancelProgressSoon(QWidget* window) {
+  QTimer::singleShot(0, window, [window] {
+    const auto dialogs = window->findChildren<QProgressDialog*>();
+    if (!dialogs.isEmpty()) dialogs.last()->cancel();
+  });
+}
+
 }  // namespace
 
 // Import… and Export… of the main window, on the program's own new database.
@@ -41,6 +51,8 @@ class TestExchangeWindow : public QObject {
   void csvPreviewShowsTheMappingAndImports();
   void vcardPreviewShowsTheCards();
   void foundAddressesHook();
+  void cancelledImportChangesNothing();
+  void cancelledExportLeavesNoFile();
 
  private:
   QTemporaryDir m_dir;
@@ -147,6 +159,29 @@ void TestExchangeWindow::foundAddressesHook() {
   QFile f(path);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll().count("urn:uuid:"), 2);
+}
+
+void TestExchangeWindow::cancelledImportChangesNothing() {
+  QByteArray cards;
+  for (int i = 0; i < 1000; ++i)
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Name" + QByteArray::number(i) + ";Vor;;;\r\nEND:VCARD\r\n";
+  exchange::ImportFile file(cards);
+  cancelProgressSoon(m_window.get());
+  testsupport::MessageRecorder report;
+  QVERIFY(!ImportAddresses(*m_window, file, exchange::OverlongValues::Skip));
+  QVERIFY(report.texts().isEmpty());
+  QCOMPARE(
+      m_dataModule->ZConnectionMain->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt(),
+      43);
+}
+
+void TestExchangeWindow::cancelledExportLeavesNoFile() {
+  QList<qint64> ids;
+  for (int i = 0; i < 600; ++i) ids << 101 + i % 43;
+  const QString path = m_dir.filePath(u"cancelled.vcf"_s);
+  cancelProgressSoon(m_window.get());
+  QVERIFY(!ExportAddresses(*m_window, path, exchange::Format::VCard4, ids));
+  QVERIFY(!QFile::exists(path));
 }
 
 int main(int argc, char** argv) {
