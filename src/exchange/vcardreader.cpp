@@ -1,5 +1,6 @@
 #include "vcardreader.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "formaterror.h"
@@ -71,7 +72,9 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
     if (!physicalLine(first)) return false;
   } while (first.trimmed().isEmpty());
   lineNumber = m_line;
-  if (hasBinaryJunk(first)) throw FormatError(m_line, u"not text: the file holds binary data"_s);
+  if (hasBinaryJunk(first))
+    throw FormatError(m_line,
+                      QCoreApplication::translate("exchange", "not text: the file holds binary data"));
   line = first.toByteArray();
   const qsizetype colon = line.indexOf(':');
   const bool quotedPrintable = colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
@@ -88,7 +91,9 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
     }
     if (!physicalLine(more)) break;
     if (!more.isEmpty() && (more[0] == ' ' || more[0] == '\t')) {
-      if (hasBinaryJunk(more)) throw FormatError(m_line, u"not text: the file holds binary data"_s);
+      if (hasBinaryJunk(more))
+        throw FormatError(m_line,
+                          QCoreApplication::translate("exchange", "not text: the file holds binary data"));
       line.append(more.sliced(1));
       continue;
     }
@@ -111,7 +116,9 @@ VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumb
       break;
     }
   }
-  if (colon <= 0) throw FormatError(lineNumber, u"not a vCard line (no property name and colon)"_s);
+  if (colon <= 0)
+    throw FormatError(
+        lineNumber, QCoreApplication::translate("exchange", "not a vCard line (no property name and colon)"));
   cl.value = line.mid(colon + 1);
   const QList<QByteArray> head = line.left(colon).split(';');
   QByteArray name = head.first().trimmed().toUpper();
@@ -145,7 +152,8 @@ std::optional<AddressRecord> VCardReader::next() {
   QByteArray line;
   int lineNumber = 0;
   if (!logicalLine(line, lineNumber)) return std::nullopt;
-  if (line.trimmed().toUpper() != "BEGIN:VCARD") throw FormatError(lineNumber, u"expected BEGIN:VCARD"_s);
+  if (line.trimmed().toUpper() != "BEGIN:VCARD")
+    throw FormatError(lineNumber, QCoreApplication::translate("exchange", "expected BEGIN:VCARD"));
   const int begin = lineNumber;
   AddressRecord r;
   r.line = begin;
@@ -157,13 +165,17 @@ std::optional<AddressRecord> VCardReader::next() {
   QString formattedName;
   for (;;) {
     if (!logicalLine(line, lineNumber))
-      throw FormatError(begin, u"the card that begins here has no END:VCARD"_s);
+      throw FormatError(
+          begin, QCoreApplication::translate("exchange", "the card that begins here has no END:VCARD"));
     const ContentLine cl = parse(line, lineNumber);
     if (cl.name == "END") {
-      if (cl.value.trimmed().toUpper() != "VCARD") throw FormatError(lineNumber, u"expected END:VCARD"_s);
+      if (cl.value.trimmed().toUpper() != "VCARD")
+        throw FormatError(lineNumber, QCoreApplication::translate("exchange", "expected END:VCARD"));
       break;
     }
-    if (cl.name == "BEGIN") throw FormatError(begin, u"the card that begins here has no END:VCARD"_s);
+    if (cl.name == "BEGIN")
+      throw FormatError(
+          begin, QCoreApplication::translate("exchange", "the card that begins here has no END:VCARD"));
     QByteArray raw = cl.value;
     const QList<QByteArray> encoding = cl.params.value("ENCODING");
     if (!encoding.isEmpty() && encoding.first().toUpper() == "QUOTED-PRINTABLE")
