@@ -9,6 +9,7 @@
 #include "programstart.h"
 #include "quorinbaremainunit.h"
 #include "terminationwatcher.h"
+#include "translations.h"
 
 int main(int argc, char* argv[]) {
   TerminationWatcher::blockTerminationSignals();
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
   QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  const Translations translations(QLocale::system());
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})
     icon.addFile(QStringLiteral(":/icons/brisvane-%1.png").arg(size));
