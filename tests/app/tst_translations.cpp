@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "dbnavigator.h"
 #include "application.h"
+#include "dbnavigator.h"
 #include "messagerecorder.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
