@@ -13,12 +13,24 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target brisvane -j"$(nproc)" >/dev/null
 
-folder="$(mktemp -d)"
+# SCREENSHOT_FOLDER: a folder of your choice (it must not exist yet), so the
+# picture's overview shows a path meant for readers.
+if [ -n "${SCREENSHOT_FOLDER:-}" ]; then
+  [ ! -e "$SCREENSHOT_FOLDER" ] || { echo "$SCREENSHOT_FOLDER exists already" >&2; exit 1; }
+  mkdir -p "$SCREENSHOT_FOLDER"
+  folder="$SCREENSHOT_FOLDER"
+else
+  folder="$(mktemp -d)"
+fi
 display=":$((90 + RANDOM % 100))"
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null || true
+  # The engine's lock files lie in the folder: it goes only after the program.
+  if [ -n "$app_pid" ]; then
+    kill -TERM "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$folder"
 }

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins
+  dpkg-dev lintian appstream
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   xvfb xauth
   python3 python3-vobject

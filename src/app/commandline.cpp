@@ -18,7 +18,7 @@
 #endif
 
 #include "connection.h"
-#include "databaseoverride.h"
+#include "datafolders.h"
 #include "errorbox.h"
 #include "exporter.h"
 #include "importjob.h"

@@ -10,6 +10,7 @@
 #include "programstart.h"
 #include "quorinbaremainunit.h"
 #include "terminationwatcher.h"
+#include "translations.h"
 
 int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("Brisvane"));
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
   QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  const Translations translations(QLocale::system());
   if (const auto wrongUsage = ApplyWindowOptions()) return *wrongUsage;
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "databaseoverride.h"
+#include "datafolders.h"
 #include "globalroutines.h"
 #include "messagesink.h"
 #include "restorejournal.h"
@@ -331,11 +331,15 @@ bool TQuorinBRDataModule::ZConnectionInit(db::Connection& ZConn) {
     AP = QDir::toNativeSeparators(m_applicationFolder);
     if (!AP.endsWith(QDir::separator())) AP += QDir::separator();
   }
-  const data::Settings settings = data::Settings::load(AP);
+  // Beside the executable when its folder is writable, else in the user's own
+  // folders; the client folder stays beside the executable either way.
+  const data::DataFolders folders = data::DataFolders::resolve(AP);
+  const data::Settings settings = data::Settings::load(folders.configFolder());
+  const QString database = folders.databasePath(settings.FirebirdDatabase());
+  folders.prepare(database);
   ZConn.setAutoCommit(true);
   ZConn.setClientCodepage(settings.FirebirdClientCodepage());
-  const QString databaseForThisRun = data::databaseOverride();
-  ZConn.setDatabase(databaseForThisRun.isEmpty() ? AP + settings.FirebirdDatabase() : databaseForThisRun);
+  ZConn.setDatabase(database);
   ZConn.setLibraryLocation(AP + settings.FirebirdDir() + QDir::separator() + settings.FirebirdClient());
   ZConn.setPassword(settings.FirebirdPassword());
   ZConn.setProtocol(settings.FirebirdProtocol());

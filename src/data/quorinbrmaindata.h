@@ -20,8 +20,9 @@ class TQuorinBRDataModule : public QObject {
  public:
   // The application folder is the executable's.
   explicit TQuorinBRDataModule(QObject* parent = nullptr);
-  // The application folder is `applicationFolder`: the database, the client
-  // folder and brisvane.ini are looked for there instead.
+  // The application folder is `applicationFolder`: the client folder is looked
+  // for there instead, and the database and brisvane.ini too unless the folder
+  // is an installed one (DataFolders).
   explicit TQuorinBRDataModule(const QString& applicationFolder, QObject* parent = nullptr);
   ~TQuorinBRDataModule() override;
 

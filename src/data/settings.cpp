@@ -24,11 +24,11 @@ void applyOverride(QSettings& file, const char* key, QString& value) {
 
 }  // namespace
 
-Settings Settings::load(const QString& applicationFolder) {
+Settings Settings::load(const QString& folder) {
   Settings s;
   s.m_firebirdPassword = qEnvironmentVariable(passwordVariable);
 
-  const QString path = QDir(applicationFolder).filePath(QString::fromLatin1(fileName));
+  const QString path = QDir(folder).filePath(QString::fromLatin1(fileName));
   if (!QFileInfo(path).isFile()) return s;
   QSettings file(path, QSettings::IniFormat);
   file.beginGroup(QString::fromLatin1(group));

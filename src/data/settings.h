@@ -5,7 +5,8 @@
 namespace data {
 
 // The seven values the connection is configured from. Shipped values are
-// compiled in; an optional brisvane.ini in the application folder may override
+// compiled in; an optional brisvane.ini in the settings folder (the application
+// folder, or the user's config folder for an installed program) may override
 // the six that are not secret, under the group [Firebird] with keys named like
 // the values, e.g.
 //
@@ -20,10 +21,10 @@ class Settings {
   static constexpr char group[] = "Firebird";
   static constexpr char passwordVariable[] = "ISC_PASSWORD";
 
-  // The shipped values and the password, with brisvane.ini in
-  // `applicationFolder` applied where it exists. Throws std::runtime_error when
-  // the file exists but cannot be read.
-  static Settings load(const QString& applicationFolder);
+  // The shipped values and the password, with brisvane.ini in `folder`
+  // applied where it exists. Throws std::runtime_error when the file exists but
+  // cannot be read.
+  static Settings load(const QString& folder);
 
   QString FirebirdDir() const { return m_firebirdDir; }
   QString FirebirdClient() const { return m_firebirdClient; }

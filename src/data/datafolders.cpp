@@ -1,0 +1,94 @@
+#include "datafolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+namespace {
+
+QString s_databaseOverride;
+
+QString withSeparator(const QString& folder) {
+  QString native = QDir::toNativeSeparators(folder);
+  if (!native.endsWith(QDir::separator())) native += QDir::separator();
+  return native;
+}
+
+QString userFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location);
+  if (folder.isEmpty()) {
+    throw std::runtime_error(QCoreApplication::translate(
+                                 "data", "The user's folders cannot be found: the home folder is not known.")
+                                 .toStdString());
+  }
+  return withSeparator(folder);
+}
+
+void makeFolder(const QString& folder) {
+  if (!QDir().mkpath(folder)) {
+    throw std::runtime_error(QCoreApplication::translate("data", "The folder %1 cannot be created.")
+                                 .arg(QDir::toNativeSeparators(folder))
+                                 .toStdString());
+  }
+}
+
+}  // namespace
+
+DataFolders DataFolders::resolve(const QString& applicationFolder) {
+  DataFolders folders;
+  folders.m_applicationFolder = withSeparator(applicationFolder);
+  const QFileInfo info(folders.m_applicationFolder);
+  const bool installed = !info.isWritable() ||
+                         QFileInfo::exists(folders.m_applicationFolder + QLatin1StringView(installedMarker));
+  if (installed) {
+    folders.m_mode = Mode::Installed;
+    folders.m_dataFolder = userFolder(QStandardPaths::AppDataLocation);
+    folders.m_configFolder = userFolder(QStandardPaths::AppConfigLocation);
+  } else {
+    folders.m_dataFolder = folders.m_applicationFolder;
+    folders.m_configFolder = folders.m_applicationFolder;
+  }
+  return folders;
+}
+
+QString DataFolders::databasePath(const QString& firebirdDatabase) const {
+  if (!s_databaseOverride.isEmpty()) return s_databaseOverride;
+  if (QDir::isAbsolutePath(firebirdDatabase)) return QDir::toNativeSeparators(firebirdDatabase);
+  return m_dataFolder + firebirdDatabase;
+}
+
+QString DataFolders::lockFolderFor(const QString& database) const {
+  const QString folder =
+      QDir::isAbsolutePath(database) ? withSeparator(QFileInfo(database).absolutePath()) : m_dataFolder;
+  return folder + QLatin1StringView(lockFolderName);
+}
+
+void DataFolders::prepare(const QString& database) const {
+  if (m_mode == Mode::Installed) makeFolder(m_dataFolder);
+  if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
+  const QString lockFolder = lockFolderFor(database);
+  if (!QFileInfo(lockFolder).isDir()) {
+    makeFolder(lockFolder);
+    // Whoever may write the database's folder may lock the database: a folder
+    // shared by a group gives the group the lock folder too.
+    const QFileInfo parent(QFileInfo(lockFolder).absolutePath());
+    QFile::setPermissions(lockFolder, parent.permissions());
+  }
+  qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
+}
+
+void setDatabaseOverride(const QString& path) {
+  s_databaseOverride =
+      path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString databaseOverride() { return s_databaseOverride; }
+
+}  // namespace data
