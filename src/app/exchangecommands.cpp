@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kChunk = 200;
 constexpr int kPreviewRows = 8;
+constexpr int kReportLines = 30;
 
 QString tr(const char* text, int n = -1) {
   return QCoreApplication::translate("ExchangeCommands", text, nullptr, n);
@@ -194,7 +195,8 @@ std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, excha
   }
   if (QuorinBRDataModule->ZQuery1->Active()) QuorinBRDataModule->ZQuery1->Refresh();
   window.statusBar()->showMessage(report->summary(), 8000);
-  platform::ShowMessage(report->details());
+  // A box, not a log: a long list of skipped records is cut short there.
+  platform::ShowMessage(report->details(kReportLines));
   return report;
 }
 

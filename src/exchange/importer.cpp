@@ -53,12 +53,17 @@ QString ImportReport::summary() const {
   return s + u'.';
 }
 
-QString ImportReport::details() const {
+QString ImportReport::details(int maxLines) const {
   QStringList lines{summary()};
   for (const QString& l : skipped) lines << tr("Skipped: %1").arg(l);
   for (const QString& l : shortened) lines << tr("Shortened: %1").arg(l);
   for (auto it = ignored.cbegin(); it != ignored.cend(); ++it)
     lines << tr("Not carried: %1 (%2 times)").arg(it.key()).arg(it.value());
+  if (maxLines >= 0 && lines.size() > maxLines + 1) {
+    const qsizetype more = lines.size() - 1 - maxLines;
+    lines = lines.mid(0, maxLines + 1);
+    lines << tr("… and %1 more.").arg(more);
+  }
   return lines.join(u'\n');
 }
 

@@ -33,8 +33,9 @@ struct ImportReport {
 
   // The one line the command line prints and the window shows first.
   QString summary() const;
-  // The whole report: the summary and every line above.
-  QString details() const;
+  // The whole report: the summary and every line above; with `maxLines`, at
+  // most that many of them and a last line saying how many more there are.
+  QString details(int maxLines = -1) const;
 };
 
 enum class OverlongValues { Skip, Shorten };

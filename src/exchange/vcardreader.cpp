@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <cctype>
 
 #include "formaterror.h"
 #include "textdecoding.h"
@@ -77,7 +78,33 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
                       QCoreApplication::translate("exchange", "not text: the file holds binary data"));
   line = first.toByteArray();
   const qsizetype colon = line.indexOf(':');
-  const bool quotedPrintable = colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+  const QByteArray head = colon > 0 ? line.left(colon).toUpper() : QByteArray();
+  const bool quotedPrintable = head.contains("QUOTED-PRINTABLE");
+  // 2.1 base64 (a photo) may run on over lines that are not indented, up to
+  // an empty line; a line that is not base64 ends it as well.
+  if (head.contains("BASE64")) {
+    auto isBase64 = [](QByteArrayView l) {
+      for (char c : l)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=' || c == ' ' ||
+              c == '\t'))
+          return false;
+      return true;
+    };
+    for (;;) {
+      const qsizetype save = m_pos;
+      const int saveLine = m_line;
+      QByteArrayView more;
+      if (!physicalLine(more)) break;
+      if (more.trimmed().isEmpty()) break;
+      if (!isBase64(more)) {
+        m_pos = save;
+        m_line = saveLine;
+        break;
+      }
+      line.append(more.trimmed());
+    }
+    return true;
+  }
   for (;;) {
     const qsizetype save = m_pos;
     const int saveLine = m_line;

@@ -333,6 +333,8 @@ void TestExchangeDatabase::overlongValues() {
   QVERIFY2(details.contains(u"line 1 (Lang "_s) && details.contains(u"SURNAME"_s), qPrintable(details));
   QVERIFY2(details.contains(u"line 6 (Karl Kurz), contact xxx"_s) && details.contains(u"CONTENT1"_s),
            qPrintable(details));
+  QCOMPARE(report.details(1).split(u'\n').size(), 3);
+  QVERIFY(report.details(1).endsWith(u"… and 1 more."_s));
   if (!surname.isEmpty()) {
     QCOMPARE(m_target->SelectRows(u"SELECT SURNAME FROM ADRESS WHERE FORENAME = 'Lang'"_s)
                  .value(0)

@@ -252,6 +252,12 @@ void TestExchangeFormats::countsPropertiesItDoesNotCarry() {
   }
   const QMap<QString, int> expected{{u"X-ABLABEL"_s, 1}, {u"X-ABADR"_s, 1}, {u"BDAY"_s, 1}, {u"NOTE"_s, 1}};
   QCOMPARE(reader.ignoredProperties(), expected);
+  // A 2.1 photo whose base64 lines are not indented is one property.
+  VCardReader old(fixture(u"old-2.1.vcf"_s));
+  QVERIFY(old.next());
+  QVERIFY(!old.next());
+  QCOMPARE(old.ignoredProperties(),
+           (QMap<QString, int>{{u"X-MS-OL-DEFAULT-POSTAL-ADDRESS"_s, 1}, {u"PHOTO"_s, 1}}));
 }
 
 void TestExchangeFormats::malformedFileNamesTheLine_data() {
