@@ -1,12 +1,15 @@
 #include "quorinbrmaindata.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <stdexcept>
 #include <utility>
 
+#include "databaseerror.h"
 #include "globalroutines.h"
 #include "messagesink.h"
 #include "restorejournal.h"
@@ -298,10 +301,32 @@ void TQuorinBRDataModule::BeforeDelete(db::Query& DataSet) {
   // counted, so none is left behind to block the address's delete.
   DataSet.CheckBrowseMode();
   ControlsSuspended suspended(DataSet);
-  // The contacts were read when the address became current; one another user
-  // added since would block the address's delete, so they are read again.
-  DataSet.Refresh();
+  // Only the contacts the user sees go with the address, and only as they
+  // were read: a contact another user added, changed or removed since stops
+  // the cascade before anything is deleted, and the contacts are read again
+  // so the user sees what is there now.
+  QSet<qint64> shown;
   const int n = DataSet.RecordCount();
+  const int keyField = DataSet.FieldByName(u"CONTACTID"_s)->Index();
+  for (int row = 0; row < n; ++row) shown.insert(DataSet.FieldValueAt(row, keyField).toLongLong());
+  if (const db::Query* address = ZQuery1; address->CurrentRow() >= 0) {
+    const QList<QVariantList> stored = DataSet.Connection()->SelectRows(
+        u"SELECT CONTACTID FROM CONTACT WHERE ADRESSID = ?"_s, {ZQuery1ADRESSID->Value()});
+    for (const QVariantList& contact : stored) {
+      if (shown.contains(contact.value(0).toLongLong())) continue;
+      DataSet.Refresh();
+      throw db::DatabaseError(
+          QCoreApplication::translate("TQuorinBRDataModule",
+                                      "Another user added a contact to this address since you read it, so "
+                                      "nothing was deleted. Its contacts are shown as they are now."));
+    }
+  }
+  try {
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) DataSet.CheckUnchanged();
+  } catch (const db::DatabaseError&) {
+    DataSet.Refresh();
+    throw;
+  }
   DataSet.First();
   for (int i = 0; i < n; ++i) DataSet.Delete();
   suspended.resume();
@@ -317,8 +342,10 @@ void TQuorinBRDataModule::ZQuery2AfterPost(db::Query& DataSet) { QueryRefresh(Da
 void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
 
 void TQuorinBRDataModule::ZQuery1BeforeDelete(db::Query& DataSet) {
+  // An address another user changed or removed since it was read keeps its
+  // contacts: the conflict is found before the cascade starts.
+  DataSet.CheckUnchanged();
   // The foreign key refuses to delete an address that still has contacts.
-  Q_UNUSED(DataSet);
   BeforeDelete(*ZQuery2);
 }
 

@@ -58,7 +58,7 @@ class TestDataSets : public QObject {
   void contactsAreReadWhenTheirAddressBecomesCurrent();
   void aNewAddressShowsNoContacts();
   void contactsAreReadThroughTheLinkIndex();
-  void deletingAnAddressTakesAContactAnotherUserJustAdded();
+  void deletingAnAddressStopsAtAContactAnotherUserJustAdded();
   void postReadsOnlyThePostedRow_data();
   void postReadsOnlyThePostedRow();
   void refusedPostKeepsTheInput_data();
@@ -416,7 +416,7 @@ void TestDataSets::contactsAreReadThroughTheLinkIndex() {
   QVERIFY2(plan.contains(u"CONTACT INDEX (RDB$FOREIGN"_s), qPrintable(plan));
 }
 
-void TestDataSets::deletingAnAddressTakesAContactAnotherUserJustAdded() {
+void TestDataSets::deletingAnAddressStopsAtAContactAnotherUserJustAdded() {
   TQuorinBRDataModule& d = *m_module;
   while (d.ZQuery2->RecordCount() < 1) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
   const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
@@ -424,9 +424,18 @@ void TestDataSets::deletingAnAddressTakesAContactAnotherUserJustAdded() {
   m_other->ExecuteDirect(u"INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE) VALUES (5000, ?, 'Fax')"_s,
                          {address});
 
-  const qint64 statements = d.ZQuery2->StatementsSent();
+  // The other user's contact is not the user's to delete unseen: nothing
+  // goes, and the contacts are shown as they are now.
   const QString error = errorOf([&] { d.ZQuery1->Delete(); });
-  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QVERIFY2(error.contains(u"Another user added a contact"_s), qPrintable(error));
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 1);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), contacts + 1);
+  QCOMPARE(d.ZQuery2->RecordCount(), contacts + 1);
+
+  // Having seen it, the user may delete the address with all its contacts.
+  const qint64 statements = d.ZQuery2->StatementsSent();
+  const QString again = errorOf([&] { d.ZQuery1->Delete(); });
+  QVERIFY2(again.isEmpty(), qPrintable(again));
   QCOMPARE(d.ZQuery2->StatementsSent() - statements, contacts + 1);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), 0);
