@@ -231,8 +231,11 @@ void TestDataSets::editKeepsTheCursorAndTheContactKind() {
   const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
   d.ZQuery2->Next();
   const qint64 contact = d.ZQuery2CONTACTID->AsLargeInt();
-  // The dataset still holds NULL for the kind it cannot see.
+  // The kind has no field; once the dataset has read the row as it is now,
+  // an edit must keep it. (Unread, the other's change would be a conflict.)
   m_other->ExecuteDirect(u"UPDATE CONTACT SET CONTACTPOSSIBILITYID = 2 WHERE CONTACTID = ?"_s, {contact});
+  d.ZQuery2->Refresh();
+  QCOMPARE(d.ZQuery2CONTACTID->AsLargeInt(), contact);
 
   d.ZQuery2->Edit();
   d.ZQuery2CONTENT1->setValue(u"geändert@beispiel.de"_s);
@@ -468,8 +471,16 @@ void TestDataSets::postReadsOnlyThePostedRow() {
     d.ZQuery1->Insert();
     d.ZQuery1SURNAME->setValue(u"Neumann"_s);
   } else {
-    // Another user's change of a column this post leaves alone shows after it.
+    // Another user's change of the row, even of a column this post leaves
+    // alone, is a conflict; the row alone is read again to show it.
     m_other->ExecuteDirect(u"UPDATE ADRESS SET COUNTRY = 'Österreich' WHERE ADRESSID = ?"_s, {address});
+    d.ZQuery1->Edit();
+    d.ZQuery1SURNAME->setValue(u"Weiß"_s);
+    const QString conflict = errorOf([&] { d.ZQuery1->Post(); });
+    QVERIFY2(conflict.contains(u"changed by another user"_s), qPrintable(conflict));
+    d.ZQuery1->Cancel();
+    d.ZQuery1->RefreshRecord();
+    QCOMPARE(d.ZQuery1COUNTRY->AsString(), u"Österreich"_s);
     d.ZQuery1->Edit();
     d.ZQuery1SURNAME->setValue(u"Weiß"_s);
   }
