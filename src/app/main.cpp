@@ -5,6 +5,7 @@
 #include "backuprestore.h"
 #include "consolewindowrunner.h"
 #include "desktopdocumentopener.h"
+#include "logindialog.h"
 #include "messageboxsink.h"
 #include "programstart.h"
 #include "quorinbaremainunit.h"
@@ -26,6 +27,9 @@ int main(int argc, char* argv[]) {
 
   platform::MessageBoxSink messageBox;
   platform::setMessageSink(&messageBox);
+  // A server that refuses the login without ISC_PASSWORD asks the user.
+  platform::LoginDialog loginDialog;
+  platform::setLoginPrompt(&loginDialog);
 
   // The backup/restore job runs its script in our console window and opens a
   // requested log with the desktop's program; while it runs, the window's
