@@ -8,6 +8,7 @@
 #include "logindialog.h"
 #include "messageboxsink.h"
 #include "programstart.h"
+#include "progresswindow.h"
 #include "quorinbaremainunit.h"
 #include "terminationwatcher.h"
 
@@ -30,6 +31,9 @@ int main(int argc, char* argv[]) {
   // A server that refuses the login without ISC_PASSWORD asks the user.
   platform::LoginDialog loginDialog;
   platform::setLoginPrompt(&loginDialog);
+  // A backup or restore inside a server shows gbak's lines in a window.
+  platform::ProgressWindow progressWindow;
+  platform::setProgressSink(&progressWindow);
 
   // The backup/restore job runs its script in our console window and opens a
   // requested log with the desktop's program; while it runs, the window's
