@@ -1,6 +1,7 @@
 #include "servercommands.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "databasename.h"

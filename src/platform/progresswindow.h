@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 
 #include "progresssink.h"
 
-class QDialog;
 class QPlainTextEdit;
 class QProgressBar;
 class QDialogButtonBox;
