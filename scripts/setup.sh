@@ -28,3 +28,20 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The tests run a Firebird server of their own. Installing Debian's
+# firebird3.0-server would also start a system-wide server (its postinst
+# enables and starts the firebird3.0 service listening on port 3050), so only
+# its server binary is extracted from the package, under /opt, where the build
+# looks for it. The libraries it needs come with the packages above.
+server_root=/opt/firebird3.0-server
+if [ ! -x "$server_root/usr/sbin/firebird" ]; then
+  echo "Extracting the Firebird server binary into $server_root"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  work=$(mktemp -d)
+  (cd "$work" && apt-get download -qq firebird3.0-server >/dev/null 2>&1 || {
+    $SUDO apt-get update -qq && apt-get download -qq firebird3.0-server >/dev/null; })
+  $SUDO mkdir -p "$server_root"
+  $SUDO dpkg-deb -x "$work"/firebird3.0-server_*.deb "$server_root"
+  rm -rf "$work"
+fi

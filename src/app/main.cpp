@@ -6,8 +6,10 @@
 #include "commandline.h"
 #include "consolewindowrunner.h"
 #include "desktopdocumentopener.h"
+#include "logindialog.h"
 #include "messageboxsink.h"
 #include "programstart.h"
+#include "progresswindow.h"
 #include "quorinbaremainunit.h"
 #include "terminationwatcher.h"
 #include "translations.h"
@@ -35,6 +37,12 @@ int main(int argc, char* argv[]) {
 
   platform::MessageBoxSink messageBox;
   platform::setMessageSink(&messageBox);
+  // A server that refuses the login without ISC_PASSWORD asks the user.
+  platform::LoginDialog loginDialog;
+  platform::setLoginPrompt(&loginDialog);
+  // A backup or restore inside a server shows gbak's lines in a window.
+  platform::ProgressWindow progressWindow;
+  platform::setProgressSink(&progressWindow);
 
   // The backup/restore job runs its script in our console window and opens a
   // requested log with the desktop's program; while it runs, the window's

@@ -20,6 +20,7 @@
 #include "exceptionrelay.h"
 #include "exchangecommands.h"
 #include "quorinbrmaindata.h"
+#include "servercommands.h"
 #include "ui_quorinbaremainunit.h"
 
 TBVFormMain* BVFormMain = nullptr;
@@ -168,6 +169,7 @@ void TBVFormMain::createMenus() {
                            .arg(QApplication::applicationVersion().toHtmlEscaped()));
   });
   about->setMenuRole(QAction::AboutRole);
+  installServerCommands(*this);
 
   m_statusBar = new QStatusBar(this);
   m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));

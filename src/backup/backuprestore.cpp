@@ -14,11 +14,13 @@
 #include "connection.h"
 #include "consolerunner.h"
 #include "databaseerror.h"
+#include "databasename.h"
 #include "documentopener.h"
 #include "jobplan.h"
 #include "jobscript.h"
 #include "messagesink.h"
 #include "restorejournal.h"
+#include "servicejob.h"
 
 namespace backup {
 
@@ -206,6 +208,12 @@ QStringList activateIndexes(const db::Connection& settings, const QString& datab
 void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                         bool CreateMonitorFile) {
   const JobStateGuard running;
+  // A server's database is backed up and restored by the server itself: its
+  // files are not this machine's to rename, nor gbak's to reach by path.
+  if (db::isServerDatabase(ZConn.Database())) {
+    ServerBackupRestore(WhatToDo, ZConn, BackupFile);
+    return;
+  }
   // A restore closes the connection before anything else, even one refused later.
   if (JobPlan::modeLetter(WhatToDo) == u"R") ZConn.Disconnect();
 

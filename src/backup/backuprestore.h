@@ -16,7 +16,8 @@ namespace backup {
 // closes `ZConn` first and leaves it closed; the replaced database is kept
 // under a time-stamped name, and put back when gbak failed. An empty
 // `BackupFile` means the .FDK beside the database. Errors of the file or
-// process layer are exceptions.
+// process layer are exceptions. A database on a server is backed up and
+// restored by the server instead (see ServerBackupRestore).
 void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                         bool CreateMonitorFile);
 

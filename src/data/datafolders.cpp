@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "databasename.h"
+
 using namespace Qt::StringLiterals;
 
 namespace data {
@@ -60,6 +62,8 @@ DataFolders DataFolders::resolve(const QString& applicationFolder) {
 
 QString DataFolders::databasePath(const QString& firebirdDatabase) const {
   if (!s_databaseOverride.isEmpty()) return s_databaseOverride;
+  // A database on a server is named as the server knows it.
+  if (db::isServerDatabase(firebirdDatabase)) return firebirdDatabase;
   if (QDir::isAbsolutePath(firebirdDatabase)) return QDir::toNativeSeparators(firebirdDatabase);
   return m_dataFolder + firebirdDatabase;
 }

@@ -1,14 +1,19 @@
 #include "quorinbrmaindata.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <stdexcept>
 #include <utility>
 
+#include "databaseerror.h"
+#include "databasename.h"
 #include "datafolders.h"
 #include "globalroutines.h"
+#include "loginprompt.h"
 #include "messagesink.h"
 #include "restorejournal.h"
 #include "settings.h"
@@ -271,6 +276,12 @@ void TQuorinBRDataModule::DataModuleCreate(QObject* Sender) {
   QuorinBRDataModule->ZConnectionMain->Disconnect();
   ZConnectionInit(*ZConnectionMain);
   const QString database = ZConnectionMain->Database();
+  // A database on a server is the server's: no file of it is looked at here,
+  // and a missing one is never made behind the administrator's back.
+  if (db::isServerDatabase(database)) {
+    checkServerDatabase();
+    return;
+  }
   // A restore the program did not live to finish is undone before the file is
   // looked at: never a half-restored file in silence, never a new database in
   // place of the user's.
@@ -299,13 +310,70 @@ void TQuorinBRDataModule::BeforeDelete(db::Query& DataSet) {
   // counted, so none is left behind to block the address's delete.
   DataSet.CheckBrowseMode();
   ControlsSuspended suspended(DataSet);
-  // The contacts were read when the address became current; one another user
-  // added since would block the address's delete, so they are read again.
-  DataSet.Refresh();
+  // Only the contacts the user sees go with the address, and only as they
+  // were read: a contact another user added, changed or removed since stops
+  // the cascade before anything is deleted, and the contacts are read again
+  // so the user sees what is there now.
+  QSet<qint64> shown;
   const int n = DataSet.RecordCount();
+  const int keyField = DataSet.FieldByName(u"CONTACTID"_s)->Index();
+  for (int row = 0; row < n; ++row) shown.insert(DataSet.FieldValueAt(row, keyField).toLongLong());
+  if (const db::Query* address = ZQuery1; address->CurrentRow() >= 0) {
+    const QList<QVariantList> stored = DataSet.Connection()->SelectRows(
+        u"SELECT CONTACTID FROM CONTACT WHERE ADRESSID = ?"_s, {ZQuery1ADRESSID->Value()});
+    for (const QVariantList& contact : stored) {
+      if (shown.contains(contact.value(0).toLongLong())) continue;
+      DataSet.Refresh();
+      throw db::DatabaseError(
+          QCoreApplication::translate("TQuorinBRDataModule",
+                                      "Another user added a contact to this address since you read it, so "
+                                      "nothing was deleted. Its contacts are shown as they are now."));
+    }
+  }
+  try {
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) DataSet.CheckUnchanged();
+  } catch (const db::DatabaseError&) {
+    DataSet.Refresh();
+    throw;
+  }
   DataSet.First();
   for (int i = 0; i < n; ++i) DataSet.Delete();
   suspended.resume();
+}
+
+bool TQuorinBRDataModule::createServerDatabase(db::Connection& ZConn) {
+  // The server's files cannot be renamed from here: the database is made
+  // under its final name, and dropped again when the scripts do not run
+  // through, so a later attempt starts afresh.
+  ZConn.Disconnect();
+  ZConn.Properties().clear();
+  ZConn.Properties().append(creationEntry(ZConn));
+  bool created = false;
+  try {
+    ZConn.Connect();
+    created = true;
+    ZConn.Disconnect();
+    ZConn.Properties().clear();
+    ZSQLProcessor1->setConnection(&ZConn);
+    runScript(*ZSQLProcessor1, ZConn, StrHolder1->Strings(), db::DelimiterType::dtDefault);
+    runScript(*ZSQLProcessor1, ZConn, StrHolder2->Strings(), db::DelimiterType::dtEmptyLine);
+    ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
+  } catch (...) {
+    ZConn.Properties().clear();
+    // Only what this command made goes: a database that was there already
+    // (the server refused to create it) stays.
+    try {
+      if (created) {
+        ZConn.Connect();
+        ZConn.DropDatabase();
+      }
+    } catch (...) {
+      // The error that is already leaving is the one to report.
+    }
+    throw;
+  }
+  platform::ShowMessage(u"Database: "_s + u"\r\n"_s + ZConn.Database() + u" is created!"_s);
+  return true;
 }
 
 void TQuorinBRDataModule::ZQuery2AfterInsert(db::Query& DataSet) {
@@ -318,8 +386,10 @@ void TQuorinBRDataModule::ZQuery2AfterPost(db::Query& DataSet) { QueryRefresh(Da
 void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
 
 void TQuorinBRDataModule::ZQuery1BeforeDelete(db::Query& DataSet) {
+  // An address another user changed or removed since it was read keeps its
+  // contacts: the conflict is found before the cascade starts.
+  DataSet.CheckUnchanged();
   // The foreign key refuses to delete an address that still has contacts.
-  Q_UNUSED(DataSet);
   BeforeDelete(*ZQuery2);
 }
 
@@ -340,17 +410,54 @@ bool TQuorinBRDataModule::ZConnectionInit(db::Connection& ZConn) {
   ZConn.setAutoCommit(true);
   ZConn.setClientCodepage(settings.FirebirdClientCodepage());
   ZConn.setDatabase(database);
+  const bool onServer = db::isServerDatabase(database);
   ZConn.setLibraryLocation(AP + settings.FirebirdDir() + QDir::separator() + settings.FirebirdClient());
   ZConn.setPassword(settings.FirebirdPassword());
   ZConn.setProtocol(settings.FirebirdProtocol());
   ZConn.setUser(settings.FirebirdUser());
+  // A server may want a password ISC_PASSWORD does not give: the user is
+  // asked, and the answer lives with the connection for this run only.
+  if (onServer) {
+    ZConn.OnLogin = [&ZConn](QString& user, QString& password) {
+      return platform::AskLogin(ZConn.Database(), user, password);
+    };
+  } else {
+    ZConn.OnLogin = nullptr;
+  }
   return true;
+}
+
+void TQuorinBRDataModule::checkServerDatabase() {
+  try {
+    ZConnectionMain->Connect();
+  } catch (const db::DatabaseError& e) {
+    // Anything else (no server, a refused login) the main window reports
+    // when it connects.
+    if (!isMissingDatabase(e)) return;
+    platform::ShowMessage(
+        QCoreApplication::translate(
+            "TQuorinBRDataModule",
+            "The database %1 does not exist on the server. It is not created automatically: to create it "
+            "with the program's schema and demo data, choose \"Create Database on Server...\" in the File "
+            "menu.")
+            .arg(ZConnectionMain->Database()));
+    return;
+  }
+  ZConnectionMain->Disconnect();
+}
+
+bool TQuorinBRDataModule::isMissingDatabase(const db::DatabaseError& error) {
+  // isc_io_error: the server cannot open the file; its reason follows.
+  constexpr long kIoError = 335544344;
+  return error.gdsCode() == kIoError && (error.message().contains(u"No such file"_s, Qt::CaseInsensitive) ||
+                                         error.message().contains(u"cannot find"_s, Qt::CaseInsensitive));
 }
 
 bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // Checked before anything changes: a later start with an existing database
   // never builds the statement, and the server judges the name at connect.
   requirePlainCharacterSet(ZConn.ClientCodepage());
+  if (db::isServerDatabase(ZConn.Database())) return createServerDatabase(ZConn);
 
   // The database is built under a name of its own and gets its final name only
   // when both scripts have run, so a start that is killed or fails half-way

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "connection.h"
+#include "databaseerror.h"
 #include "datasource.h"
 #include "field.h"
 #include "query.h"
@@ -73,6 +74,10 @@ class TQuorinBRDataModule : public QObject {
 
  private:
   void createComponents();
+  // On a server a missing database is reported, not made.
+  void checkServerDatabase();
+  static bool isMissingDatabase(const db::DatabaseError& error);
+  bool createServerDatabase(db::Connection& ZConn);
 
   QString m_applicationFolder;  // empty: the executable's folder
 };

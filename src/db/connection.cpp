@@ -7,6 +7,7 @@
 #endif
 
 #include "databaseerror.h"
+#include "databasename.h"
 #include "query.h"
 #include "sqlmessage.h"
 
@@ -63,7 +64,9 @@ QString Connection::createStatement() const {
 }
 
 QByteArray Connection::connectionString() const {
-  QString target = QDir::toNativeSeparators(m_database);
+  // A server's name is the server's to read; only a local file follows this
+  // platform's separators.
+  QString target = isServerDatabase(m_database) ? m_database : QDir::toNativeSeparators(m_database);
   if (!m_hostName.isEmpty()) {
     target =
         m_hostName + (m_port > 0 ? QStringLiteral("/%1").arg(m_port) : QString()) + QLatin1Char(':') + target;
@@ -95,6 +98,30 @@ void Connection::Connect() {
     created.forget();
   }
 
+  Handle<Firebird::IAttachment> attachment;
+  bool prompted = false;
+  for (;;) {
+    try {
+      attachment = attach();
+      break;
+    } catch (const DatabaseError& e) {
+      // isc_login: user name and password are not defined.
+      constexpr long kLoginRefused = 335544472;
+      if (e.gdsCode() != kLoginRefused || !OnLogin || (!m_password.isEmpty() && !prompted)) throw;
+      prompted = true;
+      QString user = m_user;
+      QString password;
+      if (!OnLogin(user, password) || password.isEmpty()) throw;
+      m_user = user;
+      m_password = password;
+    }
+  }
+  m_attachment = std::move(attachment);
+  emit afterConnect();
+}
+
+Handle<Firebird::IAttachment> Connection::attach() const {
+  Status st(*m_client);
   Handle<Firebird::IXpbBuilder> dpb(
       m_client->util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
   dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
@@ -106,8 +133,7 @@ void Connection::Connect() {
   const unsigned char* buffer = dpb->getBuffer(&st);
   Handle<Firebird::IAttachment> attachment(
       m_client->dispatcher()->attachDatabase(&st, connectionString().constData(), length, buffer));
-  m_attachment = std::move(attachment);
-  emit afterConnect();
+  return attachment;
 }
 
 void Connection::Disconnect() {
@@ -133,6 +159,18 @@ void Connection::Disconnect() {
     emit afterDisconnect();
     throw;
   }
+  emit afterDisconnect();
+}
+
+void Connection::DropDatabase() {
+  requireConnected();
+  const QList<Query*> dataSets = m_dataSets;
+  for (Query* q : dataSets) q->Close();
+  m_transaction.reset();
+  Status st(*m_client);
+  m_attachment->dropDatabase(&st);
+  m_attachment.forget();
+  m_primaryKeys.clear();
   emit afterDisconnect();
 }
 

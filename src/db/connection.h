@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include "clientlibrary.h"
 
@@ -64,6 +65,11 @@ class Connection : public QObject {
   QStringList& Properties() { return m_properties; }
   const QStringList& Properties() const { return m_properties; }
 
+  // Asked when the server refuses the login and no password is set: fills in
+  // user and password and returns true to try once more, false to give up.
+  // What it answers stays in memory with the connection only.
+  std::function<bool(QString& user, QString& password)> OnLogin;
+
   // Loads the client when needed and attaches; does nothing when connected.
   void Connect();
   // Commits the work pending with AutoCommit off, closes every dataset on this
@@ -74,6 +80,8 @@ class Connection : public QObject {
   // work is committed by then) and the error is raised.
   void Disconnect();
   bool Connected() const { return static_cast<bool>(m_attachment); }
+  // Deletes the attached database and closes the connection.
+  void DropDatabase();
 
   // This access layer's own version text.
   static QString Version();
@@ -110,6 +118,7 @@ class Connection : public QObject {
  private:
   QString createStatement() const;
   QByteArray connectionString() const;
+  Handle<Firebird::IAttachment> attach() const;
   void requireConnected() const;
   // Runs fn(transaction) in the statement's transaction and commits it when the
   // connection auto-commits.

@@ -1,5 +1,6 @@
 #include "query.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "connection.h"
@@ -49,12 +50,152 @@ class ControlsResumed {
   Query& m_query;
 };
 
+// The result column that carries each row's record version.
+const QString kVersionColumn = QStringLiteral("ROW$VERSION");
+
+// Codes of a change that met another transaction's uncommitted change of the
+// same row: a NOWAIT lock conflict, an update conflict, a deadlock.
+constexpr long kLockConflict = 335544345;
+constexpr long kUpdateConflict = 335544451;
+constexpr long kDeadlock = 335544336;
+
+// A piece of SQL text read token by token at the top level: quoted strings,
+// quoted names, comments and parenthesised parts are passed over whole.
+class SqlScanner {
+ public:
+  explicit SqlScanner(const QString& sql) : m_sql(sql) {}
+
+  // Skips blanks and comments; true when text remains.
+  bool skipSpace() {
+    while (m_pos < m_sql.size()) {
+      if (m_sql[m_pos].isSpace()) {
+        ++m_pos;
+      } else if (m_sql.mid(m_pos, 2) == QLatin1String("--")) {
+        const qsizetype end = m_sql.indexOf(QLatin1Char('\n'), m_pos);
+        m_pos = end < 0 ? m_sql.size() : end + 1;
+      } else if (m_sql.mid(m_pos, 2) == QLatin1String("/*")) {
+        const qsizetype end = m_sql.indexOf(QLatin1String("*/"), m_pos + 2);
+        m_pos = end < 0 ? m_sql.size() : end + 2;
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The next token: a word, a quoted name or string, a parenthesised part or
+  // one other character. Empty at the end.
+  QString next() {
+    if (!skipSpace()) return {};
+    m_start = m_pos;
+    const QChar c = m_sql[m_pos];
+    if (c.isLetter()) {
+      while (m_pos < m_sql.size() && (m_sql[m_pos].isLetterOrNumber() || m_sql[m_pos] == QLatin1Char('_') ||
+                                      m_sql[m_pos] == QLatin1Char('$')))
+        ++m_pos;
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      skipQuoted();
+    } else if (c == QLatin1Char('(')) {
+      int depth = 0;
+      while (skipSpace()) {
+        const QChar d = m_sql[m_pos];
+        if (d == QLatin1Char('"') || d == QLatin1Char('\'')) {
+          skipQuoted();
+          continue;
+        }
+        ++m_pos;
+        if (d == QLatin1Char('(')) ++depth;
+        if (d == QLatin1Char(')') && --depth == 0) break;
+      }
+    } else {
+      ++m_pos;
+    }
+    return m_sql.mid(m_start, m_pos - m_start);
+  }
+
+  qsizetype start() const { return m_start; }
+  qsizetype pos() const { return m_pos; }
+
+ private:
+  // A quoted string or name, its doubled quotes included.
+  void skipQuoted() {
+    const QChar quote = m_sql[m_pos++];
+    while (m_pos < m_sql.size()) {
+      if (m_sql[m_pos++] != quote) continue;
+      if (m_pos < m_sql.size() && m_sql[m_pos] == quote) {
+        ++m_pos;
+        continue;
+      }
+      return;
+    }
+  }
+
+  const QString& m_sql;
+  qsizetype m_pos = 0;
+  qsizetype m_start = 0;
+};
+
+bool isWord(const QString& token, const char* word) {
+  return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// The query with its table's record version as one more column, or nothing
+// when the text is not a plain SELECT from `table` that can carry it. Firebird
+// gives the version only for a table named in the FROM clause itself, never
+// through a derived table, so it is added to the query's own select list.
+QString withRecordVersion(const QString& sql, const QString& table) {
+  SqlScanner scan(sql);
+  if (!isWord(scan.next(), "SELECT")) return {};
+  const qsizetype listStart = scan.pos();
+  QString token;
+  bool first = true;
+  for (;;) {
+    token = scan.next();
+    if (token.isEmpty()) return {};
+    // A set of distinct rows or a limited one has no single row behind each.
+    if (first && (isWord(token, "DISTINCT") || isWord(token, "FIRST") || isWord(token, "SKIP"))) return {};
+    first = false;
+    if (isWord(token, "FROM")) break;
+  }
+  const qsizetype fromStart = scan.start();
+  const QString list = sql.mid(listStart, fromStart - listStart).trimmed();
+  const QString name = scan.next();
+  const QString plain =
+      name.startsWith(QLatin1Char('"'))
+          ? name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""))
+          : name.toUpper();
+  if (plain != table) return {};
+  QString qualifier = name;
+  // An alias, if any, is what the select list must name the table by.
+  static const QStringList clauses{
+      QStringLiteral("WHERE"),  QStringLiteral("ORDER"), QStringLiteral("GROUP"),   QStringLiteral("HAVING"),
+      QStringLiteral("PLAN"),   QStringLiteral("ROWS"),  QStringLiteral("FOR"),     QStringLiteral("UNION"),
+      QStringLiteral("JOIN"),   QStringLiteral("INNER"), QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+      QStringLiteral("FULL"),   QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("WITH"),
+      QStringLiteral("OFFSET"), QStringLiteral("FETCH")};
+  QString after = scan.next();
+  if (isWord(after, "AS")) after = scan.next();
+  if (!after.isEmpty() && (after[0].isLetter() || after.startsWith(QLatin1Char('"'))) &&
+      !clauses.contains(after.toUpper())) {
+    qualifier = after;
+    after = scan.next();
+  }
+  // Grouped or combined rows have no record version of their own.
+  for (; !after.isEmpty(); after = scan.next()) {
+    if (isWord(after, "GROUP") || isWord(after, "UNION") || after == QLatin1String(",")) return {};
+  }
+  const QString columns = list == QLatin1String("*") ? qualifier + QStringLiteral(".*") : list;
+  return QStringLiteral("SELECT %1, %2.RDB$RECORD_VERSION AS %3 %4")
+      .arg(columns, qualifier, kVersionColumn, sql.mid(fromStart));
+}
+
 }  // namespace
 
 struct Query::TableInfo {
   QString name;
   QStringList keyNames;
   std::vector<int> keyColumns;  // result columns of the primary key
+  int versionColumn = -1;       // the row's record version, when read
 };
 
 Query::Query(QObject* parent) : QObject(parent) {}
@@ -77,6 +218,8 @@ void Query::setConnection(db::Connection* connection) {
 void Query::setSQL(const QString& sql) {
   if (Active()) Close();
   m_sql = sql;
+  m_readSql.clear();
+  m_readSqlKnown = false;
 }
 
 void Query::setMasterSource(DataSource* source) {
@@ -138,7 +281,7 @@ void Query::prepareStatement() {
     Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
     m_layout = OutputLayout(client, native.get());
   };
-  prepare(m_sql);
+  prepare(readSql());
   m_linkedColumn = -1;
   if (isDetail()) {
     m_linkedColumn = m_layout.indexOf(m_linkedFields);
@@ -155,7 +298,7 @@ void Query::prepareStatement() {
     // whole run. As a derived table the query keeps its columns, and the
     // statement still names their table, while the server pushes the
     // condition down to the index on the linked column.
-    prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?").arg(m_sql, quoted(linked.name)));
+    prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?").arg(readSql(), quoted(linked.name)));
     m_linkedColumn = m_layout.indexOf(m_linkedFields);
   }
   m_buffer.assign(m_layout.bufferLength(), 0);
@@ -201,11 +344,13 @@ void Query::Open() {
   }
   try {
     prepareStatement();
+    addRecordVersion();
     std::vector<ColumnKind> kinds;
     for (const ColumnInfo& c : m_layout.columns()) kinds.push_back(c.kind);
     if (m_fields.empty() || m_defaultFields) {
       m_fields.clear();
       for (const ColumnInfo& c : m_layout.columns()) {
+        if (c.name == kVersionColumn) continue;
         FieldDef def;
         def.name = c.name;
         def.fieldName = c.name;
@@ -256,6 +401,28 @@ void Query::Open() {
   fire(AfterScroll);
 }
 
+void Query::addRecordVersion() {
+  if (m_readSqlKnown) return;
+  m_readSqlKnown = true;
+  loadTableInfo();
+  if (!m_table || m_table->keyColumns.empty()) return;
+  const QString versioned = withRecordVersion(m_sql, m_table->name);
+  if (versioned.isEmpty()) return;
+  m_readSql = versioned;
+  m_statement.reset();
+  try {
+    prepareStatement();
+  } catch (const DatabaseError&) {
+    // A text the server will not take with the version added is read as it
+    // is; a change then compares the old values instead.
+    m_readSql.clear();
+    m_statement.reset();
+    prepareStatement();
+  }
+}
+
+bool Query::isVersionColumn(int column) const { return m_table && column == m_table->versionColumn; }
+
 void Query::loadTableInfo() {
   m_table.reset();
   // Rows can be written back only when every column is a column of one and
@@ -263,6 +430,7 @@ void Query::loadTableInfo() {
   // expression leaves the dataset without a table to write to.
   QString table;
   for (const ColumnInfo& c : m_layout.columns()) {
+    if (c.name == kVersionColumn) continue;
     if (c.relation.isEmpty() || c.field.isEmpty() || (!table.isEmpty() && c.relation != table)) return;
     table = c.relation;
   }
@@ -280,6 +448,7 @@ void Query::loadTableInfo() {
     info->keyNames.append(name);
     info->keyColumns.push_back(static_cast<int>(column - columns.begin()));
   }
+  info->versionColumn = m_layout.indexOf(kVersionColumn);
   m_table = info;
 }
 
@@ -367,7 +536,7 @@ void Query::RefreshRecord() {
   for (int c : m_table->keyColumns)
     where.append(quoted(m_layout.columns()[static_cast<std::size_t>(c)].name) + QStringLiteral(" = ?"));
   const QList<QVariantList> found = m_connection->SelectRows(
-      QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(m_sql, where.join(QStringLiteral(" AND "))),
+      QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(readSql(), where.join(QStringLiteral(" AND "))),
       bookmark.key);
   if (found.isEmpty() || found.first().size() != static_cast<qsizetype>(m_layout.columns().size())) {
     // Another user deleted it: it goes as a deleted row goes, and the row
@@ -753,21 +922,29 @@ void Query::postInsert() {
         QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
   }
   QStringList columns, marks, keys;
-  for (const ColumnInfo& c : m_layout.columns()) {
-    columns.append(quoted(c.name));
+  QVariantList values;
+  const auto& layoutColumns = m_layout.columns();
+  for (std::size_t c = 0; c < layoutColumns.size(); ++c) {
+    if (isVersionColumn(static_cast<int>(c))) continue;
+    columns.append(quoted(layoutColumns[c].name));
     marks.append(QStringLiteral("?"));
+    values.append(m_editValues[static_cast<qsizetype>(c)]);
   }
   for (const QString& k : m_table->keyNames) keys.append(quoted(k));
+  // The new row's record version is the number of the transaction that wrote it.
+  if (m_table->versionColumn >= 0) keys.append(QStringLiteral("CURRENT_TRANSACTION"));
   const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                           .arg(quoted(m_table->name), columns.join(QStringLiteral(", ")),
                                marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
   QVariantList returned;
-  m_connection->ExecuteDirect(sql, m_editValues, &returned);
+  m_connection->ExecuteDirect(sql, values, &returned);
   ++m_statementsSent;
   // The trigger may have drawn the key; keep what the server stored.
   for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
     m_editValues[m_table->keyColumns[i]] = returned.value(static_cast<qsizetype>(i));
   }
+  if (m_table->versionColumn >= 0)
+    m_editValues[m_table->versionColumn] = returned.value(static_cast<qsizetype>(m_table->keyColumns.size()));
   const RowStore::RowId id = m_rows.append(m_editValues);
   const int row = m_insertRow;
   m_state = DataSetState::dsBrowse;  // the row is stored now; it is no longer the insert row
@@ -779,12 +956,14 @@ void Query::postInsert() {
 void Query::postEdit() {
   QStringList sets;
   QVariantList params;
+  std::vector<int> changed;
   const auto& columns = m_layout.columns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const auto i = static_cast<qsizetype>(c);
-    if (sameValue(m_editValues[i], m_editOriginal[i])) continue;
+    if (isVersionColumn(static_cast<int>(c)) || sameValue(m_editValues[i], m_editOriginal[i])) continue;
     sets.append(quoted(columns[c].name) + QStringLiteral(" = ?"));
     params.append(m_editValues[i]);
+    changed.push_back(static_cast<int>(c));
   }
   if (sets.isEmpty()) {
     m_state = DataSetState::dsBrowse;
@@ -794,21 +973,18 @@ void Query::postEdit() {
     throw DatabaseError(
         QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
   }
-  QStringList where;
-  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
-    where.append(quoted(m_table->keyNames[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
-    params.append(m_editOriginal[m_table->keyColumns[i]]);
-  }
-  const QString sql =
-      QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-  const qint64 changed = m_connection->ExecuteDirect(sql, params);
-  ++m_statementsSent;
-  if (changed == 0) {
-    throw DatabaseError(
-        QStringLiteral("The row to update was not found in %1; another user may have deleted it.")
-            .arg(m_table->name));
-  }
+  QVariantList key;
+  for (int c : m_table->keyColumns) key.append(m_editOriginal[c]);
+  const QString where = rowAsRead(m_editOriginal, changed, params);
+  const bool versioned = m_table->versionColumn >= 0;
+  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
+                          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")), where,
+                               versioned ? QStringLiteral(" RETURNING CURRENT_TRANSACTION") : QString());
+  QVariantList returned;
+  const qint64 updated = executeChange(sql, params, key, versioned ? &returned : nullptr);
+  if (updated == 0) raiseConflict(key, false);
+  // The row's new record version is the number of the transaction that wrote it.
+  if (versioned) m_editValues[m_table->versionColumn] = returned.value(0);
   m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
 }
@@ -862,18 +1038,15 @@ void Query::Delete() {
     throw DatabaseError(
         QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
   }
+  const QVariantList original = m_rows.values(rowIdAt(m_current));
   const QVariantList key = keyOf(rowIdAt(m_current));
-  QStringList where;
-  for (const QString& k : m_table->keyNames) where.append(quoted(k) + QStringLiteral(" = ?"));
-  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                          .arg(quoted(m_table->name), where.join(QStringLiteral(" AND ")));
-  const qint64 deleted = m_connection->ExecuteDirect(sql, key);
-  ++m_statementsSent;
-  if (deleted == 0) {
-    throw DatabaseError(
-        QStringLiteral("The row to delete was not found in %1; another user may have deleted it.")
-            .arg(m_table->name));
-  }
+  // Without a record version every column must still hold what was read.
+  std::vector<int> compared;
+  for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
+  QVariantList params;
+  const QString where = rowAsRead(original, compared, params);
+  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where);
+  if (executeChange(sql, params, key) == 0) raiseConflict(key, true);
   // The row that followed takes the deleted row's place and becomes current;
   // after the last row the new last one does.
   const int row = m_current;
@@ -884,6 +1057,88 @@ void Query::Delete() {
   notify(Notice::Current);
   fire(AfterDelete);
   fire(AfterScroll);
+}
+
+QString Query::rowAsRead(const QVariantList& original, const std::vector<int>& compared,
+                         QVariantList& params) const {
+  QStringList where;
+  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
+    where.append(quoted(m_table->keyNames[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
+    params.append(original[m_table->keyColumns[i]]);
+  }
+  if (m_table->versionColumn >= 0) {
+    where.append(QStringLiteral("RDB$RECORD_VERSION = ?"));
+    params.append(original[m_table->versionColumn]);
+  } else {
+    const auto& columns = m_layout.columns();
+    for (int c : compared) {
+      if (std::find(m_table->keyColumns.begin(), m_table->keyColumns.end(), c) != m_table->keyColumns.end())
+        continue;
+      where.append(quoted(columns[static_cast<std::size_t>(c)].field) +
+                   QStringLiteral(" IS NOT DISTINCT FROM ?"));
+      params.append(original[c]);
+    }
+  }
+  return where.join(QStringLiteral(" AND "));
+}
+
+QString Query::rowName(const QVariantList& key) const {
+  QStringList parts;
+  for (qsizetype i = 0; i < m_table->keyNames.size(); ++i)
+    parts.append(QStringLiteral("%1 %2").arg(m_table->keyNames[i], key.value(i).toString()));
+  return tr("The row %1 of %2").arg(parts.join(QStringLiteral(", ")), m_table->name);
+}
+
+void Query::raiseConflict(const QVariantList& key, bool deleting) const {
+  QStringList where;
+  for (const QString& k : m_table->keyNames) where.append(quoted(k) + QStringLiteral(" = ?"));
+  const bool exists = !m_connection
+                           ->SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                                            .arg(quoted(m_table->name), where.join(QStringLiteral(" AND "))),
+                                        key)
+                           .isEmpty();
+  if (!exists) {
+    throw DatabaseError(tr("%1 was deleted by another user.").arg(rowName(key)));
+  }
+  throw DatabaseError(deleting
+                          ? tr("%1 was changed by another user since you read it, so it was not deleted. "
+                               "Refresh to see their version.")
+                                .arg(rowName(key))
+                          : tr("%1 was changed by another user since you read it. Your input is kept; "
+                               "cancel and refresh to see their version.")
+                                .arg(rowName(key)));
+}
+
+qint64 Query::executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
+                            QVariantList* returning) {
+  qint64 affected = 0;
+  try {
+    affected = m_connection->ExecuteDirect(sql, params, returning);
+  } catch (const DatabaseError& e) {
+    if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
+    // Another user's change of the row is not committed yet: theirs wins or
+    // goes, and either way a later attempt gets a clear answer.
+    throw DatabaseError(
+        tr("%1 is being changed by another user right now. Try again later.").arg(rowName(key)), e.sqlCode(),
+        e.gdsCode(), e.sqlState());
+  }
+  ++m_statementsSent;
+  return affected;
+}
+
+void Query::CheckUnchanged() {
+  requireActive();
+  if (m_current < 0 || IsInsertRow(m_current) || !m_table || m_table->keyColumns.empty()) return;
+  const QVariantList original = m_rows.values(rowIdAt(m_current));
+  const QVariantList key = keyOf(rowIdAt(m_current));
+  std::vector<int> compared;
+  for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
+  QVariantList params;
+  const QString where = rowAsRead(original, compared, params);
+  if (m_connection
+          ->SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_table->name), where), params)
+          .isEmpty())
+    raiseConflict(key, true);
 }
 
 // ---------------------------------------------------------------- bookmarks

@@ -34,6 +34,9 @@ struct Bookmark {
 // A dataset over one SELECT: rows are read lazily as far as they are needed and
 // kept compactly on the client; each post or delete is one statement on the one
 // table of the FROM clause, located by its primary key and committed at once.
+// Each row is read with its record version, so a post or delete changes the
+// row only as it was read: one another user changed or deleted meanwhile is a
+// conflict that keeps the user's input, never a silent overwrite.
 // With a MasterSource it shows only the rows whose LinkedFields value equals the
 // master's current MasterFields value: each time that value changes the query
 // is run again for it alone, as a derived table restricted by one parameter,
@@ -80,6 +83,9 @@ class Query : public QObject {
   // key; a detail reads the few rows of its master row again. Throws "Bookmark
   // was not found" when the row is gone, which it then no longer shows.
   void RefreshRecord();
+  // Throws the conflict a post or delete would meet when the current row was
+  // changed or deleted by another user since it was read.
+  void CheckUnchanged();
   DataSetState State() const { return m_state; }
   bool IsEmpty() const { return RowCount() == 0; }
   bool CanModify() const { return Active(); }
@@ -191,6 +197,23 @@ class Query : public QObject {
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
   void loadTableInfo();
+  // The statement rows are read with: the query plus its table's record
+  // version, where that can be added.
+  const QString& readSql() const { return m_readSql.isEmpty() ? m_sql : m_readSql; }
+  void addRecordVersion();
+  bool isVersionColumn(int column) const;
+  // What locates the row being changed as it was read: its key, and its
+  // record version or else the old values of `compared` columns. Appends
+  // the parameters.
+  QString rowAsRead(const QVariantList& original, const std::vector<int>& compared,
+                    QVariantList& params) const;
+  // Why a change located as read met no row: changed or deleted meanwhile.
+  [[noreturn]] void raiseConflict(const QVariantList& key, bool deleting) const;
+  // Runs a change of the current row, turning another user's uncommitted
+  // change of it into the readable conflict.
+  qint64 executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
+                       QVariantList* returning = nullptr);
+  QString rowName(const QVariantList& key) const;
   void moveCursor(int row, bool bof, bool eof);
   Bookmark bookmarkAt(int row) const;
   // The shown row a bookmark names, reading on as needed; -1 when it is gone.
@@ -217,6 +240,8 @@ class Query : public QObject {
 
   QPointer<db::Connection> m_connection;
   QString m_sql;
+  QString m_readSql;  // empty: not found out yet, or no record version can be read
+  bool m_readSqlKnown = false;
   QPointer<DataSource> m_masterSource;
   QList<QPointer<DataSource>> m_dataSources;
   QString m_masterFields;

@@ -58,7 +58,7 @@ class TestDataSets : public QObject {
   void contactsAreReadWhenTheirAddressBecomesCurrent();
   void aNewAddressShowsNoContacts();
   void contactsAreReadThroughTheLinkIndex();
-  void deletingAnAddressTakesAContactAnotherUserJustAdded();
+  void deletingAnAddressStopsAtAContactAnotherUserJustAdded();
   void postReadsOnlyThePostedRow_data();
   void postReadsOnlyThePostedRow();
   void refusedPostKeepsTheInput_data();
@@ -231,8 +231,11 @@ void TestDataSets::editKeepsTheCursorAndTheContactKind() {
   const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
   d.ZQuery2->Next();
   const qint64 contact = d.ZQuery2CONTACTID->AsLargeInt();
-  // The dataset still holds NULL for the kind it cannot see.
+  // The kind has no field; once the dataset has read the row as it is now,
+  // an edit must keep it. (Unread, the other's change would be a conflict.)
   m_other->ExecuteDirect(u"UPDATE CONTACT SET CONTACTPOSSIBILITYID = 2 WHERE CONTACTID = ?"_s, {contact});
+  d.ZQuery2->Refresh();
+  QCOMPARE(d.ZQuery2CONTACTID->AsLargeInt(), contact);
 
   d.ZQuery2->Edit();
   d.ZQuery2CONTENT1->setValue(u"geändert@beispiel.de"_s);
@@ -416,7 +419,7 @@ void TestDataSets::contactsAreReadThroughTheLinkIndex() {
   QVERIFY2(plan.contains(u"CONTACT INDEX (RDB$FOREIGN"_s), qPrintable(plan));
 }
 
-void TestDataSets::deletingAnAddressTakesAContactAnotherUserJustAdded() {
+void TestDataSets::deletingAnAddressStopsAtAContactAnotherUserJustAdded() {
   TQuorinBRDataModule& d = *m_module;
   while (d.ZQuery2->RecordCount() < 1) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
   const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
@@ -424,9 +427,18 @@ void TestDataSets::deletingAnAddressTakesAContactAnotherUserJustAdded() {
   m_other->ExecuteDirect(u"INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE) VALUES (5000, ?, 'Fax')"_s,
                          {address});
 
-  const qint64 statements = d.ZQuery2->StatementsSent();
+  // The other user's contact is not the user's to delete unseen: nothing
+  // goes, and the contacts are shown as they are now.
   const QString error = errorOf([&] { d.ZQuery1->Delete(); });
-  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QVERIFY2(error.contains(u"Another user added a contact"_s), qPrintable(error));
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 1);
+  QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), contacts + 1);
+  QCOMPARE(d.ZQuery2->RecordCount(), contacts + 1);
+
+  // Having seen it, the user may delete the address with all its contacts.
+  const qint64 statements = d.ZQuery2->StatementsSent();
+  const QString again = errorOf([&] { d.ZQuery1->Delete(); });
+  QVERIFY2(again.isEmpty(), qPrintable(again));
   QCOMPARE(d.ZQuery2->StatementsSent() - statements, contacts + 1);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM ADRESS WHERE ADRESSID = ?"_s, {address}), 0);
   QCOMPARE(serverCount(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {address}), 0);
@@ -459,8 +471,16 @@ void TestDataSets::postReadsOnlyThePostedRow() {
     d.ZQuery1->Insert();
     d.ZQuery1SURNAME->setValue(u"Neumann"_s);
   } else {
-    // Another user's change of a column this post leaves alone shows after it.
+    // Another user's change of the row, even of a column this post leaves
+    // alone, is a conflict; the row alone is read again to show it.
     m_other->ExecuteDirect(u"UPDATE ADRESS SET COUNTRY = 'Österreich' WHERE ADRESSID = ?"_s, {address});
+    d.ZQuery1->Edit();
+    d.ZQuery1SURNAME->setValue(u"Weiß"_s);
+    const QString conflict = errorOf([&] { d.ZQuery1->Post(); });
+    QVERIFY2(conflict.contains(u"changed by another user"_s), qPrintable(conflict));
+    d.ZQuery1->Cancel();
+    d.ZQuery1->RefreshRecord();
+    QCOMPARE(d.ZQuery1COUNTRY->AsString(), u"Österreich"_s);
     d.ZQuery1->Edit();
     d.ZQuery1SURNAME->setValue(u"Weiß"_s);
   }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "progresssink.h"
+
+class QPlainTextEdit;
+class QProgressBar;
+class QDialogButtonBox;
+
+namespace platform {
+
+// A window with the lines of the work as they arrive and a bar that moves
+// while it runs; it stays open with the outcome until the user closes it.
+class ProgressWindow : public ProgressSink {
+ public:
+  ~ProgressWindow() override;
+  void begin(const QString& title) override;
+  void line(const QString& text) override;
+  void end(bool succeeded, const QString& summary) override;
+
+  QDialog* window() const { return m_dialog; }
+
+ private:
+  QPointer<QDialog> m_dialog;
+  QPlainTextEdit* m_lines = nullptr;
+  QProgressBar* m_bar = nullptr;
+  QDialogButtonBox* m_buttons = nullptr;
+};
+
+}  // namespace platform

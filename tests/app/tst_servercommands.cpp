@@ -1,0 +1,122 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "appfolder.h"
+#include "errorbox.h"
+#include "firebirdserver.h"
+#include "messagerecorder.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ErrorBoxRecorder : public platform::ErrorBoxSink {
+ public:
+  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
+  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
+  ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
+  ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
+  platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
+    texts.append(text);
+    return platform::ErrorBoxAnswer::Ignore;
+  }
+  QStringList texts;
+
+ private:
+  platform::ErrorBoxSink* m_previous;
+};
+
+QAction* createCommand(TBVFormMain& window) {
+  return window.findChild<QAction*>(u"CreateServerDatabaseAction"_s);
+}
+
+}  // namespace
+
+// The main window against a database on a server of the test's own.
+class TestServerCommands : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void localDatabaseHasNoServerCommand();
+  void missingServerDatabaseIsCreatedFromTheMenu();
+
+ private:
+  std::unique_ptr<testsupport::FirebirdServer> m_server;
+};
+
+void TestServerCommands::initTestCase() {
+  testsupport::loadClientFromBuild();
+  if (testsupport::FirebirdServer::binary().isEmpty()) return;
+  m_server = std::make_unique<testsupport::FirebirdServer>();
+  qputenv("ISC_PASSWORD", m_server->password().toUtf8());
+}
+
+void TestServerCommands::cleanupTestCase() {
+  qunsetenv("ISC_PASSWORD");
+  m_server.reset();
+}
+
+void TestServerCommands::localDatabaseHasNoServerCommand() {
+  QTemporaryDir dir;
+  const QString folder = testsupport::makeApplicationFolder(dir.filePath(u"app"_s));
+  testsupport::MessageRecorder messages;
+  ErrorBoxRecorder errors;
+  {
+    const QByteArray password = qgetenv("ISC_PASSWORD");
+    qunsetenv("ISC_PASSWORD");
+    TQuorinBRDataModule data(folder);
+    TBVFormMain window;
+    QAction* create = createCommand(window);
+    QVERIFY(create);
+    QVERIFY(!create->isEnabled());
+    qputenv("ISC_PASSWORD", password);
+  }
+  QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
+}
+
+void TestServerCommands::missingServerDatabaseIsCreatedFromTheMenu() {
+  if (!m_server) QSKIP("No Firebird server binary in this build");
+  QTemporaryDir dir;
+  const QString folder = testsupport::makeApplicationFolder(dir.filePath(u"app"_s));
+  const QString name = m_server->databaseName(u"MENU.FDB"_s);
+  testsupport::writeSettingsFile(folder, "[Firebird]\nFirebirdDatabase=" + name.toUtf8() + "\n");
+  testsupport::MessageRecorder messages;
+  ErrorBoxRecorder errors;
+  TQuorinBRDataModule data(folder);
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY(messages.texts().first().contains(u"Create Database on Server"_s));
+  TBVFormMain window;
+  // The overview names the database as given; the window's connect failed.
+  QVERIFY(window.findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText().contains(u"Database: "_s + name));
+  QCOMPARE(errors.texts.size(), 1);
+  QVERIFY(!data.ZQuery1->Active());
+
+  QAction* create = createCommand(window);
+  QVERIFY(create);
+  QVERIFY(create->isEnabled());
+  messages.clear();
+  create->trigger();
+  QCOMPARE(messages.texts(), QStringList{u"Database: \r\n"_s + name + u" is created!"_s});
+  QVERIFY(QFileInfo::exists(QDir(m_server->dataFolder()).filePath(u"MENU.FDB"_s)));
+  QVERIFY(data.ZQuery1->Active());
+  QVERIFY(data.ZQuery1->RecordCount() > 0);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TestServerCommands test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_servercommands.moc"

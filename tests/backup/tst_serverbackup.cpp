@@ -1,0 +1,211 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "appfolder.h"
+#include "backuprestore.h"
+#include "connection.h"
+#include "firebirdserver.h"
+#include "messagerecorder.h"
+#include "progresssink.h"
+#include "quorinbrmaindata.h"
+#include "servicejob.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Keeps what the progress window would show.
+class ProgressRecorder : public platform::ProgressSink {
+ public:
+  ProgressRecorder() : m_previous(platform::setProgressSink(this)) {}
+  ~ProgressRecorder() override { platform::setProgressSink(m_previous); }
+  ProgressRecorder(const ProgressRecorder&) = delete;
+  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+  void begin(const QString& title) override { titles << title; }
+  void line(const QString& text) override { lines << text; }
+  void end(bool succeeded, const QString& summary) override {
+    ended = true;
+    ok = succeeded;
+    this->summary = summary;
+  }
+
+  QStringList titles;
+  QStringList lines;
+  bool ended = false;
+  bool ok = false;
+  QString summary;
+
+ private:
+  platform::ProgressSink* m_previous;
+};
+
+}  // namespace
+
+// Backup and restore of a database on a server of the test's own, done by
+// the server through its service manager.
+class TestServerBackup : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void cleanupTestCase();
+
+  void serverNames_data();
+  void serverNames();
+  void backupWhileAnotherUserIsAttached();
+  void restoreRefusedWhileAnotherUserIsAttached();
+  void restoreBringsTheBackupBack();
+
+ private:
+  qint64 addressCount();
+
+  std::unique_ptr<testsupport::FirebirdServer> m_server;
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<TQuorinBRDataModule> m_module;
+  QString m_name;
+  int m_round = 0;
+};
+
+void TestServerBackup::initTestCase() {
+  if (testsupport::FirebirdServer::binary().isEmpty()) QSKIP("No Firebird server binary in this build");
+  testsupport::loadClientFromBuild();
+  m_server = std::make_unique<testsupport::FirebirdServer>();
+}
+
+void TestServerBackup::init() {
+  if (!m_server) return;
+  qputenv("ISC_PASSWORD", m_server->password().toUtf8());
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  m_name = m_server->databaseName(u"BACKUP%1.FDB"_s.arg(++m_round));
+  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
+  testsupport::writeSettingsFile(folder, "[Firebird]\nFirebirdDatabase=" + m_name.toUtf8() + "\n");
+  testsupport::MessageRecorder messages;
+  m_module = std::make_unique<TQuorinBRDataModule>(folder);
+  m_module->CreateDatabase(*m_module->ZConnectionMain);
+  m_module->ZConnectionMain->Connect();
+  m_module->ZQuery1->Open();
+  m_module->ZQuery2->Open();
+}
+
+void TestServerBackup::cleanup() {
+  m_module.reset();
+  m_dir.reset();
+  qunsetenv("ISC_PASSWORD");
+}
+
+void TestServerBackup::cleanupTestCase() { m_server.reset(); }
+
+qint64 TestServerBackup::addressCount() {
+  db::Connection& c = *m_module->ZConnectionMain;
+  c.Connect();
+  return c.SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong();
+}
+
+void TestServerBackup::serverNames_data() {
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<QString>("serviceManager");
+  QTest::addColumn<QString>("path");
+  QTest::newRow("host:path") << u"db:/srv/A.FDB"_s << u"db:service_mgr"_s << u"/srv/A.FDB"_s;
+  QTest::newRow("host/port:path") << u"127.0.0.1/3051:/srv/A.FDB"_s << u"127.0.0.1/3051:service_mgr"_s
+                                  << u"/srv/A.FDB"_s;
+  QTest::newRow("host:drive") << uR"(office:C:\Data\A.FDB)"_s << u"office:service_mgr"_s
+                              << uR"(C:\Data\A.FDB)"_s;
+  QTest::newRow("inet URL with port")
+      << u"inet://db:3051//srv/A.FDB"_s << u"db/3051:service_mgr"_s << u"/srv/A.FDB"_s;
+}
+
+void TestServerBackup::serverNames() {
+  QFETCH(QString, database);
+  QFETCH(QString, serviceManager);
+  QFETCH(QString, path);
+  const backup::ServerName name = backup::splitServerName(database);
+  QCOMPARE(name.serviceManager, serviceManager);
+  QCOMPARE(name.path, path);
+}
+
+void TestServerBackup::backupWhileAnotherUserIsAttached() {
+  db::Connection other;
+  other.setLibraryLocation(m_module->ZConnectionMain->LibraryLocation());
+  other.setDatabase(m_name);
+  other.setUser(m_server->user());
+  other.setPassword(m_server->password());
+  other.Connect();
+
+  ProgressRecorder progress;
+  testsupport::MessageRecorder messages;
+  backup::DBBackupRestoreEmb(u"Backup"_s, *m_module->ZConnectionMain, QString(), false);
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QCOMPARE(progress.titles.size(), 1);
+  QVERIFY(progress.ended);
+  QVERIFY2(progress.ok, qPrintable(progress.summary));
+  // gbak's verbose lines, as they came.
+  QVERIFY2(progress.lines.size() > 10, qPrintable(progress.lines.join(u'\n')));
+  QVERIFY(progress.lines.join(u'\n').contains(u"ADRESS"_s));
+  const QString file = QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDK"_s.arg(m_round));
+  QVERIFY(QFileInfo(file).size() > 0);
+  // Both users are still attached and working.
+  QVERIFY(m_module->ZConnectionMain->Connected());
+  QVERIFY(m_module->ZQuery1->Active());
+  QCOMPARE(other.SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).size(), 1);
+}
+
+void TestServerBackup::restoreRefusedWhileAnotherUserIsAttached() {
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::DBBackupRestoreEmb(u"Backup"_s, *m_module->ZConnectionMain, QString(), false);
+    QVERIFY(progress.ok);
+  }
+  const qint64 before = addressCount();
+  db::Connection other;
+  other.setLibraryLocation(m_module->ZConnectionMain->LibraryLocation());
+  other.setDatabase(m_name);
+  other.setUser(m_server->user());
+  other.setPassword(m_server->password());
+  other.Connect();
+  other.ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('Other')"_s);
+
+  ProgressRecorder progress;
+  testsupport::MessageRecorder messages;
+  backup::DBBackupRestoreEmb(u"Restore"_s, *m_module->ZConnectionMain, QString(), false);
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
+           qPrintable(messages.texts().first()));
+  QVERIFY(progress.titles.isEmpty());
+  // The restore closed the program's own connection, as a restore does.
+  QVERIFY(!m_module->ZConnectionMain->Connected());
+  // Nothing changed: the other user's row is still there.
+  QCOMPARE(other.SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong(), before + 1);
+}
+
+void TestServerBackup::restoreBringsTheBackupBack() {
+  const qint64 before = addressCount();
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::DBBackupRestoreEmb(u"Backup"_s, *m_module->ZConnectionMain, QString(), false);
+    QVERIFY(progress.ok);
+  }
+  m_module->ZConnectionMain->ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('After the backup')"_s);
+  QCOMPARE(addressCount(), before + 1);
+
+  ProgressRecorder progress;
+  testsupport::MessageRecorder messages;
+  backup::DBBackupRestoreEmb(u"Restore"_s, *m_module->ZConnectionMain, QString(), false);
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QVERIFY2(progress.ok, qPrintable(progress.summary));
+  QVERIFY(progress.lines.size() > 10);
+  QVERIFY(!m_module->ZConnectionMain->Connected());
+  // Online again, with the data of the backup.
+  QCOMPARE(addressCount(), before);
+}
+
+QTEST_GUILESS_MAIN(TestServerBackup)
+#include "tst_serverbackup.moc"
