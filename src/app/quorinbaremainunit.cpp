@@ -19,6 +19,7 @@
 #include "errorbox.h"
 #include "exceptionrelay.h"
 #include "quorinbrmaindata.h"
+#include "recordformcommands.h"
 #include "ui_quorinbaremainunit.h"
 
 TBVFormMain* BVFormMain = nullptr;
@@ -166,6 +167,8 @@ void TBVFormMain::createMenus() {
                            .arg(QApplication::applicationVersion().toHtmlEscaped()));
   });
   about->setMenuRole(QAction::AboutRole);
+
+  installRecordFormCommands(*this);
 
   m_statusBar = new QStatusBar(this);
   m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));
