@@ -99,6 +99,8 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
     e.edit = new QLineEdit(addressBox);
     e.edit->setObjectName(e.fieldName);
     e.edit->setAccessibleName(withoutAccelerator(e.label));
+    // Wide enough for the longer columns (50 characters) without scrolling.
+    e.edit->setMinimumWidth(e.edit->fontMetrics().averageCharWidth() * 42);
     label->setBuddy(e.edit);
     // String sizes count bytes of UTF-8, four for each character.
     e.limit = field->Size() / 4;
@@ -133,7 +135,7 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   m_contactGrid->setObjectName(QStringLiteral("RecordFormContacts"));
   m_contactGrid->setAccessibleName(tr("Contacts of this address"));
   contactTitle->setBuddy(m_contactGrid);
-  m_contactGrid->setColumns({{QString::fromLatin1(widgets::kContactKindField), 130},
+  m_contactGrid->setColumns({{QString::fromLatin1(widgets::kContactKindField), 170},
                              {QStringLiteral("TITLE"), 110},
                              {QStringLiteral("CONTENT1"), 230},
                              {QStringLiteral("CONTENT2"), 170}});
@@ -143,6 +145,9 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   m_contactGrid->setTabKeyNavigation(false);
   m_contactGrid->setMinimumHeight(m_contactGrid->verticalHeader()->defaultSectionSize() * 5 +
                                   m_contactGrid->horizontalHeader()->sizeHint().height() + 4);
+  int columnsWidth = m_contactGrid->verticalHeader()->sizeHint().width() + 24;
+  for (const widgets::DBGridColumn& c : m_contactGrid->columns()) columnsWidth += c.width;
+  m_contactGrid->setMinimumWidth(columnsWidth);
   contactLayout->addWidget(contactTitle);
   contactLayout->addWidget(m_contactGrid);
   m_contactNote = new QLabel(contactBox);
