@@ -148,6 +148,31 @@ void installRecordFormCommands(TBVFormMain& window) {
   openContact->setObjectName(QStringLiteral("OpenContactAction"));
   openContact->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
 
+  // The navigator bars never take the focus; what only they offer is here too,
+  // for the dataset of the grid the user works in.
+  auto focused = [w]() -> db::Query* {
+    QWidget* f = QApplication::focusWidget();
+    const bool contacts = f && (f == w->DBGrid2 || w->DBGrid2->isAncestorOf(f));
+    return contacts ? QuorinBRDataModule->ZQuery2 : QuorinBRDataModule->ZQuery1;
+  };
+  edit->addSeparator();
+  QAction* post = edit->addAction(tr("&Save record"), &window, [w, focused] {
+    widgets::RunGuarded(w, [&] {
+      db::Query* q = focused();
+      if (q->Active()) q->Post();
+    });
+  });
+  post->setObjectName(QStringLiteral("PostRecordAction"));
+  post->setShortcut(QKeySequence::Save);
+  QAction* refresh = edit->addAction(tr("&Refresh"), &window, [w, focused] {
+    widgets::RunGuarded(w, [&] {
+      db::Query* q = focused();
+      if (q->Active() && q->State() == db::DataSetState::dsBrowse) q->Refresh();
+    });
+  });
+  refresh->setObjectName(QStringLiteral("RefreshAction"));
+  refresh->setShortcut(QKeySequence::Refresh);
+
   // The column menus of the titles, reachable from the keyboard as well.
   QMenu* view = window.viewMenu();
   for (auto [chooser, title] : {std::pair{addressColumns, tr("&Address columns")},

@@ -621,6 +621,19 @@ void TestRecordForm::everyControlHasAnAccessibleName() {
     }
   }
   QCOMPARE(unnamed, QStringList());
+  // What only the navigator bars offer has a key too.
+  db::Query& addresses = *QuorinBRDataModule->ZQuery1;
+  form->reject();
+  QApplication::setActiveWindow(m_window.get());
+  QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+  m_window->DBGrid1->setFocus();
+  addresses.Edit();
+  QuorinBRDataModule->ZQuery1LOOKUP->setValue(u"KEY"_s);
+  QTest::keySequence(m_window.get(), QKeySequence::Save);
+  QCOMPARE(addresses.State(), db::DataSetState::dsBrowse);
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESS WHERE LOOKUP = 'KEY'"_s).toInt(), 1);
+  QVERIFY(!m_window->findChild<QAction*>(u"RefreshAction"_s)->shortcut().isEmpty());
+  form = openForm();
   // The form's editors are reached in their order with Tab.
   form->editorOf(u"SALUTATION"_s)->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
