@@ -23,10 +23,6 @@
 
 namespace {
 
-QString tr(const char* text, int n = -1) {
-  return QCoreApplication::translate("RecordFormCommands", text, nullptr, n);
-}
-
 void openForm(TBVFormMain& window, widgets::ContactKinds* kinds, bool newAddress) {
   TQuorinBRDataModule& data = *QuorinBRDataModule;
   if (!data.ZQuery1->Active()) return;
@@ -77,17 +73,23 @@ QString addressName(const TQuorinBRDataModule& data) {
 }
 
 void nameControls(TBVFormMain& window) {
-  window.DBGrid1->setAccessibleName(tr("Addresses"));
-  window.DBGrid2->setAccessibleName(tr("Contacts"));
-  window.DBNavigator3->setAccessibleName(tr("Address navigator"));
-  window.DBNavigator2->setAccessibleName(tr("Contact navigator"));
-  window.Memo1->setAccessibleName(tr("Connection parameters"));
+  window.DBGrid1->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Addresses"));
+  window.DBGrid2->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Contacts"));
+  window.DBNavigator3->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Address navigator"));
+  window.DBNavigator2->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Contact navigator"));
+  window.Memo1->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Connection parameters"));
   window.LabelZConnInfo->setAccessibleName(window.LabelZConnInfo->text().trimmed());
-  window.Panel1->setAccessibleName(tr("Addresses and contacts"));
-  window.Panel2->setAccessibleName(tr("Connection overview"));
-  window.PanelmAINbOTTOM->setAccessibleName(tr("Database commands"));
+  window.Panel1->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Addresses and contacts"));
+  window.Panel2->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Connection overview"));
+  window.PanelmAINbOTTOM->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Database commands"));
   for (widgets::DBNavigator* bar : {window.DBNavigator3, window.DBNavigator2}) {
-    const QString of = bar == window.DBNavigator3 ? tr("address") : tr("contact");
+    const QString of = bar == window.DBNavigator3
+                           ? QCoreApplication::translate("RecordFormCommands", "address")
+                           : QCoreApplication::translate("RecordFormCommands", "contact");
     for (int i = 0; i < widgets::DBNavigator::ButtonCount; ++i) {
       QToolButton* b = bar->button(static_cast<widgets::DBNavigator::NavigateBtn>(i));
       b->setAccessibleName(QStringLiteral("%1 (%2)").arg(b->toolTip(), of));
@@ -131,20 +133,27 @@ void installRecordFormCommands(TBVFormMain& window) {
   addresses->installEventFilter(new EnterOpensForm(addresses, [open] { open(false); }));
 
   QMenu* edit = window.editMenu();
-  QAction* editAddress = edit->addAction(tr("&Edit address..."), &window, [open] { open(false); });
+  QAction* editAddress =
+      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Edit address..."), &window,
+                      [open] { open(false); });
   editAddress->setObjectName(QStringLiteral("EditAddressAction"));
   editAddress->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  QAction* newAddress = edit->addAction(tr("&New address..."), &window, [open] { open(true); });
+  QAction* newAddress = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&New address..."),
+                                        &window, [open] { open(true); });
   newAddress->setObjectName(QStringLiteral("NewAddressAction"));
   newAddress->setShortcut(QKeySequence::New);
-  QAction* openContact = edit->addAction(tr("&Open contact"), &window, [w, kinds] {
-    widgets::RunGuarded(w, [&] {
-      if (!RecordForm::openCurrentContact(*QuorinBRDataModule->ZQuery2, *kinds) && w->statusBar())
-        w->statusBar()->showMessage(
-            tr("The current contact is neither an e-mail address nor a phone number."), 5000);
-    });
-  });
+  QAction* openContact = edit->addAction(
+      QCoreApplication::translate("RecordFormCommands", "&Open contact"), &window, [w, kinds] {
+        widgets::RunGuarded(w, [&] {
+          if (!RecordForm::openCurrentContact(*QuorinBRDataModule->ZQuery2, *kinds) && w->statusBar())
+            w->statusBar()->showMessage(
+                QCoreApplication::translate(
+                    "RecordFormCommands",
+                    "The current contact is neither an e-mail address nor a phone number."),
+                5000);
+        });
+      });
   openContact->setObjectName(QStringLiteral("OpenContactAction"));
   openContact->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
 
@@ -156,27 +165,30 @@ void installRecordFormCommands(TBVFormMain& window) {
     return contacts ? QuorinBRDataModule->ZQuery2 : QuorinBRDataModule->ZQuery1;
   };
   edit->addSeparator();
-  QAction* post = edit->addAction(tr("&Save record"), &window, [w, focused] {
-    widgets::RunGuarded(w, [&] {
-      db::Query* q = focused();
-      if (q->Active()) q->Post();
-    });
-  });
+  QAction* post = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Save record"), &window,
+                                  [w, focused] {
+                                    widgets::RunGuarded(w, [&] {
+                                      db::Query* q = focused();
+                                      if (q->Active()) q->Post();
+                                    });
+                                  });
   post->setObjectName(QStringLiteral("PostRecordAction"));
   post->setShortcut(QKeySequence::Save);
-  QAction* refresh = edit->addAction(tr("&Refresh"), &window, [w, focused] {
-    widgets::RunGuarded(w, [&] {
-      db::Query* q = focused();
-      if (q->Active() && q->State() == db::DataSetState::dsBrowse) q->Refresh();
-    });
-  });
+  QAction* refresh =
+      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Refresh"), &window, [w, focused] {
+        widgets::RunGuarded(w, [&] {
+          db::Query* q = focused();
+          if (q->Active() && q->State() == db::DataSetState::dsBrowse) q->Refresh();
+        });
+      });
   refresh->setObjectName(QStringLiteral("RefreshAction"));
   refresh->setShortcut(QKeySequence::Refresh);
 
   // The column menus of the titles, reachable from the keyboard as well.
   QMenu* view = window.viewMenu();
-  for (auto [chooser, title] : {std::pair{addressColumns, tr("&Address columns")},
-                                std::pair{contactColumns, tr("&Contact columns")}}) {
+  for (auto [chooser, title] :
+       {std::pair{addressColumns, QCoreApplication::translate("RecordFormCommands", "&Address columns")},
+        std::pair{contactColumns, QCoreApplication::translate("RecordFormCommands", "&Contact columns")}}) {
     QMenu* sub = view->addMenu(title);
     QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, chooser] {
       sub->clear();
@@ -190,12 +202,14 @@ void installRecordFormCommands(TBVFormMain& window) {
     // A row never posted is only discarded; the general question fits it.
     if (!d.ZQuery2 || q.State() == db::DataSetState::dsInsert || q.CurrentRow() < 0) return {};
     QString name = addressName(d);
-    if (name.isEmpty()) name = tr("this address");
+    if (name.isEmpty()) name = QCoreApplication::translate("RecordFormCommands", "this address");
     const int n = d.ZQuery2->Active() ? d.ZQuery2->RecordCount() : 0;
-    if (n == 0) return tr("Delete %1?").arg(name);
+    if (n == 0) return QCoreApplication::translate("RecordFormCommands", "Delete %1?").arg(name);
     // Worded apart, so the English text reads right without a translation.
-    if (n == 1) return tr("Delete %1 and its contact?").arg(name);
-    return tr("Delete %1 and its %n contacts?", n).arg(name);
+    if (n == 1)
+      return QCoreApplication::translate("RecordFormCommands", "Delete %1 and its contact?").arg(name);
+    return QCoreApplication::translate("RecordFormCommands", "Delete %1 and its %n contacts?", nullptr, n)
+        .arg(name);
   });
 
   nameControls(window);
