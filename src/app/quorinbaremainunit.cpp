@@ -21,6 +21,7 @@
 #include "exchangecommands.h"
 #include "quorinbrmaindata.h"
 #include "servercommands.h"
+#include "recordformcommands.h"
 #include "ui_quorinbaremainunit.h"
 
 TBVFormMain* BVFormMain = nullptr;
@@ -170,6 +171,8 @@ void TBVFormMain::createMenus() {
   });
   about->setMenuRole(QAction::AboutRole);
   installServerCommands(*this);
+
+  installRecordFormCommands(*this);
 
   m_statusBar = new QStatusBar(this);
   m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));

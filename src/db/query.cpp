@@ -238,6 +238,9 @@ void Query::setMasterSource(DataSource* source) {
 
 Field* Query::addField(const FieldDef& def) {
   if (Active()) throw DatabaseError(QStringLiteral("Cannot add a field to an open dataset."));
+  if (!m_hiddenFields.empty()) {
+    throw DatabaseError(QStringLiteral("Persistent fields must be added before hidden ones."));
+  }
   m_defaultFields = false;
   m_fields.push_back(std::make_unique<Field>(this, def, static_cast<int>(m_fields.size())));
   return m_fields.back().get();
@@ -248,6 +251,43 @@ Field* Query::FindField(const QString& fieldName) const {
     if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
   }
   return nullptr;
+}
+
+Field* Query::addHiddenField(const FieldDef& def) {
+  if (Field* known = FindHiddenField(def.fieldName)) return known;
+  if (FindField(def.fieldName)) {
+    throw DatabaseError(QStringLiteral("Field %1 is already a persistent field.").arg(def.fieldName));
+  }
+  // Without persistent fields every column is a field already.
+  if (m_fields.empty() || m_defaultFields) {
+    throw DatabaseError(QStringLiteral("Hidden fields need persistent fields before them."));
+  }
+  auto field = std::make_unique<Field>(this, def, allFieldCount());
+  if (Active()) m_fieldColumns.push_back(resultColumnOf(*field));
+  m_hiddenFields.push_back(std::move(field));
+  return m_hiddenFields.back().get();
+}
+
+Field* Query::FindHiddenField(const QString& fieldName) const {
+  for (const auto& f : m_hiddenFields) {
+    if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
+  }
+  return nullptr;
+}
+
+Field* Query::FieldAt(int index) const {
+  if (index < 0) return nullptr;
+  const auto i = static_cast<std::size_t>(index);
+  if (i < m_fields.size()) return m_fields[i].get();
+  if (i - m_fields.size() < m_hiddenFields.size()) return m_hiddenFields[i - m_fields.size()].get();
+  return nullptr;
+}
+
+int Query::resultColumnOf(const Field& field) const {
+  const int column = m_layout.indexOf(field.FieldName());
+  if (column < 0)
+    throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(field.FieldName()));
+  return column;
 }
 
 Field* Query::FieldByName(const QString& fieldName) const {
@@ -361,12 +401,8 @@ void Query::Open() {
       m_defaultFields = true;
     }
     m_fieldColumns.clear();
-    for (const auto& f : m_fields) {
-      const int column = m_layout.indexOf(f->FieldName());
-      if (column < 0)
-        throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(f->FieldName()));
-      m_fieldColumns.push_back(column);
-    }
+    for (const auto& f : m_fields) m_fieldColumns.push_back(resultColumnOf(*f));
+    for (const auto& f : m_hiddenFields) m_fieldColumns.push_back(resultColumnOf(*f));
     if (isDetail()) {
       const Query* m = master();
       const Field* masterField = m ? m->FindField(m_masterFields) : nullptr;
@@ -658,7 +694,7 @@ QString Query::Plan() const {
 }
 
 QVariant Query::FieldValueAt(int row, int fieldIndex) const {
-  if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= FieldCount()) return {};
+  if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount()) return {};
   const int column = columnOfField(fieldIndex);
   const bool editing = (m_state == DataSetState::dsInsert && row == m_insertRow) ||
                        (m_state == DataSetState::dsEdit && row == m_current);
@@ -864,7 +900,9 @@ void Query::setFieldValue(int fieldIndex, const QVariant& value) {
   if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) {
     throw DatabaseError(QStringLiteral("The dataset is not in edit or insert mode."));
   }
-  const Field& f = *m_fields[static_cast<std::size_t>(fieldIndex)];
+  const Field* field = FieldAt(fieldIndex);
+  if (!field) throw DatabaseError(QStringLiteral("The dataset has no field %1.").arg(fieldIndex));
+  const Field& f = *field;
   QVariant v = value;
   if (!v.isNull() && f.Kind() == FieldKind::LargeInt) {
     const QString text = v.toString().trimmed();

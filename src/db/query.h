@@ -69,6 +69,15 @@ class Query : public QObject {
   int FieldCount() const { return static_cast<int>(m_fields.size()); }
   Field* FindField(const QString& fieldName) const;
   Field* FieldByName(const QString& fieldName) const;  // throws when missing
+  // A field over a result column that the persistent fields leave out: not
+  // among Fields() and not counted, so the dataset still exposes exactly its
+  // persistent fields, yet a form can read and set that column. It may be
+  // added while open (the column must then be in the result); its Index()
+  // follows the persistent fields'. Adding the same column again returns it.
+  Field* addHiddenField(const FieldDef& def);
+  Field* FindHiddenField(const QString& fieldName) const;
+  // A persistent or hidden field by its Index(); nullptr when there is none.
+  Field* FieldAt(int index) const;
 
   // Events
   Event BeforePost, AfterPost, BeforeDelete, AfterDelete, BeforeInsert, AfterInsert, AfterEdit, AfterCancel,
@@ -193,6 +202,8 @@ class Query : public QObject {
   // may have other rows now.
   void onMasterChanged(bool anyway);
   int columnOfField(int fieldIndex) const { return m_fieldColumns[static_cast<std::size_t>(fieldIndex)]; }
+  int allFieldCount() const { return static_cast<int>(m_fields.size() + m_hiddenFields.size()); }
+  int resultColumnOf(const Field& field) const;
   QVariantList currentValues() const;
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
@@ -247,6 +258,7 @@ class Query : public QObject {
   QString m_masterFields;
   QString m_linkedFields;
   std::vector<std::unique_ptr<Field>> m_fields;
+  std::vector<std::unique_ptr<Field>> m_hiddenFields;
   bool m_defaultFields = false;
 
   DataSetState m_state = DataSetState::dsInactive;
@@ -269,7 +281,7 @@ class Query : public QObject {
   QSet<QString> m_ownInserts;
 
   RowStore m_rows;
-  std::vector<int> m_fieldColumns;       // field index -> result column
+  std::vector<int> m_fieldColumns;       // field index (hidden ones too) -> result column
   std::vector<RowStore::RowId> m_shown;  // shown rows in order
   int m_linkedColumn = -1;
   // The master's value the shown detail rows were read for.

@@ -206,7 +206,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
 void DBGrid::deleteCurrentRecord() {
   db::Query* q = dataSet();
   if (!q || !q->Active() || q->CurrentRow() < 0) return;
-  if (!ConfirmDelete(this)) return;
+  if (!ConfirmDelete(this, q)) return;
   q->Delete();
 }
 

@@ -4,36 +4,12 @@
 #include <QRegularExpressionValidator>
 #include <QValidator>
 
+#include "characterlimit.h"
 #include "dbgridmodel.h"
 #include "exceptionrelay.h"
 #include "field.h"
 
 namespace widgets {
-
-namespace {
-
-// Limits a text to a number of characters. QLineEdit's own limit counts UTF-16
-// units: it would let only half as many emoji in as the column holds, and cut a
-// loaded value, possibly between the two halves of a character.
-class CharacterLimit : public QValidator {
- public:
-  CharacterLimit(qsizetype limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
-
-  State validate(QString& input, int& pos) const override {
-    Q_UNUSED(pos);
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-      // The second half of a pair belongs to the character counted before it.
-      if (!(input[i].isLowSurrogate() && i > 0 && input[i - 1].isHighSurrogate())) ++characters;
-    }
-    return characters <= m_limit ? Acceptable : Invalid;
-  }
-
- private:
-  qsizetype m_limit;
-};
-
-}  // namespace
 
 QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {

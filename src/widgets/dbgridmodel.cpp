@@ -59,6 +59,8 @@ void DBGridModel::layoutColumns(QList<DBGridColumn>& shown, std::vector<int>& fi
   fieldIndexes.clear();
   for (const DBGridColumn& c : shown) {
     const db::Field* f = q ? q->FindField(c.fieldName) : nullptr;
+    // A column the stored fields leave out may still be shown on request.
+    if (!f && q) f = q->FindHiddenField(c.fieldName);
     fieldIndexes.push_back(f ? f->Index() : -1);
   }
 }
@@ -169,9 +171,7 @@ DBGridModel::RecordMark DBGridModel::markOf(int row) const {
 db::Field* DBGridModel::fieldOf(int column) const {
   const db::Query* q = dataSet();
   if (!q || column < 0 || column >= static_cast<int>(m_fieldIndexes.size())) return nullptr;
-  const int i = m_fieldIndexes[static_cast<std::size_t>(column)];
-  if (i < 0 || i >= q->FieldCount()) return nullptr;
-  return q->Fields()[static_cast<std::size_t>(i)].get();
+  return q->FieldAt(m_fieldIndexes[static_cast<std::size_t>(column)]);
 }
 
 int DBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }

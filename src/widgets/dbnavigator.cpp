@@ -142,7 +142,7 @@ void DBNavigator::BtnClick(NavigateBtn which) {
       q->Insert();
       break;
     case nbDelete:
-      if (ConfirmDelete(this)) q->Delete();
+      if (ConfirmDelete(this, q)) q->Delete();
       break;
     case nbEdit:
       q->Edit();

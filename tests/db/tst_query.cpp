@@ -22,6 +22,7 @@ class TestQuery : public QObject {
   void bookmarkFindsItsRowAfterOthersWent();
   void bookmarkOfARemovedRowIsNotFound();
   void postAndDeleteAreSingleStatements();
+  void hiddenFieldReachesALeftOutColumn();
   void detailFollowsItsMaster();
   void leavingANewRowLandsOnTheRowAimedAt();
   void ownNewRowIsShownOnceWhenReadingOn();
@@ -137,6 +138,40 @@ void TestQuery::bookmarkOfARemovedRowIsNotFound() {
   } catch (const db::DatabaseError& e) {
     QCOMPARE(e.message(), QStringLiteral("Bookmark was not found"));
   }
+}
+
+void TestQuery::hiddenFieldReachesALeftOutColumn() {
+  m_connection.ExecuteDirect(QStringLiteral("DELETE FROM SMALL"));
+  m_connection.ExecuteDirect(QStringLiteral("INSERT INTO SMALL VALUES (10, 'ten', 77)"));
+  Query q;
+  q.setConnection(&m_connection);
+  q.setSQL(QStringLiteral("SELECT * FROM SMALL"));
+  q.addField({QStringLiteral("QID"), QStringLiteral("ID"), db::FieldKind::LargeInt, 0, true});
+  q.addField({QStringLiteral("QNAME"), QStringLiteral("NAME"), db::FieldKind::String, 80, false});
+  q.Open();
+  // Added while open, and still not exposed among the fields.
+  db::Field* hidden = q.addHiddenField(
+      {QStringLiteral("QHIDDEN"), QStringLiteral("HIDDEN"), db::FieldKind::LargeInt, 0, false});
+  QCOMPARE(q.FieldCount(), 2);
+  QVERIFY(!q.FindField(QStringLiteral("HIDDEN")));
+  QCOMPARE(q.FindHiddenField(QStringLiteral("hidden")), hidden);
+  QCOMPARE(q.FieldAt(hidden->Index()), hidden);
+  QCOMPARE(hidden->AsLargeInt(), 77);
+
+  q.Edit();
+  hidden->setValue(78);
+  q.Post();
+  QCOMPARE(q.StatementsSent(), 1);
+  QCOMPARE(
+      m_other.SelectRows(QStringLiteral("SELECT HIDDEN FROM SMALL WHERE ID = 10")).value(0).value(0).toInt(),
+      78);
+  // Opened again, the hidden field finds its column anew.
+  q.Close();
+  q.Open();
+  QCOMPARE(hidden->AsLargeInt(), 78);
+  QVERIFY_THROWS_EXCEPTION(
+      db::DatabaseError,
+      q.addHiddenField({QStringLiteral("QNONE"), QStringLiteral("NONE"), db::FieldKind::LargeInt, 0, false}));
 }
 
 void TestQuery::postAndDeleteAreSingleStatements() {
