@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <stdexcept>
 #include <utility>
 
 #include "globalroutines.h"
 #include "messagesink.h"
 #include "restorejournal.h"
+#include "schemaupgrade.h"
 #include "settings.h"
 #include "sqlscripts.h"
 
@@ -259,6 +261,12 @@ void TQuorinBRDataModule::createComponents() {
   ZQuery2->setMasterFields(u"ADRESSID"_s);
   ZQuery2->setLinkedFields(u"ADRESSID"_s);
 
+  // Every attach brings the database up to this build's schema steps, except
+  // while the creation scripts build it: the steps need its tables.
+  ZConnectionMain->AfterConnect = [this](db::Connection& connection) {
+    if (!m_buildingDatabase) data::upgradeSchema(connection);
+  };
+
   ZQuery1->AfterPost = [this](db::Query& q) { ZQuery1AfterPost(q); };
   ZQuery1->BeforeDelete = [this](db::Query& q) { ZQuery1BeforeDelete(q); };
   ZQuery2->AfterInsert = [this](db::Query& q) { ZQuery2AfterInsert(q); };
@@ -353,6 +361,8 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   const QString underConstruction = databaseUnderConstruction(database);
   BuildingDatabase building(ZConn, database, underConstruction);
 
+  m_buildingDatabase = true;
+  const auto built = qScopeGuard([this] { m_buildingDatabase = false; });
   ZConn.Properties().clear();
   ZConn.Properties().append(creationEntry(ZConn));
   ZConn.Connect();
@@ -365,6 +375,9 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // Each trigger body holds a ";", so triggers are separated by empty lines.
   runScript(*ZSQLProcessor1, ZConn, StrHolder2->Strings(), db::DelimiterType::dtEmptyLine);
   ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
+  // The new database gets its schema steps before it gets its final name.
+  m_buildingDatabase = false;
+  ZConn.Connect();
   building.finish();
 
   if (QFileInfo(ZConn.Database()).isFile()) {

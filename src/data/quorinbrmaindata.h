@@ -74,6 +74,7 @@ class TQuorinBRDataModule : public QObject {
   void createComponents();
 
   QString m_applicationFolder;  // empty: the executable's folder
+  bool m_buildingDatabase = false;
 };
 
 // The one data module of the program. It refers to the data module from the

@@ -107,6 +107,19 @@ void Connection::Connect() {
   Handle<Firebird::IAttachment> attachment(
       m_client->dispatcher()->attachDatabase(&st, connectionString().constData(), length, buffer));
   m_attachment = std::move(attachment);
+  if (AfterConnect) {
+    try {
+      AfterConnect(*this);
+    } catch (...) {
+      // A database the program must not work on stays closed.
+      try {
+        Disconnect();
+      } catch (...) {
+        m_attachment.reset();
+      }
+      throw;
+    }
+  }
   emit afterConnect();
 }
 

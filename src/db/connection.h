@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include "clientlibrary.h"
 
@@ -65,7 +66,10 @@ class Connection : public QObject {
   const QStringList& Properties() const { return m_properties; }
 
   // Loads the client when needed and attaches; does nothing when connected.
+  // AfterConnect then runs on the new attachment; when it throws, the
+  // connection detaches again and Connect raises that error.
   void Connect();
+  std::function<void(Connection&)> AfterConnect;
   // Commits the work pending with AutoCommit off, closes every dataset on this
   // connection, then detaches; does nothing when closed. When that commit
   // fails, the error is raised and nothing else happens: the connection stays
