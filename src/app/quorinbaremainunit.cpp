@@ -18,6 +18,7 @@
 #include "dbnavigator.h"
 #include "errorbox.h"
 #include "exceptionrelay.h"
+#include "findcommands.h"
 #include "quorinbrmaindata.h"
 #include "ui_quorinbaremainunit.h"
 
@@ -91,6 +92,8 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   applyDesignFonts();
   linkDataSources();
   createMenus();
+  // Before the datasets open, so a saved sort order applies from the start.
+  installFindCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,
