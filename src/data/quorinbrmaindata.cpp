@@ -261,8 +261,9 @@ void TQuorinBRDataModule::createComponents() {
   ZQuery2->setMasterFields(u"ADRESSID"_s);
   ZQuery2->setLinkedFields(u"ADRESSID"_s);
 
-  // Every attach brings the database up to this build's schema steps, except
-  // while the creation scripts build it: the steps need its tables.
+  // Every attach brings the database up to this build's schema steps, a new
+  // one on its first open after the scripts; not while the scripts build it,
+  // as the steps need its tables.
   ZConnectionMain->AfterConnect = [this](db::Connection& connection) {
     if (!m_buildingDatabase) data::upgradeSchema(connection);
   };
@@ -375,9 +376,6 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // Each trigger body holds a ";", so triggers are separated by empty lines.
   runScript(*ZSQLProcessor1, ZConn, StrHolder2->Strings(), db::DelimiterType::dtEmptyLine);
   ZSQLProcessor1->setDelimiterType(db::DelimiterType::dtDefault);
-  // The new database gets its schema steps before it gets its final name.
-  m_buildingDatabase = false;
-  ZConn.Connect();
   building.finish();
 
   if (QFileInfo(ZConn.Database()).isFile()) {

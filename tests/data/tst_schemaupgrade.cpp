@@ -78,7 +78,7 @@ class TestSchemaUpgrade : public QObject {
 
   void anOlderDatabaseGetsTheStepsOnItsFirstConnect();
   void aSecondConnectChangesNothing();
-  void aNewDatabaseHasTheStepsBeforeItsFirstOpen();
+  void aNewDatabaseGetsTheStepsOnItsFirstOpen();
   void anUnknownStepIsRefusedAndTheConnectionStaysClosed();
   void aStepFindsItsIndexPresent();
   void aFailingStepLeavesTheDatabaseAsBeforeIt();
@@ -144,18 +144,17 @@ void TestSchemaUpgrade::aSecondConnectChangesNothing() {
   QCOMPARE(data::upgradeSchema(m), QList<int>{});
 }
 
-void TestSchemaUpgrade::aNewDatabaseHasTheStepsBeforeItsFirstOpen() {
+void TestSchemaUpgrade::aNewDatabaseGetsTheStepsOnItsFirstOpen() {
   const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"fresh"_s));
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule module(folder);
-    QCOMPARE(created.texts().size(), 1);
-  }
-  db::Connection c;
-  testsupport::configure(c, testsupport::databaseIn(folder), false);
-  c.Connect();
-  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{1});
-  QCOMPARE(presentIndexes(c, indexesOfStep1()), indexesOfStep1());
+  testsupport::MessageRecorder created;
+  TQuorinBRDataModule module(folder);
+  QCOMPARE(created.texts().size(), 1);
+  db::Connection& m = *module.ZConnectionMain;
+  m.Connect();
+  QCOMPARE(data::appliedSchemaSteps(m), QList<int>{1});
+  QCOMPARE(presentIndexes(m, indexesOfStep1()), indexesOfStep1());
+  module.ZQuery1->Open();
+  QCOMPARE(module.ZQuery1->RecordCount(), 43);
 }
 
 void TestSchemaUpgrade::anUnknownStepIsRefusedAndTheConnectionStaysClosed() {
