@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption onlyOption(
       QStringLiteral("only"),
       QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
-                     "post-contact, insert, step, peak."),
+                     "post-contact, insert, step, peak, find, sort, cancel, latency."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
     const auto userAction = [](const QString& name) -> Run {
       return [name](const bench::Context& c, bench::Harness& h) { bench::runUserAction(name, c, h); };
     };
+    const auto findAndSort = [](const QString& name) -> Run {
+      return [name](const bench::Context& c, bench::Harness& h) { bench::runFindAndSort(name, c, h); };
+    };
     const std::vector<std::pair<QString, Run>> all = {
         {QStringLiteral("fetch"), bench::runFullFetch},
         {QStringLiteral("memory"), bench::runMemory},
@@ -111,6 +114,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("insert"), userAction(QStringLiteral("insert"))},
         {QStringLiteral("step"), userAction(QStringLiteral("step"))},
         {QStringLiteral("peak"), bench::runPeakMemory},
+        {QStringLiteral("find"), findAndSort(QStringLiteral("find"))},
+        {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
+        {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},
+        {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

@@ -34,6 +34,8 @@ void runLaunch(const Context& context, Harness& harness);
 // `name`: post-last, post-contact, insert or step.
 void runUserAction(const QString& name, const Context& context, Harness& harness);
 void runPeakMemory(const Context& context, Harness& harness);
+// Find and sort; `name`: find, sort, cancel or latency. Needs an application object.
+void runFindAndSort(const QString& name, const Context& context, Harness& harness);
 
 // A measurement that needs a process of its own (memory, a start); prints its
 // result on standard output and returns the exit code. `argument` is a
