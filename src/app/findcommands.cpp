@@ -179,6 +179,8 @@ void FindCommands::reload(bool keepPlace) {
       }
     }
   });
+  // The current address stays in sight, also when it came back far down.
+  m_window.DBGrid1->scrollTo(m_window.DBGrid1->currentIndex());
   emit searchFinished();
 }
 

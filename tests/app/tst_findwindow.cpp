@@ -141,6 +141,17 @@ void TestFindWindow::typingFiltersAndEscapeBringsEveryAddressBack() {
   QTRY_VERIFY(model->rowCount() >= 6);
   QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
   QTRY_COMPARE(recordText(), u"Record 6 of 43"_s);
+
+  // Sorted, Müller comes back far down the list, and in sight.
+  clickTitle(m_window->DBGrid1, u"SURNAME"_s);
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  find()->findBar()->field()->insert(u"mül"_s);
+  QVERIFY(finished.wait());
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_Escape);
+  QTRY_COMPARE(recordText(), u"Record 27 of 43"_s);
+  widgets::DBGrid* grid = m_window->DBGrid1;
+  QCOMPARE(grid->currentIndex().row(), 26);
+  QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
 }
 
 void TestFindWindow::eachKeystrokeReplacesTheSearch() {
