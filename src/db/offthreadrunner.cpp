@@ -34,6 +34,9 @@ void OffThreadRunner::run(const std::function<void()>& work) {
   thread->start();
   // The thread may end before the loop starts; the queued quit still comes.
   loop.exec();
+  // The loop also ends when the application quits: the statement is stopped
+  // rather than waited for.
+  if (thread->isRunning()) cancel();
   thread->wait();
   m_running = false;
   const bool cancelled = m_cancelled;
