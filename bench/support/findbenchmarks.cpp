@@ -60,7 +60,7 @@ void readFirstScreen(db::Query& q) {
 }
 
 void apply(db::Query& q, const QString& text, data::MatchMode mode, const QString& order) {
-  data::applyAddressFilter(q, data::addressFilter(text, mode));
+  data::applyAddressFilter(q, data::addressFilter(text, mode, *q.Connection()));
   q.setOrder(order);
   q.Requery();
 }

@@ -161,7 +161,8 @@ void FindCommands::reload(bool keepPlace) {
       m_reloadWanted = false;
       const bool keepPlace = m_keepPlace;
       const data::AddressFilter filter =
-          data::addressFilter(m_text, m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith);
+          data::addressFilter(m_text, m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith,
+                              *QuorinBRDataModule->ZConnectionMain);
       db::Query& q = addresses();
       data::applyAddressFilter(q, filter);
       q.setOrder(m_addressOrder);

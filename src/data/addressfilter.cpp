@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "connection.h"
 #include "query.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,36 @@ AddressFilter addressFilter(const QString& text, MatchMode mode) {
     filter.condition = parts.join(u" OR "_s);
   }
   return filter;
+}
+
+AddressFilter addressFilter(const QString& text, MatchMode mode, db::Connection& connection,
+                            int contactLimit) {
+  AddressFilter filter = addressFilter(text, mode);
+  if (mode != MatchMode::StartsWith || filter.isEmpty()) return filter;
+  const QVariant value = filter.params.constLast();
+  const QList<QVariantList> rows = connection.SelectRows(
+      u"SELECT C.ADRESSID FROM CONTACT C WHERE "_s + folded(u"C.CONTENT1"_s) +
+          u" STARTING WITH CAST(? AS VARCHAR(%1) CHARACTER SET UTF8) ROWS %2"_s.arg(maxSearchLength)
+              .arg(contactLimit * 4 + 1),
+      {value});
+  QList<qint64> ids;
+  for (const QVariantList& row : rows) {
+    if (!row.value(0).isNull() && !ids.contains(row.value(0).toLongLong())) ids << row.value(0).toLongLong();
+  }
+  if (ids.size() > contactLimit || rows.size() > contactLimit * 4) return filter;
+  AddressFilter direct;
+  QStringList parts;
+  for (const char* column : {"FORENAME", "SURNAME", "COMPANY", "CITY", "POSTCODE"}) {
+    parts << folded(QLatin1String(column)) +
+                 u" STARTING WITH CAST(? AS VARCHAR(%1) CHARACTER SET UTF8)"_s.arg(maxSearchLength);
+    direct.params << value;
+  }
+  if (!ids.isEmpty()) {
+    parts << u"ADRESSID IN ("_s + QStringList(ids.size(), u"?"_s).join(u", "_s) + u')';
+    for (qint64 id : std::as_const(ids)) direct.params << QVariant::fromValue(id);
+  }
+  direct.condition = parts.join(u" OR "_s);
+  return direct;
 }
 
 void applyAddressFilter(db::Query& addresses, const AddressFilter& filter) {

@@ -5,8 +5,9 @@
 #include <Qt>
 
 namespace db {
+class Connection;
 class Query;
-}
+}  // namespace db
 
 namespace data {
 
@@ -32,6 +33,13 @@ struct AddressFilter {
 // an index and checks the addresses in order, so the first ones arrive as soon
 // as they are found.
 AddressFilter addressFilter(const QString& text, MatchMode mode);
+// The same, for "starts with" faster on the connection's database: the few
+// addresses that match through a contact are looked up first, so the search
+// is one condition the server answers from the address indexes together,
+// rows in table order with nothing to sort. With more than `contactLimit`
+// such addresses it is the filter above.
+AddressFilter addressFilter(const QString& text, MatchMode mode, db::Connection& connection,
+                            int contactLimit = 1000);
 
 // Sets `filter` on the address dataset, replacing any earlier one; it applies
 // from the dataset's next open or re-read.

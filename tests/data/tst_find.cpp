@@ -72,12 +72,14 @@ class TestFind : public QObject {
   void addSortNames();
   db::Query& q() { return *m_module->ZQuery1; }
   void applyFilter(const QString& text, data::MatchMode mode) {
-    data::applyAddressFilter(q(), data::addressFilter(text, mode));
+    data::applyAddressFilter(q(),
+                             data::addressFilter(text, mode, *m_module->ZConnectionMain, m_contactLimit));
     q().Requery();
   }
 
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<TQuorinBRDataModule> m_module;
+  int m_contactLimit = 1000;
 };
 
 void TestFind::initTestCase() {
@@ -99,6 +101,7 @@ void TestFind::init() {
 }
 
 void TestFind::cleanup() {
+  m_contactLimit = 1000;
   m_module.reset();
   m_dir.reset();
 }
@@ -107,6 +110,9 @@ void TestFind::matchingRules_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("contains");
   QTest::addColumn<QList<qint64>>("expected");
+  // Many addresses matching through contacts take the other way to the same rows.
+  QTest::newRow("phone of a contact, many")
+      << u"+49 170"_s << false << QList<qint64>{105, 119, 125, 130, 139};
   QTest::newRow("lower case with umlaut") << u"mül"_s << false << QList<qint64>{106};
   QTest::newRow("upper case with umlaut") << u"MÜL"_s << false << QList<qint64>{106};
   QTest::newRow("capitalised") << u"Mül"_s << false << QList<qint64>{106};
@@ -131,6 +137,7 @@ void TestFind::matchingRules() {
   QFETCH(QString, text);
   QFETCH(bool, contains);
   QFETCH(QList<qint64>, expected);
+  if (QByteArray(QTest::currentDataTag()).endsWith("many")) m_contactLimit = 2;
   applyFilter(text, contains ? data::MatchMode::Contains : data::MatchMode::StartsWith);
   QList<qint64> ids = shownIds(q(), m_module->ZQuery1ADRESSID);
   std::sort(ids.begin(), ids.end());
@@ -187,8 +194,16 @@ void TestFind::startsWithAndSortAreServedByIndexes() {
                             "ADRESS_POSTCODE_CI"}) {
     QVERIFY2(plan.contains(QLatin1String(index)), qPrintable(plan));
   }
-  QVERIFY2(plan.contains(u"CONTACT_CONTENT1_CI"_s), qPrintable(plan));
   QVERIFY2(!plan.contains(u"NATURAL"_s), qPrintable(plan));
+  // Through a contact too, found first by its own index.
+  applyFilter(u"felix.mue"_s, data::MatchMode::StartsWith);
+  QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(q().Plan()));
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+  m_contactLimit = 0;
+  applyFilter(u"felix.mue"_s, data::MatchMode::StartsWith);
+  QVERIFY2(q().Plan().contains(u"CONTACT_CONTENT1_CI"_s), qPrintable(q().Plan()));
+  QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(q().Plan()));
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
   data::applyAddressFilter(q(), {});
   q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
   q().Requery();
