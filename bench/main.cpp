@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption onlyOption(
       QStringLiteral("only"),
       QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
-                     "post-contact, insert, step, peak, export, import, export-memory."),
+                     "post-contact, insert, step, peak, export, import, export-memory, find, sort, cancel, "
+                     "latency."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     const auto userAction = [](const QString& name) -> Run {
       return [name](const bench::Context& c, bench::Harness& h) { bench::runUserAction(name, c, h); };
     };
+    const auto findAndSort = [](const QString& name) -> Run {
+      return [name](const bench::Context& c, bench::Harness& h) { bench::runFindAndSort(name, c, h); };
+    };
     const std::vector<std::pair<QString, Run>> all = {
         {QStringLiteral("fetch"), bench::runFullFetch},
         {QStringLiteral("memory"), bench::runMemory},
@@ -114,6 +118,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("export"), bench::runExport},
         {QStringLiteral("import"), bench::runImport},
         {QStringLiteral("export-memory"), bench::runExportMemory},
+        {QStringLiteral("find"), findAndSort(QStringLiteral("find"))},
+        {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
+        {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},
+        {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

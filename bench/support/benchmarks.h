@@ -34,6 +34,8 @@ void runLaunch(const Context& context, Harness& harness);
 // `name`: post-last, post-contact, insert or step.
 void runUserAction(const QString& name, const Context& context, Harness& harness);
 void runPeakMemory(const Context& context, Harness& harness);
+// Find and sort; `name`: find, sort, cancel or latency. Needs an application object.
+void runFindAndSort(const QString& name, const Context& context, Harness& harness);
 
 // Import and export: vCard export against the datasets' full fetch, import
 // against the generator's prepared inserts, and the export's resident growth.

@@ -19,9 +19,10 @@
 #include "errorbox.h"
 #include "exceptionrelay.h"
 #include "exchangecommands.h"
+#include "findcommands.h"
 #include "quorinbrmaindata.h"
-#include "servercommands.h"
 #include "recordformcommands.h"
+#include "servercommands.h"
 #include "ui_quorinbaremainunit.h"
 
 TBVFormMain* BVFormMain = nullptr;
@@ -95,6 +96,8 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   linkDataSources();
   createMenus();
   installExchangeCommands(*this);
+  // Before the datasets open, so a saved sort order applies from the start.
+  installFindCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,

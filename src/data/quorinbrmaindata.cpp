@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <stdexcept>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "loginprompt.h"
 #include "messagesink.h"
 #include "restorejournal.h"
+#include "schemaupgrade.h"
 #include "settings.h"
 #include "sqlscripts.h"
 
@@ -265,6 +267,13 @@ void TQuorinBRDataModule::createComponents() {
   ZQuery2->setMasterFields(u"ADRESSID"_s);
   ZQuery2->setLinkedFields(u"ADRESSID"_s);
 
+  // Every attach brings the database up to this build's schema steps, a new
+  // one on its first open after the scripts; not while the scripts build it,
+  // as the steps need its tables.
+  ZConnectionMain->AfterConnect = [this](db::Connection& connection) {
+    if (!m_buildingDatabase) data::upgradeSchema(connection);
+  };
+
   ZQuery1->AfterPost = [this](db::Query& q) { ZQuery1AfterPost(q); };
   ZQuery1->BeforeDelete = [this](db::Query& q) { ZQuery1BeforeDelete(q); };
   ZQuery2->AfterInsert = [this](db::Query& q) { ZQuery2AfterInsert(q); };
@@ -466,6 +475,8 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   const QString underConstruction = databaseUnderConstruction(database);
   BuildingDatabase building(ZConn, database, underConstruction);
 
+  m_buildingDatabase = true;
+  const auto built = qScopeGuard([this] { m_buildingDatabase = false; });
   ZConn.Properties().clear();
   ZConn.Properties().append(creationEntry(ZConn));
   ZConn.Connect();

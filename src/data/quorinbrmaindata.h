@@ -80,6 +80,7 @@ class TQuorinBRDataModule : public QObject {
   bool createServerDatabase(db::Connection& ZConn);
 
   QString m_applicationFolder;  // empty: the executable's folder
+  bool m_buildingDatabase = false;
 };
 
 // The one data module of the program. It refers to the data module from the

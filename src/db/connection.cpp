@@ -117,6 +117,19 @@ void Connection::Connect() {
     }
   }
   m_attachment = std::move(attachment);
+  if (AfterConnect) {
+    try {
+      AfterConnect(*this);
+    } catch (...) {
+      // A database the program must not work on stays closed.
+      try {
+        Disconnect();
+      } catch (...) {
+        m_attachment.reset();
+      }
+      throw;
+    }
+  }
   emit afterConnect();
 }
 

@@ -71,7 +71,10 @@ class Connection : public QObject {
   std::function<bool(QString& user, QString& password)> OnLogin;
 
   // Loads the client when needed and attaches; does nothing when connected.
+  // AfterConnect then runs on the new attachment; when it throws, the
+  // connection detaches again and Connect raises that error.
   void Connect();
+  std::function<void(Connection&)> AfterConnect;
   // Commits the work pending with AutoCommit off, closes every dataset on this
   // connection, then detaches; does nothing when closed. When that commit
   // fails, the error is raised and nothing else happens: the connection stays

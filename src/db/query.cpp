@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "connection.h"
@@ -14,6 +15,8 @@ namespace {
 // Rows read at once when a caller needs "a few more".
 constexpr int kFetchBatch = 256;
 constexpr int kFirstReadAhead = 32;
+// Rows a re-read through a runner reads before it returns: a first screen.
+constexpr int kFirstScreen = 50;
 constexpr int kMaxReadAhead = 1 << 16;
 
 QString quoted(const QString& identifier) {
@@ -299,6 +302,7 @@ Field* Query::FieldByName(const QString& fieldName) const {
 Query* Query::master() const { return m_masterSource ? m_masterSource->DataSet() : nullptr; }
 
 void Query::requireActive() const {
+  if (m_busy) throw DatabaseError(QStringLiteral("The dataset is still reading its rows."));
   if (!Active()) throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset."));
 }
 
@@ -323,6 +327,7 @@ void Query::prepareStatement() {
   };
   prepare(readSql());
   m_linkedColumn = -1;
+  if (!isDetail() && selectSql() != readSql()) prepare(selectSql());
   if (isDetail()) {
     m_linkedColumn = m_layout.indexOf(m_linkedFields);
     if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
@@ -338,10 +343,38 @@ void Query::prepareStatement() {
     // whole run. As a derived table the query keeps its columns, and the
     // statement still names their table, while the server pushes the
     // condition down to the index on the linked column.
-    prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2 = ?").arg(readSql(), quoted(linked.name)));
+    prepare(selectSql());
     m_linkedColumn = m_layout.indexOf(m_linkedFields);
   }
   m_buffer.assign(m_layout.bufferLength(), 0);
+}
+
+QString Query::selectSql(bool ordered) const {
+  QStringList conditions;
+  if (isDetail()) conditions.append(quoted(m_linkedFields.trimmed().toUpper()) + QStringLiteral(" = ?"));
+  if (!m_filter.isEmpty()) conditions.append(QLatin1Char('(') + m_filter + QLatin1Char(')'));
+  const bool order = ordered && !m_order.isEmpty();
+  if (conditions.isEmpty() && !order && m_keysSql.isEmpty()) return readSql();
+  // Derived tables keep the columns' names and tables, so rows stay writable.
+  QString sql =
+      m_keysSql.isEmpty()
+          ? QStringLiteral("SELECT * FROM (\n%1\n)").arg(readSql())
+          : QStringLiteral("SELECT Q.* FROM (\n%1\n) M (FOUND_KEY) JOIN (\n%2\n) Q ON Q.%3 = M.FOUND_KEY")
+                .arg(m_keysSql, readSql(), quoted(m_keysColumn));
+  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+  if (order) sql += QStringLiteral(" ORDER BY ") + m_order;
+  return sql;
+}
+
+void Query::setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params) {
+  m_keysColumn = column.trimmed().toUpper();
+  m_keysSql = keysSql;
+  m_keysParams = params;
+}
+
+void Query::setFilter(const QString& condition, const QVariantList& params) {
+  m_filter = condition;
+  m_filterParams = params;
 }
 
 void Query::openCursor() {
@@ -352,7 +385,8 @@ void Query::openCursor() {
   m_readAhead = kFirstReadAhead;
   m_rowsFromCursor = 0;
   m_ownInserts.clear();
-  QVariantList params;
+  // In the order of their markers in the statement.
+  QVariantList params = m_keysParams;
   if (isDetail()) {
     m_linkKey = masterKey();
     if (!m_linkKey) {
@@ -362,6 +396,7 @@ void Query::openCursor() {
     }
     params.append(QVariant::fromValue<qint64>(*m_linkKey));
   }
+  params.append(m_filterParams);
   if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
   InputMessage input(client, params);
   m_cursor.reset(m_statement->openCursor(&st, m_readTransaction.get(), input.metadata(), input.buffer(),
@@ -510,26 +545,41 @@ void Query::Close() {
   fire(AfterClose);
 }
 
-void Query::Refresh() {
+void Query::Refresh() { reread(true); }
+
+void Query::Requery() { reread(false); }
+
+void Query::reread(bool keepPlace) {
   requireActive();
   requireBrowse("refresh");
   checkDetailsBrowseMode();
-  const Bookmark bookmark = GetBookmark();
-  const int oldRow = m_current;
+  const Bookmark bookmark = keepPlace ? GetBookmark() : Bookmark{};
+  const int oldRow = keepPlace ? m_current : -1;
   {
     // The re-read is one change for the controls, however many rows it takes,
     // and they hear of it however it ends: a failed re-read leaves no rows.
     const ControlsResumed resume(*this);
     m_pendingNotice = true;
     closeCursor();
+    // Prepared anew: the filter or the order may have changed.
+    m_statement.reset();
     m_rows = RowStore(m_rows.kinds());
     m_shown.clear();
     m_rowsFetched = 0;
     m_current = -1;
     m_bof = m_eof = true;
     try {
-      openCursor();
-      fetch(isDetail() ? kFirstReadAhead : 1);
+      auto work = [this] {
+        openCursor();
+        fetch(isDetail() ? kFirstReadAhead : (m_refreshRunner ? kFirstScreen : 1));
+      };
+      if (m_refreshRunner) {
+        m_busy = true;
+        const auto idle = qScopeGuard([this] { m_busy = false; });
+        m_refreshRunner(work);
+      } else {
+        work();
+      }
     } catch (...) {
       // No half-read result stays behind for a later read to go on with.
       closeCursor();
@@ -657,10 +707,12 @@ bool Query::ensureRow(int row) {
 }
 
 int Query::RowCount() const {
+  // While rows are read elsewhere, none is shown.
+  if (m_busy) return 0;
   return static_cast<int>(m_shown.size()) + (m_state == DataSetState::dsInsert ? 1 : 0);
 }
 
-bool Query::CanFetchMore() const { return Active() && !m_fetchedAll; }
+bool Query::CanFetchMore() const { return Active() && !m_busy && !m_fetchedAll; }
 
 void Query::FetchMore(int rows) { fetch(std::max(rows, 1)); }
 
@@ -694,7 +746,8 @@ QString Query::Plan() const {
 }
 
 QVariant Query::FieldValueAt(int row, int fieldIndex) const {
-  if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount()) return {};
+  if (!Active() || m_busy || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount())
+    return {};
   const int column = columnOfField(fieldIndex);
   const bool editing = (m_state == DataSetState::dsInsert && row == m_insertRow) ||
                        (m_state == DataSetState::dsEdit && row == m_current);

@@ -61,6 +61,34 @@ class Query : public QObject {
   void setMasterFields(const QString& names) { m_masterFields = names; }
   QString LinkedFields() const { return m_linkedFields; }
   void setLinkedFields(const QString& names) { m_linkedFields = names; }
+  // Narrows and orders the rows shown without touching SQL: Filter is a
+  // condition on the result's columns with a ? for each of FilterParams, Order
+  // an ORDER BY list; empty for none. Both apply from the next Open or
+  // Refresh, to the query as a derived table, so the server uses its indexes
+  // and rows are still read lazily. Reading a posted row again ignores them:
+  // a row just posted stays shown until the next Refresh.
+  QString Filter() const { return m_filter; }
+  QVariantList FilterParams() const { return m_filterParams; }
+  void setFilter(const QString& condition, const QVariantList& params = {});
+  // Or, served by the indexes the keys' own SELECT uses: only the rows whose
+  // `column` is among the values `keysSql` (one column, a ? for each of
+  // `params`) returns. The server reads the keys first and each row by its
+  // key, so a condition over several tables needs no scan of this one.
+  void setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params = {});
+  QString KeyFilter() const { return m_keysSql; }
+  // The statement of the rows shown, filtered, without their order: for
+  // counting them.
+  QString FilteredSQL() const { return selectSql(false); }
+  QVariantList FilteredParams() const { return m_keysParams + m_filterParams; }
+  QString Order() const { return m_order; }
+  void setOrder(const QString& orderBy) { m_order = orderBy; }
+  // Runs the server's part of a Refresh (running the statement and reading
+  // the first rows), which a filter or an order can make long. The runner
+  // may run it on another thread while the caller's events go on; meanwhile
+  // the dataset is Busy: it shows no rows and refuses every operation.
+  using Runner = std::function<void(const std::function<void()>& work)>;
+  void setRefreshRunner(Runner runner) { m_refreshRunner = std::move(runner); }
+  bool Busy() const { return m_busy; }
 
   // Persistent fields; only these are exposed, in index order. Without any,
   // Open makes one for each result column.
@@ -88,6 +116,9 @@ class Query : public QObject {
   void Close();
   bool Active() const { return m_state != DataSetState::dsInactive; }
   void Refresh();
+  // Reads the rows again and stands on the first, as opening does: after a
+  // new filter or order, where looking for the old row could read them all.
+  void Requery();
   // Reads the current row again and stays on it. Only that row is read, by its
   // key; a detail reads the few rows of its master row again. Throws "Bookmark
   // was not found" when the row is gone, which it then no longer shows.
@@ -181,9 +212,13 @@ class Query : public QObject {
   struct TableInfo;
 
   void requireActive() const;
+  void reread(bool keepPlace);
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;
+  // The statement rows are read with: the query itself, or as a derived table
+  // under the link to the master, the filter and the order.
+  QString selectSql(bool ordered = true) const;
   // Prepares the statement and learns its columns; a detail's is the query
   // restricted to one value of its linked column.
   void prepareStatement();
@@ -257,6 +292,14 @@ class Query : public QObject {
   QList<QPointer<DataSource>> m_dataSources;
   QString m_masterFields;
   QString m_linkedFields;
+  QString m_filter;
+  QVariantList m_filterParams;
+  QString m_order;
+  QString m_keysColumn;
+  QString m_keysSql;
+  QVariantList m_keysParams;
+  Runner m_refreshRunner;
+  bool m_busy = false;
   std::vector<std::unique_ptr<Field>> m_fields;
   std::vector<std::unique_ptr<Field>> m_hiddenFields;
   bool m_defaultFields = false;

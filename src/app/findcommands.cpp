@@ -1,0 +1,229 @@
+#include "findcommands.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "addressfilter.h"
+#include "backgroundcount.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "exceptionrelay.h"
+#include "findbar.h"
+#include "gridsorter.h"
+#include "offthreadrunner.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+namespace {
+
+db::Query& addresses() { return *QuorinBRDataModule->ZQuery1; }
+db::Query& contacts() { return *QuorinBRDataModule->ZQuery2; }
+
+// The order for a grid's field; empty for key order or a field not in the dataset.
+QString orderFor(const db::Query& query, const QString& field, Qt::SortOrder order) {
+  const db::Field* f = field.isEmpty() ? nullptr : query.FindField(field);
+  if (!f) return {};
+  return data::linguisticOrder(f->FieldName(), f->Kind() == db::FieldKind::String, order);
+}
+
+}  // namespace
+
+FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(window) {
+  setObjectName(QStringLiteral("FindCommands"));
+  db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+  m_runner = new db::OffThreadRunner(connection, this);
+  m_counter = new db::BackgroundCount(this);
+
+  // The bar sits directly above the address grid; while shown, the grids'
+  // panel grows by its height and the overview below gives the room.
+  m_bar = new widgets::FindBar(window.Panel1);
+  auto* panelLayout = qobject_cast<QBoxLayout*>(window.Panel1->layout());
+  if (panelLayout) panelLayout->insertWidget(panelLayout->indexOf(window.DBGrid1), m_bar);
+  m_designHeight = window.Panel1->maximumHeight();
+
+  m_find = window.editMenu()->addAction(tr("&Find…"), this, [this] { setBarShown(true); });
+  m_find->setShortcut(QKeySequence::Find);
+  QAction* next = window.editMenu()->addAction(
+      tr("Find &Next"), this, [this] { widgets::RunGuarded(&m_window, [] { addresses().Next(); }); });
+  next->setShortcut(QKeySequence::FindNext);
+  QAction* previous = window.editMenu()->addAction(
+      tr("Find &Previous"), this, [this] { widgets::RunGuarded(&m_window, [] { addresses().Prior(); }); });
+  previous->setShortcut(QKeySequence::FindPrevious);
+  QAction* showAll =
+      window.viewMenu()->addAction(tr("&Show All Addresses"), this, [this] { m_bar->close(); });
+  showAll->setToolTip(tr("Clears the search (Escape in the find bar)"));
+  QAction* keyOrder = window.viewMenu()->addAction(tr("Sort in &Key Order"), this, [this] {
+    m_addressSorter->sortBy(QString(), Qt::AscendingOrder);
+    m_contactSorter->sortBy(QString(), Qt::AscendingOrder);
+  });
+  keyOrder->setToolTip(tr("Shows both grids in the order the addresses and contacts were entered"));
+
+  connect(m_bar, &widgets::FindBar::searchRequested, this,
+          [this](const QString& text, bool contains) { search(text, contains); });
+  connect(m_bar, &widgets::FindBar::findNextRequested, next, &QAction::trigger);
+  connect(m_bar, &widgets::FindBar::findPreviousRequested, previous, &QAction::trigger);
+  connect(m_bar, &widgets::FindBar::closed, this, [this] {
+    setBarShown(false);
+    m_window.DBGrid1->setFocus();
+  });
+
+  m_addressSorter =
+      new widgets::GridSorter(window.DBGrid1, [this](const QString& field, Qt::SortOrder order) {
+        m_addressOrder = orderFor(addresses(), field, order);
+        reload(false);
+      });
+  m_contactSorter = new widgets::GridSorter(
+      window.DBGrid2, [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
+  // The saved orders apply from the first open on.
+  m_addressSorter->restore();
+  m_contactSorter->restore();
+  m_addressOrder = orderFor(addresses(), m_addressSorter->sortField(), m_addressSorter->sortOrder());
+  addresses().setOrder(m_addressOrder);
+  contacts().setOrder(orderFor(contacts(), m_contactSorter->sortField(), m_contactSorter->sortOrder()));
+
+  addresses().setRefreshRunner([this](const std::function<void()>& work) { m_runner->run(work); });
+  // While a slow search runs, the rows it replaces are gone: the grid and its
+  // bar wait for the new ones, the find bar stays for typing and Escape.
+  auto* busyLater = new QTimer(this);
+  busyLater->setSingleShot(true);
+  busyLater->setInterval(150);
+  connect(busyLater, &QTimer::timeout, this, [this] {
+    m_bar->setSearching(true);
+    m_window.DBGrid1->setEnabled(false);
+    m_window.DBNavigator3->setEnabled(false);
+  });
+  connect(m_runner, &db::OffThreadRunner::started, busyLater, qOverload<>(&QTimer::start));
+  connect(m_runner, &db::OffThreadRunner::finished, this, [this, busyLater] {
+    busyLater->stop();
+    m_bar->setSearching(false);
+    m_window.DBGrid1->setEnabled(true);
+    m_window.DBNavigator3->setEnabled(true);
+  });
+
+  m_record = new QLabel(&m_window);
+  m_record->setObjectName(QStringLiteral("RecordLabel"));
+  window.statusBar()->addPermanentWidget(m_record);
+  db::DataSource* source = QuorinBRDataModule->DataSource1;
+  connect(source, &db::DataSource::dataSetChanged, this, &FindCommands::recount);
+  connect(source, &db::DataSource::currentChanged, this, &FindCommands::showRecord);
+  connect(source, &db::DataSource::stateChanged, this, &FindCommands::showRecord);
+  connect(&addresses(), &db::Query::rowsInserted, this, &FindCommands::recount);
+  connect(&addresses(), &db::Query::rowsRemoved, this, &FindCommands::recount);
+  connect(&addresses(), &db::Query::rowsFetched, this, &FindCommands::showRecord);
+  connect(m_counter, &db::BackgroundCount::counted, this, [this](qint64 rows) {
+    m_total = rows;
+    showRecord();
+  });
+}
+
+FindCommands::~FindCommands() {
+  if (QuorinBRDataModule) addresses().setRefreshRunner({});
+}
+
+void FindCommands::setBarShown(bool shown) {
+  if (shown) {
+    m_window.Panel1->setFixedHeight(m_designHeight + m_bar->sizeHint().height());
+    m_bar->open();
+  } else {
+    m_bar->hide();
+    m_window.Panel1->setFixedHeight(m_designHeight);
+  }
+}
+
+void FindCommands::search(const QString& text, bool contains) {
+  const QString value = text.trimmed();
+  if (value == m_text && (contains == m_contains || value.isEmpty())) return;
+  // Back to every address: the current one stays current where it exists.
+  const bool clearing = value.isEmpty();
+  m_text = value;
+  m_contains = contains;
+  reload(clearing);
+}
+
+void FindCommands::reload(bool keepPlace) {
+  m_reloadWanted = true;
+  m_keepPlace = keepPlace;
+  if (m_runner->running()) {
+    // The running search gives way; the loop below starts this one.
+    m_runner->cancel();
+    return;
+  }
+  if (m_reloading) return;
+  const QScopedValueRollback reloading(m_reloading, true);
+  widgets::RunGuarded(&m_window, [this] {
+    while (m_reloadWanted) {
+      m_reloadWanted = false;
+      const bool keepPlace = m_keepPlace;
+      const data::AddressFilter filter =
+          data::addressFilter(m_text, m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith,
+                              *QuorinBRDataModule->ZConnectionMain);
+      db::Query& q = addresses();
+      data::applyAddressFilter(q, filter);
+      q.setOrder(m_addressOrder);
+      if (!q.Active()) break;
+      q.CheckBrowseMode();
+      try {
+        if (keepPlace) {
+          q.Refresh();
+        } else {
+          q.Requery();
+        }
+      } catch (const db::OperationCancelled&) {
+        // Cancelled for the newer request the loop takes next.
+        if (!m_reloadWanted) throw;
+      }
+    }
+  });
+  // The current address stays in sight, also when it came back far down.
+  m_window.DBGrid1->scrollTo(m_window.DBGrid1->currentIndex());
+  emit searchFinished();
+}
+
+void FindCommands::applyContactOrder(const QString& field, Qt::SortOrder order) {
+  db::Query& q = contacts();
+  q.setOrder(orderFor(q, field, order));
+  if (q.Active() && !addresses().Busy()) {
+    q.CheckBrowseMode();
+    q.Refresh();
+  }
+}
+
+void FindCommands::recount() {
+  m_total = -1;
+  db::Query& q = addresses();
+  if (q.Active() && !q.Busy() && !q.CanFetchMore()) {
+    // Every row is read: no need to ask the server.
+    m_counter->cancel();
+    m_total = q.RecordCount();
+  } else if (q.Active() && !q.Busy()) {
+    m_counter->start(*QuorinBRDataModule->ZConnectionMain, q.FilteredSQL(), q.FilteredParams());
+  } else {
+    m_counter->cancel();
+  }
+  showRecord();
+}
+
+void FindCommands::showRecord() {
+  const db::Query& q = addresses();
+  QString text;
+  if (!q.Active() || q.Busy()) {
+    text.clear();
+  } else if (q.RowCount() == 0) {
+    text = m_text.isEmpty() ? tr("No addresses") : tr("No matching address");
+  } else {
+    const QString total =
+        m_total >= 0 ? QString::number(m_total) : tr("%1 or more").arg(std::max(q.RowCount(), q.RecNo()));
+    text = tr("Record %1 of %2").arg(q.RecNo()).arg(total);
+  }
+  if (text == m_record->text()) return;
+  m_record->setText(text);
+  emit recordLabelChanged(text);
+}
+
+FindCommands* installFindCommands(TBVFormMain& window) { return new FindCommands(window); }

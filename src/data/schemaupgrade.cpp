@@ -1,0 +1,140 @@
+#include "schemaupgrade.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+#include "connection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+namespace {
+
+// Search and sort compare text the way a German reader does: case and
+// accents do not count ("mül" finds "Müller"), and the order is linguistic.
+// Each index serves both a "starts with" search and the grid's order on that
+// column, as long as both use this same expression. SURNAME, the usual sort
+// column, has a descending index too.
+QStringList findAndSortIndexes() {
+  QStringList statements;
+  for (const char* column : {"FORENAME", "SURNAME", "COMPANY", "CITY", "POSTCODE"}) {
+    statements << u"CREATE INDEX ADRESS_%1_CI ON ADRESS COMPUTED BY (%1 COLLATE UNICODE_CI_AI)"_s.arg(
+        QLatin1String(column));
+  }
+  statements << u"CREATE DESCENDING INDEX ADRESS_SURNAME_CI_DESC ON ADRESS "
+                "COMPUTED BY (SURNAME COLLATE UNICODE_CI_AI)"_s;
+  statements << u"CREATE INDEX CONTACT_CONTENT1_CI ON CONTACT COMPUTED BY (CONTENT1 COLLATE UNICODE_CI_AI)"_s;
+  return statements;
+}
+
+bool tableExists(db::Connection& connection, const QString& table) {
+  return !connection.SelectRows(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"_s, {table})
+              .isEmpty();
+}
+
+// The index a CREATE INDEX statement makes; empty for any other statement.
+QString createdIndex(const QString& statement) {
+  static const QRegularExpression create(
+      u"^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:ASC(?:ENDING)?\\s+|DESC(?:ENDING)?\\s+)?INDEX\\s+(\\w+)"_s,
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = create.match(statement);
+  return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// Runs a scope in one transaction of its own: committed by commit(), rolled
+// back when the scope ends otherwise. The connection auto-commits again after.
+class StepTransaction {
+ public:
+  explicit StepTransaction(db::Connection& connection)
+      : m_connection(connection), m_autoCommit(connection.AutoCommit()) {
+    m_connection.setAutoCommit(false);
+  }
+  ~StepTransaction() {
+    if (!m_done) {
+      try {
+        m_connection.Rollback();
+      } catch (...) {
+        // The step's own error is the one to report.
+      }
+    }
+    m_connection.setAutoCommit(m_autoCommit);
+  }
+  StepTransaction(const StepTransaction&) = delete;
+  StepTransaction& operator=(const StepTransaction&) = delete;
+  void commit() {
+    m_connection.Commit();
+    m_done = true;
+  }
+
+ private:
+  db::Connection& m_connection;
+  bool m_autoCommit;
+  bool m_done = false;
+};
+
+}  // namespace
+
+const QList<SchemaStep>& schemaSteps() {
+  static const QList<SchemaStep> steps{
+      {1, u"Indexes for find and sort"_s, findAndSortIndexes()},
+  };
+  return steps;
+}
+
+QList<int> appliedSchemaSteps(db::Connection& connection) {
+  QList<int> applied;
+  if (!tableExists(connection, QString::fromLatin1(schemaStepTable))) return applied;
+  const auto rows =
+      connection.SelectRows(u"SELECT STEP FROM %1 ORDER BY STEP"_s.arg(QLatin1String(schemaStepTable)));
+  for (const QVariantList& row : rows) applied.append(row.value(0).toInt());
+  return applied;
+}
+
+QList<int> upgradeSchema(db::Connection& connection, const QList<SchemaStep>& steps) {
+  QList<int> applied = appliedSchemaSteps(connection);
+  for (int number : std::as_const(applied)) {
+    const bool known =
+        std::any_of(steps.begin(), steps.end(), [number](const SchemaStep& s) { return s.number == number; });
+    if (!known) {
+      throw std::runtime_error(
+          u"The database %1 was changed by a newer version of this program (schema step %2), which this "
+          "version does not know. Please use the newer version to open it."_s.arg(connection.Database())
+              .arg(number)
+              .toStdString());
+    }
+  }
+  QList<int> done;
+  if (!tableExists(connection, QString::fromLatin1(schemaStepTable))) {
+    // A table must be committed before a transaction can write into it, so it
+    // comes in a transaction of its own.
+    StepTransaction transaction(connection);
+    connection.ExecuteDirect(
+        u"CREATE TABLE %1 (STEP INTEGER NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(200) "
+        "CHARACTER SET UTF8, APPLIED TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"_s.arg(
+            QLatin1String(schemaStepTable)));
+    transaction.commit();
+  }
+  for (const SchemaStep& step : steps) {
+    if (applied.contains(step.number)) continue;
+    StepTransaction transaction(connection);
+    for (const QString& statement : step.statements) {
+      const QString index = createdIndex(statement);
+      if (!index.isEmpty() &&
+          !connection.SelectRows(u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"_s, {index})
+               .isEmpty()) {
+        continue;
+      }
+      connection.ExecuteDirect(statement);
+    }
+    connection.ExecuteDirect(
+        u"INSERT INTO %1 (STEP, DESCRIPTION) VALUES (?, ?)"_s.arg(QLatin1String(schemaStepTable)),
+        {step.number, step.description});
+    transaction.commit();
+    applied.append(step.number);
+    done.append(step.number);
+  }
+  return done;
+}
+
+}  // namespace data

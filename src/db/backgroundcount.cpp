@@ -1,0 +1,129 @@
+#include "backgroundcount.h"
+
+#include <ibase.h>
+#include <QMetaObject>
+#include <QMutex>
+#include <QThread>
+
+#include "connection.h"
+#include "databaseerror.h"
+
+namespace db {
+
+struct BackgroundCount::Job {
+  std::unique_ptr<QThread> thread;
+  QMutex mutex;
+  const ClientLibrary* client = nullptr;
+  Firebird::IAttachment* attachment = nullptr;  // while the count runs
+  bool cancelled = false;
+
+  void cancel() {
+    const QMutexLocker lock(&mutex);
+    cancelled = true;
+    if (!attachment || !client) return;
+    Status st(*client);
+    try {
+      attachment->cancelOperation(&st, fb_cancel_raise);
+    } catch (const DatabaseError&) {
+      // The statement had just ended.
+    }
+  }
+};
+
+namespace {
+
+struct Settings {
+  QString protocol, hostName, database, libraryLocation, user, password, codepage;
+  int port = 0;
+};
+
+}  // namespace
+
+BackgroundCount::BackgroundCount(QObject* parent) : QObject(parent) {}
+
+BackgroundCount::~BackgroundCount() {
+  for (const auto& job : m_jobs) job->cancel();
+  for (const auto& job : m_jobs) job->thread->wait();
+}
+
+bool BackgroundCount::running() const {
+  for (const auto& job : m_jobs) {
+    if (job->thread->isRunning()) return true;
+  }
+  return false;
+}
+
+void BackgroundCount::reap() {
+  std::erase_if(m_jobs, [](const std::shared_ptr<Job>& job) { return job->thread->isFinished(); });
+}
+
+void BackgroundCount::cancel() {
+  ++m_generation;
+  for (const auto& job : m_jobs) job->cancel();
+}
+
+void BackgroundCount::start(const Connection& like, const QString& sql, const QVariantList& params) {
+  cancel();
+  reap();
+  // The settings are copied here: the thread never touches the program's
+  // own connection.
+  Settings s{like.Protocol(), like.HostName(), like.Database(),       like.LibraryLocation(),
+             like.User(),     like.Password(), like.ClientCodepage(), like.Port()};
+  const QString count = QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(sql);
+  const quint64 generation = m_generation;
+  auto job = std::make_shared<Job>();
+  job->thread.reset(QThread::create([job = job.get(), s, count, params, generation, this] {
+    qint64 rows = -1;
+    QString error;
+    try {
+      Connection c;
+      c.setProtocol(s.protocol);
+      c.setHostName(s.hostName);
+      c.setPort(s.port);
+      c.setDatabase(s.database);
+      c.setLibraryLocation(s.libraryLocation);
+      c.setUser(s.user);
+      c.setPassword(s.password);
+      c.setClientCodepage(s.codepage);
+      c.Connect();
+      {
+        const QMutexLocker lock(&job->mutex);
+        if (job->cancelled) return;
+        job->client = &c.client();
+        job->attachment = c.attachment();
+      }
+      try {
+        rows = c.SelectRows(count, params).value(0).value(0).toLongLong();
+      } catch (...) {
+        const QMutexLocker lock(&job->mutex);
+        job->attachment = nullptr;
+        throw;
+      }
+      {
+        const QMutexLocker lock(&job->mutex);
+        job->attachment = nullptr;
+      }
+      c.Disconnect();
+    } catch (const DatabaseError& e) {
+      if (e.gdsCode() != isc_cancelled) error = e.message();
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    // The destructor waits for this thread, so the object is still there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, rows, error, generation] {
+          if (generation != m_generation) return;
+          if (rows >= 0) {
+            emit counted(rows);
+          } else if (!error.isEmpty()) {
+            emit failed(error);
+          }
+        },
+        Qt::QueuedConnection);
+  }));
+  m_jobs.push_back(job);
+  job->thread->start();
+}
+
+}  // namespace db

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// Counts the rows of a query on an attachment and a thread of its own, so
+// that a count over a large table never holds up the window nor the
+// datasets' own attachment. A newer count cancels the older one at the
+// server; only the newest count's answer is delivered.
+class BackgroundCount : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BackgroundCount(QObject* parent = nullptr);
+  // Cancels a running count and waits for its thread.
+  ~BackgroundCount() override;
+
+  // Counts SELECT COUNT(*) FROM (`sql`) with `params`, attached with the
+  // parameters of `like`.
+  void start(const Connection& like, const QString& sql, const QVariantList& params);
+  void cancel();
+  bool running() const;
+
+ signals:
+  void counted(qint64 rows);
+  // The count failed for another reason than being cancelled.
+  void failed(const QString& message);
+
+ private:
+  struct Job;
+  void reap();
+
+  std::vector<std::shared_ptr<Job>> m_jobs;
+  quint64 m_generation = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,266 @@
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "appfolder.h"
+#include "application.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "findbar.h"
+#include "findcommands.h"
+#include "gridsorter.h"
+#include "messagerecorder.h"
+#include "quorinbaremainunit.h"
+#include "quorinbrmaindata.h"
+
+using namespace Qt::StringLiterals;
+
+// Find and sort as the user meets them in the main window, on the demo
+// database.
+class TestFindWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void ctrlFShowsTheBarAboveTheAddressGridAndEscapeHidesIt();
+  void typingFiltersAndEscapeBringsEveryAddressBack();
+  void eachKeystrokeReplacesTheSearch();
+  void findNextAndPreviousWalkTheMatches();
+  void clickingATitleSortsAscendingDescendingThenKeyOrder();
+  void theSortOrderSurvivesARestart();
+  void theContactGridSortsToo();
+
+ private:
+  void openWindow();
+  FindCommands* find() const { return m_window->findChild<FindCommands*>(u"FindCommands"_s); }
+  QString cell(widgets::DBGrid* grid, int row, const QString& field) const;
+  int columnOf(widgets::DBGrid* grid, const QString& field) const;
+  void clickTitle(widgets::DBGrid* grid, const QString& field);
+  QString recordText() const { return find()->recordLabel()->text(); }
+
+  QTemporaryDir m_dir;
+  QString m_folder;
+  std::unique_ptr<TQuorinBRDataModule> m_module;
+  std::unique_ptr<TBVFormMain> m_window;
+  std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void TestFindWindow::initTestCase() {
+  QStandardPaths::setTestModeEnabled(true);
+  qunsetenv("ISC_PASSWORD");
+  testsupport::loadClientFromBuild();
+  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app"_s));
+}
+
+void TestFindWindow::init() {
+  QSettings().clear();
+  testsupport::MessageRecorder created;
+  QFile::remove(testsupport::databaseIn(m_folder));
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  openWindow();
+}
+
+void TestFindWindow::openWindow() {
+  m_window = std::make_unique<TBVFormMain>();
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  m_tester = std::make_unique<QAbstractItemModelTester>(
+      m_window->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestFindWindow::cleanup() {
+  m_tester.reset();
+  m_window.reset();
+  m_module.reset();
+  QSettings().clear();
+}
+
+int TestFindWindow::columnOf(widgets::DBGrid* grid, const QString& field) const {
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    const db::Field* f = grid->gridModel()->fieldOf(c);
+    if (f && f->FieldName() == field) return c;
+  }
+  return -1;
+}
+
+QString TestFindWindow::cell(widgets::DBGrid* grid, int row, const QString& field) const {
+  return grid->model()->index(row, columnOf(grid, field)).data().toString();
+}
+
+void TestFindWindow::clickTitle(widgets::DBGrid* grid, const QString& field) {
+  QHeaderView* titles = grid->horizontalHeader();
+  const int section = columnOf(grid, field);
+  const int x = titles->sectionViewportPosition(section) + titles->sectionSize(section) / 2;
+  QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, QPoint(x, titles->height() / 2));
+}
+
+void TestFindWindow::ctrlFShowsTheBarAboveTheAddressGridAndEscapeHidesIt() {
+  widgets::FindBar* bar = find()->findBar();
+  QVERIFY(!bar->isVisible());
+  const int gridHeight = m_window->DBGrid1->height();
+  const int panelHeight = m_window->Panel1->height();
+  m_window->DBGrid1->setFocus();
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QTRY_VERIFY(bar->isVisible());
+  QVERIFY(bar->field()->hasFocus());
+  // Directly above the address grid, below its navigator bar.
+  QCOMPARE(bar->parentWidget(), m_window->Panel1);
+  QVERIFY(bar->geometry().bottom() < m_window->DBGrid1->geometry().top());
+  QVERIFY(bar->geometry().top() >= m_window->DBNavigator3->geometry().bottom());
+  QTRY_COMPARE(m_window->DBGrid1->height(), gridHeight);
+  QTest::keyClick(bar->field(), Qt::Key_Escape);
+  QTRY_VERIFY(!bar->isVisible());
+  QTRY_COMPARE(m_window->Panel1->height(), panelHeight);
+  QCOMPARE(m_window->DBGrid1->height(), gridHeight);
+}
+
+void TestFindWindow::typingFiltersAndEscapeBringsEveryAddressBack() {
+  QAbstractItemModel* model = m_window->DBGrid1->model();
+  // Müller becomes current first, to come back to.
+  QTRY_COMPARE(recordText(), u"Record 1 of 43"_s);
+  m_module->ZQuery1->MoveBy(5);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  // QTest types ASCII only; the field takes the umlaut as typed.
+  find()->findBar()->field()->insert(u"mül"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(model->rowCount(), 1);
+  QCOMPARE(cell(m_window->DBGrid1, 0, u"SURNAME"_s), u"Müller"_s);
+  QTRY_COMPARE(recordText(), u"Record 1 of 1"_s);
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_Escape);
+  QTRY_VERIFY(model->rowCount() >= 6);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+  QTRY_COMPARE(recordText(), u"Record 6 of 43"_s);
+
+  // Sorted, Müller comes back far down the list, and in sight.
+  clickTitle(m_window->DBGrid1, u"SURNAME"_s);
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  find()->findBar()->field()->insert(u"mül"_s);
+  QVERIFY(finished.wait());
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_Escape);
+  QTRY_COMPARE(recordText(), u"Record 27 of 43"_s);
+  widgets::DBGrid* grid = m_window->DBGrid1;
+  QCOMPARE(grid->currentIndex().row(), 26);
+  QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+}
+
+void TestFindWindow::eachKeystrokeReplacesTheSearch() {
+  QAbstractItemModel* model = m_window->DBGrid1->model();
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  QLineEdit* field = find()->findBar()->field();
+  // Typed faster than the delay: one search, for the whole text.
+  QTest::keyClicks(field, u"kess"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(finished.size(), 1);
+  QCOMPARE(model->rowCount(), 3);
+  QTest::keyClicks(field, u"x"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(model->rowCount(), 0);
+  QTRY_COMPARE(recordText(), u"No matching address"_s);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, u"ller"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(model->rowCount(), 0);
+  find()->findBar()->setContainsMode(true);
+  QTRY_COMPARE(model->rowCount(), 2);
+}
+
+void TestFindWindow::findNextAndPreviousWalkTheMatches() {
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  QTest::keyClicks(find()->findBar()->field(), u"kessler"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 102);
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_F3);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 108);
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_F3);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 126);
+  QTRY_COMPARE(recordText(), u"Record 3 of 3"_s);
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_F3, Qt::ShiftModifier);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 108);
+}
+
+void TestFindWindow::clickingATitleSortsAscendingDescendingThenKeyOrder() {
+  widgets::DBGrid* grid = m_window->DBGrid1;
+  QHeaderView* titles = grid->horizontalHeader();
+  clickTitle(grid, u"SURNAME"_s);
+  QTRY_COMPARE(cell(grid, 0, u"SURNAME"_s), u"Albrecht"_s);
+  QCOMPARE(cell(grid, 1, u"SURNAME"_s), u"Baumann"_s);
+  QVERIFY(titles->isSortIndicatorShown());
+  QCOMPARE(titles->sortIndicatorSection(), columnOf(grid, u"SURNAME"_s));
+  QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+  QCOMPARE(QSettings().value(u"sort/DBGrid1"_s).toString(), u"SURNAME ASC"_s);
+
+  clickTitle(grid, u"SURNAME"_s);
+  QTRY_COMPARE(cell(grid, 0, u"SURNAME"_s), u"Zimmermann"_s);
+  QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+  QCOMPARE(QSettings().value(u"sort/DBGrid1"_s).toString(), u"SURNAME DESC"_s);
+
+  clickTitle(grid, u"SURNAME"_s);
+  QTRY_COMPARE(cell(grid, 0, u"SURNAME"_s), u"Becker"_s);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 101);
+  QVERIFY(!titles->isSortIndicatorShown());
+  QVERIFY(!QSettings().contains(u"sort/DBGrid1"_s));
+
+  // Find and sort combine.
+  clickTitle(grid, u"SURNAME"_s);
+  clickTitle(grid, u"SURNAME"_s);
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  QTest::keyClicks(find()->findBar()->field(), u"kessler"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(grid->model()->rowCount(), 3);
+  QCOMPARE(cell(grid, 0, u"SURNAME"_s), u"Koch"_s);
+  QCOMPARE(cell(grid, 1, u"SURNAME"_s), u"Keller"_s);
+  QCOMPARE(cell(grid, 2, u"SURNAME"_s), u"Hoffmann"_s);
+}
+
+void TestFindWindow::theSortOrderSurvivesARestart() {
+  clickTitle(m_window->DBGrid1, u"CITY"_s);
+  clickTitle(m_window->DBGrid1, u"CITY"_s);
+  QTRY_COMPARE(cell(m_window->DBGrid1, 0, u"CITY"_s), u"Wien"_s);
+  m_tester.reset();
+  m_window.reset();
+  m_module->ZConnectionMain->Disconnect();
+  openWindow();
+  QTRY_COMPARE(cell(m_window->DBGrid1, 0, u"CITY"_s), u"Wien"_s);
+  QHeaderView* titles = m_window->DBGrid1->horizontalHeader();
+  QVERIFY(titles->isSortIndicatorShown());
+  QCOMPARE(titles->sortIndicatorSection(), columnOf(m_window->DBGrid1, u"CITY"_s));
+  QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TestFindWindow::theContactGridSortsToo() {
+  m_module->ZQuery1->MoveBy(25);  // Keller, two e-mail addresses and more
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 126);
+  widgets::DBGrid* grid = m_window->DBGrid2;
+  const int rows = grid->model()->rowCount();
+  QVERIFY(rows >= 2);
+  clickTitle(grid, u"CONTENT1"_s);
+  QStringList shown;
+  for (int r = 0; r < rows; ++r) shown << cell(grid, r, u"CONTENT1"_s);
+  QStringList sorted = shown;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  QCOMPARE(shown, sorted);
+  QCOMPARE(QSettings().value(u"sort/DBGrid2"_s).toString(), u"CONTENT1 ASC"_s);
+}
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  TestFindWindow test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_findwindow.moc"

@@ -1,0 +1,345 @@
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "addressfilter.h"
+#include "appfolder.h"
+#include "connection.h"
+#include "databaseerror.h"
+#include "messagerecorder.h"
+#include "offthreadrunner.h"
+#include "quorinbrmaindata.h"
+#include "testdatabase.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<qint64> shownIds(db::Query& q, db::Field* idField) {
+  QList<qint64> ids;
+  q.First();
+  while (q.CurrentRow() >= 0) {
+    ids << idField->AsLargeInt();
+    if (q.MoveBy(1) == 0) break;
+  }
+  return ids;
+}
+
+QStringList shownValues(db::Query& q, db::Field* field) {
+  QStringList values;
+  q.First();
+  while (q.CurrentRow() >= 0) {
+    values << field->AsString();
+    if (q.MoveBy(1) == 0) break;
+  }
+  return values;
+}
+
+// A statement that keeps the server busy for a long time, for cancelling.
+const QString kSlowCondition =
+    u"(SELECT COUNT(*) FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B CROSS JOIN RDB$FIELDS C) < 0"_s;
+
+}  // namespace
+
+// Find and sort on the address dataset of the data module, on the demo
+// database the data module creates, through the real engine.
+class TestFind : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void matchingRules_data();
+  void matchingRules();
+  void linguisticOrder_data();
+  void linguisticOrder();
+  void findAndSortCombine();
+  void startsWithAndSortAreServedByIndexes();
+  void aPostedRowStaysCurrentUnderAFilter();
+  void bookmarksWorkUnderASort();
+  void contactsFollowTheFilteredAddresses();
+  void contactsSortToo();
+  void aValueIsAParameterNeverText();
+  void aRunningSearchIsCancelledAndTheNextOneWorks();
+  void aCancelWhileNothingRunsDoesNotHitTheNextSearch();
+  void anErrorOtherThanTheCancelIsReported();
+
+ private:
+  void addSortNames();
+  db::Query& q() { return *m_module->ZQuery1; }
+  void applyFilter(const QString& text, data::MatchMode mode) {
+    data::applyAddressFilter(q(),
+                             data::addressFilter(text, mode, *m_module->ZConnectionMain, m_contactLimit));
+    q().Requery();
+  }
+
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<TQuorinBRDataModule> m_module;
+  int m_contactLimit = 1000;
+};
+
+void TestFind::initTestCase() {
+  qunsetenv("ISC_PASSWORD");
+  testsupport::loadClientFromBuild();
+}
+
+void TestFind::init() {
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
+  {
+    testsupport::MessageRecorder created;
+    m_module = std::make_unique<TQuorinBRDataModule>(folder);
+  }
+  m_module->ZConnectionMain->Connect();
+  m_module->ZQuery1->Open();
+  m_module->ZQuery2->Open();
+}
+
+void TestFind::cleanup() {
+  m_contactLimit = 1000;
+  m_module.reset();
+  m_dir.reset();
+}
+
+void TestFind::matchingRules_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("contains");
+  QTest::addColumn<QList<qint64>>("expected");
+  // Many addresses matching through contacts take the other way to the same rows.
+  QTest::newRow("phone of a contact, many")
+      << u"+49 170"_s << false << QList<qint64>{105, 119, 125, 130, 139};
+  QTest::newRow("lower case with umlaut") << u"mül"_s << false << QList<qint64>{106};
+  QTest::newRow("upper case with umlaut") << u"MÜL"_s << false << QList<qint64>{106};
+  QTest::newRow("capitalised") << u"Mül"_s << false << QList<qint64>{106};
+  QTest::newRow("without the accent") << u"mul"_s << false << QList<qint64>{106};
+  QTest::newRow("blanks around are ignored") << u"  Mül  "_s << false << QList<qint64>{106};
+  QTest::newRow("city") << u"münch"_s << false << QList<qint64>{106};
+  QTest::newRow("postcode") << u"803"_s << false << QList<qint64>{106};
+  QTest::newRow("company") << u"kessler"_s << false << QList<qint64>{102, 108, 126};
+  QTest::newRow("e-mail of a contact") << u"felix.mue"_s << false << QList<qint64>{106};
+  QTest::newRow("phone of a contact") << u"+49 170"_s << false << QList<qint64>{105, 119, 125, 130, 139};
+  QTest::newRow("sharp s") << u"weiß"_s << false << QList<qint64>{125};
+  QTest::newRow("sharp s upper case") << u"WEIß"_s << false << QList<qint64>{125};
+  QTest::newRow("ss is not sharp s") << u"weiss"_s << false << QList<qint64>{};
+  QTest::newRow("starts with is not inside") << u"ller"_s << false << QList<qint64>{};
+  QTest::newRow("contains finds inside") << u"ller"_s << true << QList<qint64>{106, 126};
+  QTest::newRow("contains, company and name") << u"BAU"_s << true << QList<qint64>{102, 108, 126, 130};
+  QTest::newRow("nothing") << u"xyz"_s << false << QList<qint64>{};
+  QTest::newRow("longer than every column") << QString(150, u'a') << true << QList<qint64>{};
+}
+
+void TestFind::matchingRules() {
+  QFETCH(QString, text);
+  QFETCH(bool, contains);
+  QFETCH(QList<qint64>, expected);
+  if (QByteArray(QTest::currentDataTag()).endsWith("many")) m_contactLimit = 2;
+  applyFilter(text, contains ? data::MatchMode::Contains : data::MatchMode::StartsWith);
+  QList<qint64> ids = shownIds(q(), m_module->ZQuery1ADRESSID);
+  std::sort(ids.begin(), ids.end());
+  QCOMPARE(ids, expected);
+}
+
+void TestFind::addSortNames() {
+  // Entered in another order than they sort in.
+  for (const QString& name : {u"Zander"_s, u"Bauer"_s, u"Ärger"_s, u"anders"_s, u"Anton"_s}) {
+    m_module->ZConnectionMain->ExecuteDirect(
+        u"INSERT INTO ADRESS (ADRESSID, SURNAME, COMPANY) VALUES (NULL, ?, 'Sortierprobe')"_s, {name});
+  }
+}
+
+void TestFind::linguisticOrder_data() {
+  QTest::addColumn<bool>("descending");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("ascending") << false
+                             << QStringList{u"anders"_s, u"Anton"_s, u"Ärger"_s, u"Bauer"_s, u"Zander"_s};
+  QTest::newRow("descending") << true
+                              << QStringList{u"Zander"_s, u"Bauer"_s, u"Ärger"_s, u"Anton"_s, u"anders"_s};
+}
+
+void TestFind::linguisticOrder() {
+  QFETCH(bool, descending);
+  QFETCH(QStringList, expected);
+  addSortNames();
+  q().setFilter(u"COMPANY = ?"_s, {u"Sortierprobe"_s});
+  q().setOrder(
+      data::linguisticOrder(u"SURNAME"_s, true, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+  q().Requery();
+  QCOMPARE(shownValues(q(), m_module->ZQuery1SURNAME), expected);
+}
+
+void TestFind::findAndSortCombine() {
+  addSortNames();
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+  applyFilter(u"a"_s, data::MatchMode::StartsWith);
+  const QStringList surnames = shownValues(q(), m_module->ZQuery1SURNAME);
+  // Every name starting with a or Ä, in linguistic order, among the others
+  // that match through another column.
+  QStringList ours;
+  for (const QString& s : surnames) {
+    if (QStringList{u"anders"_s, u"Anton"_s, u"Ärger"_s, u"Albrecht"_s}.contains(s)) ours << s;
+  }
+  QCOMPARE(ours, (QStringList{u"Albrecht"_s, u"anders"_s, u"Anton"_s, u"Ärger"_s}));
+  QVERIFY(!surnames.contains(u"Bauer"_s));
+}
+
+void TestFind::startsWithAndSortAreServedByIndexes() {
+  applyFilter(u"mül"_s, data::MatchMode::StartsWith);
+  const QString plan = q().Plan();
+  for (const char* index : {"ADRESS_SURNAME_CI", "ADRESS_FORENAME_CI", "ADRESS_COMPANY_CI", "ADRESS_CITY_CI",
+                            "ADRESS_POSTCODE_CI"}) {
+    QVERIFY2(plan.contains(QLatin1String(index)), qPrintable(plan));
+  }
+  QVERIFY2(!plan.contains(u"NATURAL"_s), qPrintable(plan));
+  // Through a contact too, found first by its own index.
+  applyFilter(u"felix.mue"_s, data::MatchMode::StartsWith);
+  QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(q().Plan()));
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+  m_contactLimit = 0;
+  applyFilter(u"felix.mue"_s, data::MatchMode::StartsWith);
+  QVERIFY2(q().Plan().contains(u"CONTACT_CONTENT1_CI"_s), qPrintable(q().Plan()));
+  QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(q().Plan()));
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+  data::applyAddressFilter(q(), {});
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+  q().Requery();
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_SURNAME_CI"_s), qPrintable(q().Plan()));
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::DescendingOrder));
+  q().Requery();
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_SURNAME_CI_DESC"_s), qPrintable(q().Plan()));
+}
+
+void TestFind::aPostedRowStaysCurrentUnderAFilter() {
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+  applyFilter(u"mül"_s, data::MatchMode::StartsWith);
+  QCOMPARE(q().RecordCount(), 1);
+  // A new address that does not match the search stays shown and current.
+  q().Append();
+  m_module->ZQuery1SURNAME->setValue(u"Neubauer"_s);
+  q().Post();
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), u"Neubauer"_s);
+  QVERIFY(m_module->ZQuery1ADRESSID->AsLargeInt() > 143);
+  QCOMPARE(q().RecordCount(), 2);
+  // An edit that makes the row no longer match keeps it too.
+  q().First();
+  q().Edit();
+  m_module->ZQuery1SURNAME->setValue(u"Miller"_s);
+  q().Post();
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), u"Miller"_s);
+  QCOMPARE(q().RecNo(), 1);
+  // Until the search is run again.
+  q().Refresh();
+  QCOMPARE(q().RecordCount(), 0);
+}
+
+void TestFind::bookmarksWorkUnderASort() {
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::DescendingOrder));
+  q().Requery();
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), u"Zimmermann"_s);
+  q().MoveBy(5);
+  const QString surname = m_module->ZQuery1SURNAME->AsString();
+  const db::Bookmark mark = q().GetBookmark();
+  q().Last();
+  q().GotoBookmark(mark);
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), surname);
+  q().Refresh();
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), surname);
+  QCOMPARE(q().RecNo(), 6);
+}
+
+void TestFind::contactsFollowTheFilteredAddresses() {
+  applyFilter(u"kessler"_s, data::MatchMode::StartsWith);
+  db::Query& contacts = *m_module->ZQuery2;
+  for (qint64 id : {102, 108, 126}) {
+    QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), id);
+    QVERIFY(contacts.RecordCount() > 0);
+    contacts.First();
+    do {
+      QCOMPARE(m_module->ZQuery2ADRESSID->AsLargeInt(), id);
+    } while (contacts.MoveBy(1) == 1);
+    q().Next();
+  }
+}
+
+void TestFind::contactsSortToo() {
+  db::Query& contacts = *m_module->ZQuery2;
+  applyFilter(u"kessler"_s, data::MatchMode::StartsWith);
+  q().MoveBy(2);  // Keller, with two e-mail addresses
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 126);
+  contacts.setOrder(data::linguisticOrder(u"CONTENT1"_s, true, Qt::DescendingOrder));
+  contacts.Refresh();
+  const QStringList down = shownValues(contacts, m_module->ZQuery2CONTENT1);
+  QStringList expected = down;
+  std::sort(expected.begin(), expected.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) > 0; });
+  QCOMPARE(down, expected);
+  QVERIFY(down.size() >= 2);
+  // The order stays when the master moves on and back.
+  q().Prior();
+  q().Next();
+  QCOMPARE(shownValues(contacts, m_module->ZQuery2CONTENT1), down);
+}
+
+void TestFind::aValueIsAParameterNeverText() {
+  applyFilter(u"x' OR 1=1 OR SURNAME STARTING WITH '"_s, data::MatchMode::Contains);
+  QCOMPARE(q().RecordCount(), 0);
+  QVERIFY(!q().Filter().contains(u"1=1"_s));
+  applyFilter(u"x' OR 1=1 OR SURNAME STARTING WITH '"_s, data::MatchMode::StartsWith);
+  QCOMPARE(q().RecordCount(), 0);
+  QVERIFY(!q().KeyFilter().contains(u"1=1"_s));
+}
+
+void TestFind::aRunningSearchIsCancelledAndTheNextOneWorks() {
+  db::OffThreadRunner runner(*m_module->ZConnectionMain);
+  q().setRefreshRunner([&](const std::function<void()>& work) { runner.run(work); });
+  q().setFilter(kSlowCondition);
+  // The next keystroke arrives while the statement runs: events go on, and
+  // the cancel stops the statement at the server.
+  bool eventsHandled = false;
+  QTimer::singleShot(200, &runner, [&] {
+    eventsHandled = true;
+    QVERIFY(q().Busy());
+    QCOMPARE(q().RowCount(), 0);
+    runner.cancel();
+  });
+  QVERIFY_THROWS_EXCEPTION(db::OperationCancelled, q().Requery());
+  QVERIFY(eventsHandled);
+  QVERIFY(!q().Busy());
+  QCOMPARE(q().RowCount(), 0);
+  // The attachment goes on: the next search runs on it.
+  applyFilter(u"mül"_s, data::MatchMode::StartsWith);
+  QCOMPARE(q().RecordCount(), 1);
+  QCOMPARE(m_module->ZQuery1SURNAME->AsString(), u"Müller"_s);
+}
+
+void TestFind::aCancelWhileNothingRunsDoesNotHitTheNextSearch() {
+  db::OffThreadRunner runner(*m_module->ZConnectionMain);
+  q().setRefreshRunner([&](const std::function<void()>& work) { runner.run(work); });
+  applyFilter(u"mül"_s, data::MatchMode::StartsWith);
+  runner.cancel();  // too late: nothing runs
+  m_module->ZConnectionMain->attachment();
+  applyFilter(u"kessler"_s, data::MatchMode::StartsWith);
+  QCOMPARE(q().RecordCount(), 3);
+}
+
+void TestFind::anErrorOtherThanTheCancelIsReported() {
+  db::OffThreadRunner runner(*m_module->ZConnectionMain);
+  q().setRefreshRunner([&](const std::function<void()>& work) { runner.run(work); });
+  q().setFilter(u"NO_SUCH_COLUMN = 1"_s);
+  bool thrown = false;
+  try {
+    q().Requery();
+  } catch (const db::OperationCancelled&) {
+    QFAIL("reported as cancelled");
+  } catch (const db::DatabaseError& e) {
+    thrown = e.message().contains(u"NO_SUCH_COLUMN"_s);
+  }
+  QVERIFY(thrown);
+}
+
+QTEST_GUILESS_MAIN(TestFind)
+#include "tst_find.moc"

@@ -1,0 +1,232 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "appfolder.h"
+#include "connection.h"
+#include "messagerecorder.h"
+#include "quorinbrmaindata.h"
+#include "schemaupgrade.h"
+#include "scriptrunner.h"
+#include "sqlscripts.h"
+#include "testdatabase.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A database as a build without schema steps made it: the two creation
+// scripts and nothing else.
+void createFromScriptsOnly(const QString& path) {
+  db::Connection connection;
+  testsupport::createDatabase(connection, path);
+  db::ScriptRunner runner;
+  runner.setConnection(&connection);
+  runner.setDelimiter(u";"_s);
+  runner.setCleanupStatements(true);
+  runner.Script() = data::loadScriptLines(QString::fromLatin1(data::strHolder1Path));
+  runner.Execute();
+  runner.Script() = data::loadScriptLines(QString::fromLatin1(data::strHolder2Path));
+  runner.setDelimiterType(db::DelimiterType::dtEmptyLine);
+  runner.Execute();
+  connection.Disconnect();
+}
+
+// What the database holds, told as text: user indexes, their state, and the
+// rows of every user table with every value.
+QString snapshot(db::Connection& c, bool withIndexes) {
+  QStringList parts;
+  if (withIndexes) {
+    for (const QVariantList& r :
+         c.SelectRows(u"SELECT TRIM(RDB$INDEX_NAME), COALESCE(RDB$INDEX_INACTIVE, 0) FROM RDB$INDICES "
+                      "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"_s))
+      parts << r.value(0).toString() + u':' + r.value(1).toString();
+  }
+  for (const QString& table : {u"ADRESS"_s, u"CONTACT"_s, u"CONTACTPOSSIBILITY"_s}) {
+    for (const QVariantList& r : c.SelectRows(u"SELECT * FROM %1 ORDER BY 1"_s.arg(table))) {
+      QStringList values;
+      for (const QVariant& v : r) values << (v.isNull() ? u"<null>"_s : v.toString());
+      parts << table + u'|' + values.join(u'|');
+    }
+  }
+  return parts.join(u'\n');
+}
+
+QStringList indexesOfStep1() {
+  return {u"ADRESS_CITY_CI"_s,     u"ADRESS_COMPANY_CI"_s, u"ADRESS_FORENAME_CI"_s,
+          u"ADRESS_POSTCODE_CI"_s, u"ADRESS_SURNAME_CI"_s, u"ADRESS_SURNAME_CI_DESC"_s,
+          u"CONTACT_CONTENT1_CI"_s};
+}
+
+QStringList presentIndexes(db::Connection& c, const QStringList& names) {
+  QStringList present;
+  for (const QString& n : names) {
+    if (!c.SelectRows(u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"_s, {n}).isEmpty()) present << n;
+  }
+  return present;
+}
+
+}  // namespace
+
+class TestSchemaUpgrade : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void anOlderDatabaseGetsTheStepsOnItsFirstConnect();
+  void aSecondConnectChangesNothing();
+  void aNewDatabaseGetsTheStepsOnItsFirstOpen();
+  void anUnknownStepIsRefusedAndTheConnectionStaysClosed();
+  void aStepFindsItsIndexPresent();
+  void aFailingStepLeavesTheDatabaseAsBeforeIt();
+  void theFindIndexesServeTheSearch();
+
+ private:
+  std::unique_ptr<TQuorinBRDataModule> moduleOn(const QString& database);
+  std::unique_ptr<QTemporaryDir> m_dir;
+  QString m_old;  // a database made by the scripts alone
+};
+
+void TestSchemaUpgrade::initTestCase() {
+  qunsetenv("ISC_PASSWORD");
+  testsupport::loadClientFromBuild();
+}
+
+void TestSchemaUpgrade::init() {
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  m_old = m_dir->filePath(u"old.fdb"_s);
+  createFromScriptsOnly(m_old);
+}
+
+void TestSchemaUpgrade::cleanup() { m_dir.reset(); }
+
+std::unique_ptr<TQuorinBRDataModule> TestSchemaUpgrade::moduleOn(const QString& database) {
+  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s), true, database);
+  return std::make_unique<TQuorinBRDataModule>(folder);
+}
+
+void TestSchemaUpgrade::anOlderDatabaseGetsTheStepsOnItsFirstConnect() {
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{});
+  QCOMPARE(presentIndexes(c, indexesOfStep1()), QStringList{});
+  const QString rowsBefore = snapshot(c, false);
+  c.Disconnect();
+
+  auto module = moduleOn(m_old);
+  module->ZConnectionMain->Connect();
+  db::Connection& m = *module->ZConnectionMain;
+  QCOMPARE(data::appliedSchemaSteps(m), QList<int>{1});
+  QCOMPARE(presentIndexes(m, indexesOfStep1()), indexesOfStep1());
+  QCOMPARE(snapshot(m, false), rowsBefore);
+  // The datasets open as before.
+  module->ZQuery1->Open();
+  module->ZQuery2->Open();
+  QCOMPARE(module->ZQuery1->RecordCount(), 43);
+}
+
+void TestSchemaUpgrade::aSecondConnectChangesNothing() {
+  auto module = moduleOn(m_old);
+  db::Connection& m = *module->ZConnectionMain;
+  m.Connect();
+  const QString first = snapshot(m, true);
+  const QList<QVariantList> record =
+      m.SelectRows(u"SELECT STEP, DESCRIPTION, APPLIED FROM BRISVANE_SCHEMA_STEP"_s);
+  m.Disconnect();
+  m.Connect();
+  QCOMPARE(snapshot(m, true), first);
+  QCOMPARE(m.SelectRows(u"SELECT STEP, DESCRIPTION, APPLIED FROM BRISVANE_SCHEMA_STEP"_s), record);
+  QCOMPARE(data::upgradeSchema(m), QList<int>{});
+}
+
+void TestSchemaUpgrade::aNewDatabaseGetsTheStepsOnItsFirstOpen() {
+  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"fresh"_s));
+  testsupport::MessageRecorder created;
+  TQuorinBRDataModule module(folder);
+  QCOMPARE(created.texts().size(), 1);
+  db::Connection& m = *module.ZConnectionMain;
+  m.Connect();
+  QCOMPARE(data::appliedSchemaSteps(m), QList<int>{1});
+  QCOMPARE(presentIndexes(m, indexesOfStep1()), indexesOfStep1());
+  module.ZQuery1->Open();
+  QCOMPARE(module.ZQuery1->RecordCount(), 43);
+}
+
+void TestSchemaUpgrade::anUnknownStepIsRefusedAndTheConnectionStaysClosed() {
+  {
+    db::Connection c;
+    testsupport::configure(c, m_old, false);
+    c.Connect();
+    data::upgradeSchema(c);
+    c.ExecuteDirect(
+        u"INSERT INTO BRISVANE_SCHEMA_STEP (STEP, DESCRIPTION) VALUES (999, 'from the future')"_s);
+    c.Disconnect();
+  }
+  auto module = moduleOn(m_old);
+  QString message;
+  try {
+    module->ZConnectionMain->Connect();
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  }
+  QVERIFY2(message.contains(u"999"_s) && message.contains(u"newer version"_s), qPrintable(message));
+  QVERIFY(!module->ZConnectionMain->Connected());
+
+  // Nothing was changed for it: a step this build knows but the database
+  // lacks is not applied either.
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  c.ExecuteDirect(u"DELETE FROM BRISVANE_SCHEMA_STEP WHERE STEP = 1"_s);
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, data::upgradeSchema(c));
+  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{999});
+}
+
+void TestSchemaUpgrade::aStepFindsItsIndexPresent() {
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  // Made by hand, or left by a run that ended before the step was recorded.
+  c.ExecuteDirect(u"CREATE INDEX ADRESS_SURNAME_CI ON ADRESS COMPUTED BY (SURNAME COLLATE UNICODE_CI_AI)"_s);
+  QCOMPARE(data::upgradeSchema(c), QList<int>{1});
+  QCOMPARE(presentIndexes(c, indexesOfStep1()), indexesOfStep1());
+}
+
+void TestSchemaUpgrade::aFailingStepLeavesTheDatabaseAsBeforeIt() {
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  const QString rowsBefore = snapshot(c, false);
+  QList<data::SchemaStep> steps = data::schemaSteps();
+  steps.append({2,
+                u"Broken"_s,
+                {u"CREATE INDEX ADRESS_COUNTRY_CI ON ADRESS COMPUTED BY (COUNTRY COLLATE UNICODE_CI_AI)"_s,
+                 u"UPDATE ADRESS SET CITY = 'x'"_s, u"ALTER TABLE NO_SUCH_TABLE ADD X INTEGER"_s}});
+  QVERIFY_THROWS_EXCEPTION(std::exception, data::upgradeSchema(c, steps));
+  // Step 1 stays, step 2 left nothing behind: no index, no changed row.
+  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{1});
+  QCOMPARE(presentIndexes(c, {u"ADRESS_COUNTRY_CI"_s}), QStringList{});
+  QVERIFY(c.AutoCommit());
+  c.Disconnect();
+  c.Connect();
+  QCOMPARE(snapshot(c, false), rowsBefore);
+}
+
+void TestSchemaUpgrade::theFindIndexesServeTheSearch() {
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  data::upgradeSchema(c);
+  const QList<QVariantList> rows = c.SelectRows(
+      u"SELECT ADRESSID FROM ADRESS WHERE SURNAME COLLATE UNICODE_CI_AI STARTING WITH ?"_s, {u"MÜL"_s});
+  QCOMPARE(rows.size(), 1);
+  QCOMPARE(rows.first().value(0).toLongLong(), 106);
+}
+
+QTEST_GUILESS_MAIN(TestSchemaUpgrade)
+#include "tst_schemaupgrade.moc"
