@@ -466,6 +466,10 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   // Checked before anything changes: a later start with an existing database
   // never builds the statement, and the server judges the name at connect.
   requirePlainCharacterSet(ZConn.ClientCodepage());
+  // The schema steps need the tables the scripts make: they wait for the
+  // first open after the build.
+  m_buildingDatabase = true;
+  const auto built = qScopeGuard([this] { m_buildingDatabase = false; });
   if (db::isServerDatabase(ZConn.Database())) return createServerDatabase(ZConn);
 
   // The database is built under a name of its own and gets its final name only
@@ -475,8 +479,6 @@ bool TQuorinBRDataModule::CreateDatabase(db::Connection& ZConn) {
   const QString underConstruction = databaseUnderConstruction(database);
   BuildingDatabase building(ZConn, database, underConstruction);
 
-  m_buildingDatabase = true;
-  const auto built = qScopeGuard([this] { m_buildingDatabase = false; });
   ZConn.Properties().clear();
   ZConn.Properties().append(creationEntry(ZConn));
   ZConn.Connect();

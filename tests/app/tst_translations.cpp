@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "appfolder.h"
@@ -66,7 +67,11 @@ void TestTranslations::windowFollowsTheLanguage() {
   for (QMenu* menu : {window.fileMenu(), window.editMenu(), window.viewMenu(), window.helpMenu()})
     titles << menu->title();
   QCOMPARE(titles, menus);
-  QCOMPARE(window.fileMenu()->actions().value(0)->text(), quit);
+  const QList<QAction*> fileActions = window.fileMenu()->actions();
+  const auto quitAction = std::find_if(fileActions.begin(), fileActions.end(),
+                                       [](const QAction* a) { return a->menuRole() == QAction::QuitRole; });
+  QVERIFY(quitAction != fileActions.end());
+  QCOMPARE((*quitAction)->text(), quit);
   QCOMPARE(window.DBNavigator3->findChildren<QAbstractButton*>().value(0)->toolTip(), navigatorFirst);
 
   QDialogButtonBox box(QDialogButtonBox::Cancel);
