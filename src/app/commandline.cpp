@@ -32,10 +32,6 @@ constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kChunk = 500;
 
-QString tr(const char* text, int n = -1) {
-  return QCoreApplication::translate("CommandLine", text, nullptr, n);
-}
-
 void print(std::FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -61,23 +57,36 @@ class Progress {
 };
 
 struct Options {
-  QCommandLineOption exportFile{u"export"_s, tr("Writes every address with its contacts to <file>."),
-                                u"file"_s};
+  QCommandLineOption exportFile{
+      u"export"_s,
+      QCoreApplication::translate("CommandLine", "Writes every address with its contacts to <file>."),
+      u"file"_s};
   QCommandLineOption importFile{
-      u"import"_s, tr("Reads the addresses of a vCard or CSV <file> into the database."), u"file"_s};
+      u"import"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "Reads the addresses of a vCard or CSV <file> into the database."),
+      u"file"_s};
   QCommandLineOption format{
       u"format"_s,
-      tr("Format of the export: vcard4 (the default), vcard3 or csv; a file name ending "
-         "in .csv chooses csv."),
+      QCoreApplication::translate(
+          "CommandLine",
+          "Format of the export: vcard4 (the default), vcard3 or csv; a file name ending "
+          "in .csv chooses csv."),
       u"format"_s};
-  QCommandLineOption shorten{u"shorten"_s,
-                             tr("Import: shortens values longer than their column instead of skipping the "
-                                "address or contact that holds them.")};
+  QCommandLineOption shorten{
+      u"shorten"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "Import: shortens values longer than their column instead of skipping the "
+                                  "address or contact that holds them.")};
   QCommandLineOption database{
-      u"database"_s, tr("Uses the database <file> for this run instead of the configured one."), u"file"_s};
+      u"database"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "Uses the database <file> for this run instead of the configured one."),
+      u"file"_s};
 
   void addTo(QCommandLineParser& parser) {
-    parser.setApplicationDescription(tr("The Brisvane address book. Without options it opens its window."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine", "The Brisvane address book. Without options it opens its window."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({exportFile, importFile, format, shorten, database});
@@ -87,26 +96,31 @@ struct Options {
 int exportAddresses(db::Connection& connection, const QString& path, exchange::Format format) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    print(stderr, tr("brisvane: %1 cannot be written: %2\n").arg(path, file.errorString()));
+    print(stderr, QCoreApplication::translate("CommandLine", "brisvane: %1 cannot be written: %2\n")
+                      .arg(path, file.errorString()));
     return kFailed;
   }
   exchange::Exporter exporter(connection, file, format);
   Progress progress;
   while (exporter.step(kChunk))
-    progress.show(tr("Exporting"),
+    progress.show(QCoreApplication::translate("CommandLine", "Exporting"),
                   exporter.total() ? double(exporter.written()) / double(exporter.total()) : 1.0);
   if (!file.commit()) {
-    print(stderr, tr("brisvane: %1 cannot be written: %2\n").arg(path, file.errorString()));
+    print(stderr, QCoreApplication::translate("CommandLine", "brisvane: %1 cannot be written: %2\n")
+                      .arg(path, file.errorString()));
     return kFailed;
   }
-  print(stdout, tr("%n addresses written to %1.\n", static_cast<int>(exporter.written())).arg(path));
+  print(stdout, QCoreApplication::translate("CommandLine", "%n addresses written to %1.\n", nullptr,
+                                            static_cast<int>(exporter.written()))
+                    .arg(path));
   return 0;
 }
 
 int importAddresses(db::Connection& connection, const QString& path, bool shorten) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    print(stderr, tr("brisvane: %1 cannot be read: %2\n").arg(path, file.errorString()));
+    print(stderr, QCoreApplication::translate("CommandLine", "brisvane: %1 cannot be read: %2\n")
+                      .arg(path, file.errorString()));
     return kFailed;
   }
   exchange::ImportFile input(file.readAll());
@@ -114,7 +128,8 @@ int importAddresses(db::Connection& connection, const QString& path, bool shorte
                           shorten ? exchange::OverlongValues::Shorten : exchange::OverlongValues::Skip);
   {
     Progress progress;
-    while (job.step(kChunk)) progress.show(tr("Importing"), job.progress());
+    while (job.step(kChunk))
+      progress.show(QCoreApplication::translate("CommandLine", "Importing"), job.progress());
   }
   const exchange::ImportReport& report = job.report();
   print(stdout, report.summary() + u'\n');
@@ -158,13 +173,15 @@ int RunCommandLine(int argc, char* argv[]) {
   const bool importing = parser.isSet(options.importFile);
   QString problem;
   if (exporting == importing)
-    problem = tr("give either --export or --import");
+    problem = QCoreApplication::translate("CommandLine", "give either --export or --import");
   else if (!parser.positionalArguments().isEmpty())
-    problem = tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+    problem = QCoreApplication::translate("CommandLine", "unexpected argument \"%1\"")
+                  .arg(parser.positionalArguments().first());
   else if (importing && parser.isSet(options.format))
-    problem = tr("--format belongs to --export; an import tells the format from the file");
+    problem = QCoreApplication::translate(
+        "CommandLine", "--format belongs to --export; an import tells the format from the file");
   else if (exporting && parser.isSet(options.shorten))
-    problem = tr("--shorten belongs to --import");
+    problem = QCoreApplication::translate("CommandLine", "--shorten belongs to --import");
   exchange::Format format = exchange::Format::VCard4;
   if (problem.isEmpty() && exporting) {
     const QString name = parser.value(options.format).toLower();
@@ -174,10 +191,12 @@ int RunCommandLine(int argc, char* argv[]) {
              (name.isEmpty() && parser.value(options.exportFile).endsWith(u".csv"_s, Qt::CaseInsensitive)))
       format = exchange::Format::Csv;
     else if (!name.isEmpty() && name != u"vcard4"_s)
-      problem = tr("unknown format \"%1\": use vcard4, vcard3 or csv").arg(name);
+      problem = QCoreApplication::translate("CommandLine", "unknown format \"%1\": use vcard4, vcard3 or csv")
+                    .arg(name);
   }
   if (!problem.isEmpty()) {
-    print(stderr, u"brisvane: "_s + problem + u"\n"_s + tr("Try \"brisvane --help\".\n"));
+    print(stderr, u"brisvane: "_s + problem + u"\n"_s +
+                      QCoreApplication::translate("CommandLine", "Try \"brisvane --help\".\n"));
     return kWrongUsage;
   }
   data::setDatabaseOverride(parser.value(options.database));
@@ -209,7 +228,9 @@ std::optional<int> ApplyWindowOptions() {
   }
   if (!parser.positionalArguments().isEmpty() || parser.isSet(options.format) ||
       parser.isSet(options.shorten)) {
-    print(stderr, tr("brisvane: --format, --shorten and file names belong to --export or --import.\n"));
+    print(stderr, QCoreApplication::translate(
+                      "CommandLine",
+                      "brisvane: --format, --shorten and file names belong to --export or --import.\n"));
     return kWrongUsage;
   }
   data::setDatabaseOverride(parser.value(options.database));

@@ -40,17 +40,14 @@ constexpr int kChunk = 200;
 constexpr int kPreviewRows = 8;
 constexpr int kReportLines = 30;
 
-QString tr(const char* text, int n = -1) {
-  return QCoreApplication::translate("ExchangeCommands", text, nullptr, n);
-}
-
 db::Connection& connectionOf() {
   QuorinBRDataModule->ZConnectionMain->Connect();
   return *QuorinBRDataModule->ZConnectionMain;
 }
 
 QProgressDialog* progressDialog(QWidget* parent, const QString& label) {
-  auto* p = new QProgressDialog(label, tr("Cancel"), 0, 1000, parent);
+  auto* p =
+      new QProgressDialog(label, QCoreApplication::translate("ExchangeCommands", "Cancel"), 0, 1000, parent);
   p->setWindowModality(Qt::WindowModal);
   p->setMinimumDuration(300);
   p->setAutoClose(false);
@@ -68,27 +65,34 @@ QString describe(const exchange::AddressRecord& r) {
 }
 
 void exportCommand(TBVFormMain& window) {
-  QStringList scopes{tr("All addresses")};
+  QStringList scopes{QCoreApplication::translate("ExchangeCommands", "All addresses")};
   const QList<qint64> selected = SelectedAddresses(window);
-  if (!selected.isEmpty()) scopes << tr("Selected addresses (%1)").arg(selected.size());
+  if (!selected.isEmpty())
+    scopes << QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").arg(selected.size());
   std::optional<QList<qint64>> found;
   if (FoundAddressesForExport) found = FoundAddressesForExport();
-  if (found) scopes << tr("Found addresses (%1)").arg(found->size());
+  if (found)
+    scopes << QCoreApplication::translate("ExchangeCommands", "Found addresses (%1)").arg(found->size());
   bool ok = true;
-  const QString scope = scopes.size() == 1
-                            ? scopes.first()
-                            : QInputDialog::getItem(&window, tr("Export"), tr("Export which addresses?"),
-                                                    scopes, 0, false, &ok);
+  const QString scope =
+      scopes.size() == 1
+          ? scopes.first()
+          : QInputDialog::getItem(&window, QCoreApplication::translate("ExchangeCommands", "Export"),
+                                  QCoreApplication::translate("ExchangeCommands", "Export which addresses?"),
+                                  scopes, 0, false, &ok);
   if (!ok) return;
   QList<qint64> ids;
   if (scope != scopes.first())
-    ids = scope.startsWith(tr("Selected addresses (%1)").left(8)) ? selected : *found;
-  const QString vcard4 = tr("vCard 4.0 (*.vcf)");
-  const QString vcard3 = tr("vCard 3.0 (*.vcf)");
-  const QString csv = tr("CSV, UTF-8 (*.csv)");
+    ids = scope.startsWith(QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").left(8))
+              ? selected
+              : *found;
+  const QString vcard4 = QCoreApplication::translate("ExchangeCommands", "vCard 4.0 (*.vcf)");
+  const QString vcard3 = QCoreApplication::translate("ExchangeCommands", "vCard 3.0 (*.vcf)");
+  const QString csv = QCoreApplication::translate("ExchangeCommands", "CSV, UTF-8 (*.csv)");
   QString filter = vcard4;
-  QString path = QFileDialog::getSaveFileName(&window, tr("Export addresses"), QString(),
-                                              QStringList{vcard4, vcard3, csv}.join(u";;"_s), &filter);
+  QString path = QFileDialog::getSaveFileName(
+      &window, QCoreApplication::translate("ExchangeCommands", "Export addresses"), QString(),
+      QStringList{vcard4, vcard3, csv}.join(u";;"_s), &filter);
   if (path.isEmpty()) return;
   exchange::Format format = filter == csv      ? exchange::Format::Csv
                             : filter == vcard3 ? exchange::Format::VCard3
@@ -99,11 +103,14 @@ void exportCommand(TBVFormMain& window) {
 
 void importCommand(TBVFormMain& window) {
   const QString path = QFileDialog::getOpenFileName(
-      &window, tr("Import addresses"), QString(), tr("Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)"));
+      &window, QCoreApplication::translate("ExchangeCommands", "Import addresses"), QString(),
+      QCoreApplication::translate("ExchangeCommands", "Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)"));
   if (path.isEmpty()) return;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(tr("%1 cannot be read: %2").arg(path, f.errorString()).toStdString());
+    throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be read: %2")
+                                 .arg(path, f.errorString())
+                                 .toStdString());
   ImportPreviewDialog dialog(f.readAll(), &window);
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
@@ -115,8 +122,8 @@ void importCommand(TBVFormMain& window) {
 void installExchangeCommands(TBVFormMain& window) {
   QMenu* menu = window.fileMenu();
   QAction* first = menu->actions().value(0);
-  auto* importAction = new QAction(tr("&Import…"), menu);
-  auto* exportAction = new QAction(tr("&Export…"), menu);
+  auto* importAction = new QAction(QCoreApplication::translate("ExchangeCommands", "&Import…"), menu);
+  auto* exportAction = new QAction(QCoreApplication::translate("ExchangeCommands", "&Export…"), menu);
   importAction->setObjectName(u"ImportAction"_s);
   exportAction->setObjectName(u"ExportAction"_s);
   menu->insertAction(first, importAction);
@@ -153,21 +160,31 @@ bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format 
                      const QList<qint64>& ids) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
-    throw std::runtime_error(tr("%1 cannot be written: %2").arg(path, file.errorString()).toStdString());
+    throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be written: %2")
+                                 .arg(path, file.errorString())
+                                 .toStdString());
   exchange::Exporter exporter(connectionOf(), file, format, ids);
-  std::unique_ptr<QProgressDialog> progress(progressDialog(&window, tr("Exporting addresses…")));
+  std::unique_ptr<QProgressDialog> progress(
+      progressDialog(&window, QCoreApplication::translate("ExchangeCommands", "Exporting addresses…")));
   while (exporter.step(kChunk)) {
     progress->setValue(exporter.total() ? int(1000 * exporter.written() / exporter.total()) : 0);
     QCoreApplication::processEvents();
     if (progress->wasCanceled()) {
       file.cancelWriting();
-      window.statusBar()->showMessage(tr("Export cancelled; no file was written."), 5000);
+      window.statusBar()->showMessage(
+          QCoreApplication::translate("ExchangeCommands", "Export cancelled; no file was written."), 5000);
       return false;
     }
   }
   if (!file.commit())
-    throw std::runtime_error(tr("%1 cannot be written: %2").arg(path, file.errorString()).toStdString());
-  window.statusBar()->showMessage(tr("%n addresses written to %1.", int(exporter.written())).arg(path), 8000);
+    throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be written: %2")
+                                 .arg(path, file.errorString())
+                                 .toStdString());
+  window.statusBar()->showMessage(
+      QCoreApplication::translate("ExchangeCommands", "%n addresses written to %1.", nullptr,
+                                  int(exporter.written()))
+          .arg(path),
+      8000);
   return true;
 }
 
@@ -180,14 +197,16 @@ std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, excha
   std::optional<exchange::ImportReport> report;
   {
     exchange::ImportJob job(connection, file, overlong);
-    std::unique_ptr<QProgressDialog> progress(progressDialog(&window, tr("Importing addresses…")));
+    std::unique_ptr<QProgressDialog> progress(
+        progressDialog(&window, QCoreApplication::translate("ExchangeCommands", "Importing addresses…")));
     bool more = true;
     while (more) {
       more = job.step(kChunk);
       progress->setValue(int(1000 * job.progress()));
       QCoreApplication::processEvents();
       if (more && progress->wasCanceled()) {
-        window.statusBar()->showMessage(tr("Import cancelled; nothing was changed."), 5000);
+        window.statusBar()->showMessage(
+            QCoreApplication::translate("ExchangeCommands", "Import cancelled; nothing was changed."), 5000);
         return std::nullopt;  // the job goes and takes its transaction back
       }
     }
@@ -202,25 +221,26 @@ std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, excha
 
 ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* parent)
     : QDialog(parent), m_bytes(bytes) {
-  setWindowTitle(tr("Import addresses"));
+  setWindowTitle(QCoreApplication::translate("ExchangeCommands", "Import addresses"));
   auto* layout = new QVBoxLayout(this);
   m_mappingArea = new QWidget(this);
   auto* form = new QFormLayout(m_mappingArea);
   form->setContentsMargins(0, 0, 0, 0);
   m_encoding = new QComboBox(m_mappingArea);
   m_encoding->setObjectName(u"EncodingBox"_s);
-  m_encoding->addItem(tr("Detect"), int(exchange::TextEncoding::Automatic));
+  m_encoding->addItem(QCoreApplication::translate("ExchangeCommands", "Detect"),
+                      int(exchange::TextEncoding::Automatic));
   m_encoding->addItem(u"UTF-8"_s, int(exchange::TextEncoding::Utf8));
   m_encoding->addItem(u"Windows-1252"_s, int(exchange::TextEncoding::Windows1252));
   m_encoding->addItem(u"UTF-16 LE"_s, int(exchange::TextEncoding::Utf16LE));
   m_encoding->addItem(u"UTF-16 BE"_s, int(exchange::TextEncoding::Utf16BE));
   m_separator = new QComboBox(m_mappingArea);
   m_separator->setObjectName(u"SeparatorBox"_s);
-  m_separator->addItem(tr("Comma"), u","_s);
-  m_separator->addItem(tr("Semicolon"), u";"_s);
-  m_separator->addItem(tr("Tab"), u"\t"_s);
-  form->addRow(tr("Encoding:"), m_encoding);
-  form->addRow(tr("Separator:"), m_separator);
+  m_separator->addItem(QCoreApplication::translate("ExchangeCommands", "Comma"), u","_s);
+  m_separator->addItem(QCoreApplication::translate("ExchangeCommands", "Semicolon"), u";"_s);
+  m_separator->addItem(QCoreApplication::translate("ExchangeCommands", "Tab"), u"\t"_s);
+  form->addRow(QCoreApplication::translate("ExchangeCommands", "Encoding:"), m_encoding);
+  form->addRow(QCoreApplication::translate("ExchangeCommands", "Separator:"), m_separator);
   layout->addWidget(m_mappingArea);
 
   m_table = new QTableWidget(this);
@@ -228,20 +248,26 @@ ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* paren
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(m_table, 1);
 
-  auto* overlong = new QGroupBox(tr("Values longer than their column"), this);
+  auto* overlong =
+      new QGroupBox(QCoreApplication::translate("ExchangeCommands", "Values longer than their column"), this);
   auto* ol = new QVBoxLayout(overlong);
-  m_skip = new QRadioButton(tr("Skip the address or contact that holds them"), overlong);
-  m_shorten = new QRadioButton(tr("Shorten them to fit"), overlong);
+  m_skip = new QRadioButton(
+      QCoreApplication::translate("ExchangeCommands", "Skip the address or contact that holds them"),
+      overlong);
+  m_shorten =
+      new QRadioButton(QCoreApplication::translate("ExchangeCommands", "Shorten them to fit"), overlong);
   m_skip->setChecked(true);
   ol->addWidget(m_skip);
   ol->addWidget(m_shorten);
   layout->addWidget(overlong);
-  auto* note =
-      new QLabel(tr("The import is all or nothing: it runs in one transaction. A report follows."), this);
+  auto* note = new QLabel(
+      QCoreApplication::translate(
+          "ExchangeCommands", "The import is all or nothing: it runs in one transaction. A report follows."),
+      this);
   note->setWordWrap(true);
   layout->addWidget(note);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(tr("Import"));
+  buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("ExchangeCommands", "Import"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -283,7 +309,9 @@ void ImportPreviewDialog::fillPreview() {
     // A vCard needs no mapping: the first cards as they will be read.
     exchange::ImportFile probe(m_bytes);
     m_table->setColumnCount(3);
-    m_table->setHorizontalHeaderLabels({tr("Line"), tr("Address"), tr("Contacts")});
+    m_table->setHorizontalHeaderLabels({QCoreApplication::translate("ExchangeCommands", "Line"),
+                                        QCoreApplication::translate("ExchangeCommands", "Address"),
+                                        QCoreApplication::translate("ExchangeCommands", "Contacts")});
     int row = 0;
     try {
       while (row < kPreviewRows) {
@@ -327,7 +355,7 @@ void ImportPreviewDialog::fillPreview() {
     }
     if (mapping.targets.value(c).kind == exchange::ColumnTarget::TypedPhone) {
       // Kept as the file's own pairing of number and kind until changed.
-      box->insertItem(0, tr("Phone (kind from its column)"));
+      box->insertItem(0, QCoreApplication::translate("ExchangeCommands", "Phone (kind from its column)"));
       current = 0;
     }
     box->setCurrentIndex(current);

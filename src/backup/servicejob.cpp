@@ -15,8 +15,6 @@ namespace backup {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("backup::ServerBackupRestore", text); }
-
 // Attachments to the database other than the asking one; the server's view.
 qint64 othersAttached(const db::Connection& settings) {
   db::Connection connection;
@@ -117,26 +115,36 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
     ZConn.Disconnect();
     // Replacing the database under other users would lose their work.
     if (const qint64 others = othersAttached(ZConn); others > 0) {
-      platform::ShowMessage(tr("The database %1 is in use by %2 other connection(s); close them first. The "
-                               "restore was not started, nothing was changed.")
+      platform::ShowMessage(QCoreApplication::translate(
+                                "backup::ServerBackupRestore",
+                                "The database %1 is in use by %2 other connection(s); close them first. The "
+                                "restore was not started, nothing was changed.")
                                 .arg(database)
                                 .arg(others));
       return;
     }
   }
   platform::ProgressSink& progress = platform::progressSink();
-  progress.begin(backup ? tr("Backup of %1").arg(database) : tr("Restore of %1").arg(database));
+  progress.begin(
+      backup ? QCoreApplication::translate("backup::ServerBackupRestore", "Backup of %1").arg(database)
+             : QCoreApplication::translate("backup::ServerBackupRestore", "Restore of %1").arg(database));
   try {
     runService(ZConn, backup, database, file);
   } catch (const db::DatabaseError& error) {
     progress.end(false, error.message());
-    platform::ShowMessage(
-        (backup ? tr("The backup of %1 into %2 failed:\n%3") : tr("The restore of %1 from %2 failed:\n%3"))
-            .arg(database, file, error.message()));
+    platform::ShowMessage((backup ? QCoreApplication::translate("backup::ServerBackupRestore",
+                                                                "The backup of %1 into %2 failed:\n%3")
+                                  : QCoreApplication::translate("backup::ServerBackupRestore",
+                                                                "The restore of %1 from %2 failed:\n%3"))
+                              .arg(database, file, error.message()));
     return;
   }
-  progress.end(true, backup ? tr("The backup into %1 (on the server) is complete.").arg(file)
-                            : tr("The database %1 is restored from %2 and online.").arg(database, file));
+  progress.end(true, backup ? QCoreApplication::translate("backup::ServerBackupRestore",
+                                                          "The backup into %1 (on the server) is complete.")
+                                  .arg(file)
+                            : QCoreApplication::translate("backup::ServerBackupRestore",
+                                                          "The database %1 is restored from %2 and online.")
+                                  .arg(database, file));
 }
 
 }  // namespace backup

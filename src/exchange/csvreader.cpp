@@ -231,11 +231,13 @@ CsvMapping mappingForHeader(const QStringList& header) {
 }
 
 QList<QPair<QString, ColumnTarget>> selectableTargets() {
-  auto tr = [](const char* s) { return QCoreApplication::translate("exchange", s); };
   QList<QPair<QString, ColumnTarget>> list{
-      {tr("(ignore)"), of(ColumnTarget::Ignore)},    {tr("UID"), of(ColumnTarget::Uid)},
-      {tr("Name prefix"), of(ColumnTarget::Prefix)}, {tr("E-mail"), of(ColumnTarget::Email)},
-      {tr("Phone"), of(ColumnTarget::Phone)},        {tr("Mobile phone"), of(ColumnTarget::Mobile)},
+      {QCoreApplication::translate("exchange", "(ignore)"), of(ColumnTarget::Ignore)},
+      {QCoreApplication::translate("exchange", "UID"), of(ColumnTarget::Uid)},
+      {QCoreApplication::translate("exchange", "Name prefix"), of(ColumnTarget::Prefix)},
+      {QCoreApplication::translate("exchange", "E-mail"), of(ColumnTarget::Email)},
+      {QCoreApplication::translate("exchange", "Phone"), of(ColumnTarget::Phone)},
+      {QCoreApplication::translate("exchange", "Mobile phone"), of(ColumnTarget::Mobile)},
   };
   for (int c = 0; c < kColumnCount; ++c)
     list.insert(2 + c, {columnName(static_cast<Column>(c)), field(static_cast<Column>(c))});

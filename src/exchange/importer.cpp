@@ -12,8 +12,6 @@ namespace exchange {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("exchange", text); }
-
 qsizetype characterCount(const QString& s) {
   qsizetype n = 0;
   for (qsizetype i = 0; i < s.size(); ++i) {
@@ -39,30 +37,36 @@ QString contactKey(const QString& title, const QString& content) { return title 
 
 QString ImportReport::summary() const {
   QString s =
-      tr("%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped")
+      QCoreApplication::translate(
+          "exchange",
+          "%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped")
           .arg(addressesAdded)
           .arg(addressesUpdated)
           .arg(addressesSkipped)
           .arg(contactsAdded)
           .arg(contactsUnchanged)
           .arg(contactsSkipped);
-  if (!shortened.isEmpty()) s += tr("; %1 values shortened").arg(shortened.size());
+  if (!shortened.isEmpty())
+    s += QCoreApplication::translate("exchange", "; %1 values shortened").arg(shortened.size());
   int ignoredCount = 0;
   for (int n : ignored) ignoredCount += n;
-  if (ignoredCount > 0) s += tr("; %1 values not carried").arg(ignoredCount);
+  if (ignoredCount > 0)
+    s += QCoreApplication::translate("exchange", "; %1 values not carried").arg(ignoredCount);
   return s + u'.';
 }
 
 QString ImportReport::details(int maxLines) const {
   QStringList lines{summary()};
-  for (const QString& l : skipped) lines << tr("Skipped: %1").arg(l);
-  for (const QString& l : shortened) lines << tr("Shortened: %1").arg(l);
+  for (const QString& l : skipped) lines << QCoreApplication::translate("exchange", "Skipped: %1").arg(l);
+  for (const QString& l : shortened) lines << QCoreApplication::translate("exchange", "Shortened: %1").arg(l);
   for (auto it = ignored.cbegin(); it != ignored.cend(); ++it)
-    lines << tr("Not carried: %1 (%2 times)").arg(it.key()).arg(it.value());
+    lines << QCoreApplication::translate("exchange", "Not carried: %1 (%2 times)")
+                 .arg(it.key())
+                 .arg(it.value());
   if (maxLines >= 0 && lines.size() > maxLines + 1) {
     const qsizetype more = lines.size() - 1 - maxLines;
     lines = lines.mid(0, maxLines + 1);
-    lines << tr("… and %1 more.").arg(more);
+    lines << QCoreApplication::translate("exchange", "… and %1 more.").arg(more);
   }
   return lines.join(u'\n');
 }
@@ -110,12 +114,16 @@ bool Importer::fit(QString& value, int length, const QString& where, const QStri
   const qsizetype n = characterCount(value);
   if (length <= 0 || n <= length) return true;
   if (m_overlong == OverlongValues::Skip) {
-    m_report.skipped
-        << tr("%1: %2 has %3 characters, the column takes %4").arg(where, name).arg(n).arg(length);
+    m_report.skipped << QCoreApplication::translate("exchange",
+                                                    "%1: %2 has %3 characters, the column takes %4")
+                            .arg(where, name)
+                            .arg(n)
+                            .arg(length);
     return false;
   }
   value = firstCharacters(value, length);
-  m_report.shortened << tr("%1: %2 cut to %3 characters").arg(where, name).arg(length);
+  m_report.shortened
+      << QCoreApplication::translate("exchange", "%1: %2 cut to %3 characters").arg(where, name).arg(length);
   return true;
 }
 
@@ -135,7 +143,9 @@ void Importer::add(const AddressRecord& record, const QString& where) {
   }
   if (!anything) {
     ++m_report.addressesSkipped;
-    m_report.skipped << tr("%1: nothing to take (no name, address or contact)").arg(where);
+    m_report.skipped << QCoreApplication::translate("exchange",
+                                                    "%1: nothing to take (no name, address or contact)")
+                            .arg(where);
     return;
   }
 
@@ -172,7 +182,8 @@ void Importer::add(const AddressRecord& record, const QString& where) {
 
   for (const Contact& contact : record.contacts) {
     Contact c = contact;
-    const QString contactWhere = tr("%1, contact %2").arg(where, contact.content1);
+    const QString contactWhere =
+        QCoreApplication::translate("exchange", "%1, contact %2").arg(where, contact.content1);
     if (!fit(c.title, m_lengths.value(u"CONTACT.TITLE"_s), contactWhere, u"TITLE"_s) ||
         !fit(c.content1, m_lengths.value(u"CONTACT.CONTENT1"_s), contactWhere, u"CONTENT1"_s) ||
         !fit(c.content2, m_lengths.value(u"CONTACT.CONTENT2"_s), contactWhere, u"CONTENT2"_s)) {
