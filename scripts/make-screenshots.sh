@@ -16,12 +16,14 @@ main_window() {
 
 # The find bar over the address grid.
 find_bar() {
-  : # not made yet: the find bar is still being built
+  SCREENSHOT_FOLDER=/opt/Brisvane SCREENSHOT_KEYS="key ctrl+f type --delay 120 mül" \
+    scripts/screenshot.sh "$out/find-bar.png"
 }
 
 # The form for one address with its contacts.
 record_form() {
-  : # not made yet: the record form is still being built
+  SCREENSHOT_FOLDER=/opt/Brisvane SCREENSHOT_KEYS="key ctrl+Return" SCREENSHOT_TITLE="Address" \
+    scripts/screenshot.sh "$out/record-form.png"
 }
 
 # The console of a running backup.

@@ -4,12 +4,15 @@
 # The first start creates and seeds the database; the picture is taken on the
 # second, as a user sees the program from then on.
 #   scripts/screenshot.sh /tmp/brisvane.png      (BUILD_DIR=build by default)
+# SCREENSHOT_KEYS: xdotool arguments run in the main window before the picture
+# (e.g. "key ctrl+f type mül"); SCREENSHOT_TITLE: the window to picture instead
+# of the main window (e.g. a dialog the keys opened).
 set -euo pipefail
 out="$(realpath -m "${1:?usage: scripts/screenshot.sh <picture.png>}")"
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 
-./scripts/setup.sh imagemagick x11-utils fonts-liberation2
+./scripts/setup.sh imagemagick x11-utils xdotool fonts-liberation2
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target brisvane -j"$(nproc)" >/dev/null
 
@@ -72,5 +75,12 @@ app_pid=""
 app_pid=$!
 window="$(wait_for_window "     Brisvane")"
 sleep 1  # let it paint
+if [ -n "${SCREENSHOT_KEYS:-}" ]; then
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  # shellcheck disable=SC2086 # the keys are a list of xdotool arguments
+  xdotool ${SCREENSHOT_KEYS}
+  sleep 1.5  # the search waits for the last key, then reads
+fi
+if [ -n "${SCREENSHOT_TITLE:-}" ]; then window="$(wait_for_window "$SCREENSHOT_TITLE")"; sleep 0.5; fi
 import -window "$window" "$out"
 echo "$out"
