@@ -6,92 +6,104 @@
     <message>
         <location filename="../src/app/commandline.cpp" line="+62"/>
         <source>Writes every address with its contacts to &lt;file&gt;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schreibt alle Adressen mit ihren Kontakten in &lt;file&gt;.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Reads the addresses of a vCard or CSV &lt;file&gt; into the database.</source>
-        <translation type="unfinished"></translation>
+        <translation>Liest die Adressen einer vCard- oder CSV-Datei &lt;file&gt; in die Datenbank ein.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Format of the export: vcard4 (the default), vcard3 or csv; a file name ending in .csv chooses csv.</source>
-        <translation type="unfinished"></translation>
+        <translation>Format des Exports: vcard4 (Standard), vcard3 oder csv; ein Dateiname mit der Endung .csv wählt csv.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Import: shortens values longer than their column instead of skipping the address or contact that holds them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Import: kürzt Werte, die länger als ihre Spalte sind, statt die Adresse oder den Kontakt mit diesen Werten zu überspringen.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Uses the database &lt;file&gt; for this run instead of the configured one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwendet für diesen Aufruf die Datenbank &lt;file&gt; statt der eingestellten.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The Brisvane address book. Without options it opens its window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Adressbuch Brisvane. Ohne Optionen öffnet es sein Fenster.</translation>
     </message>
     <message>
         <location line="+11"/>
         <location line="+10"/>
         <source>brisvane: %1 cannot be written: %2
 </source>
-        <translation type="unfinished"></translation>
+        <translation>brisvane: %1 kann nicht geschrieben werden: %2
+</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Exporting</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportieren</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+10"/>
+        <source>%n addresses written to %1.</source>
+        <translation>
+            <numerusform>%n Adresse in %1 geschrieben.</numerusform>
+            <numerusform>%n Adressen in %1 geschrieben.</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+8"/>
         <source>brisvane: %1 cannot be read: %2
 </source>
-        <translation type="unfinished"></translation>
+        <translation>brisvane: %1 kann nicht gelesen werden: %2
+</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Importing</source>
-        <translation type="unfinished"></translation>
+        <translation>Importieren</translation>
     </message>
     <message>
         <location line="+44"/>
         <source>give either --export or --import</source>
-        <translation type="unfinished"></translation>
+        <translation>geben Sie entweder --export oder --import an</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>unexpected argument &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>--format belongs to --export; an import tells the format from the file</source>
-        <translation type="unfinished"></translation>
+        <translation>--format gehört zu --export; ein Import erkennt das Format an der Datei</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>--shorten belongs to --import</source>
-        <translation type="unfinished"></translation>
+        <translation>--shorten gehört zu --import</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>unknown format &quot;%1&quot;: use vcard4, vcard3 or csv</source>
-        <translation type="unfinished"></translation>
+        <translation>unbekanntes Format &quot;%1&quot;: verwenden Sie vcard4, vcard3 oder csv</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Try &quot;brisvane --help&quot;.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Weitere Informationen mit &quot;brisvane --help&quot;.
+</translation>
     </message>
     <message>
         <location line="+32"/>
         <source>brisvane: --format, --shorten and file names belong to --export or --import.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import.
+</translation>
     </message>
 </context>
 <context>
@@ -99,188 +111,188 @@
     <message>
         <location filename="../src/app/exchangecommands.cpp" line="+50"/>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>All addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Adressen</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+15"/>
         <source>Selected addresses (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgewählte Adressen (%1)</translation>
     </message>
     <message>
         <location line="-11"/>
         <source>Found addresses (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Gefundene Adressen (%1)</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportieren</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Export which addresses?</source>
-        <translation type="unfinished"></translation>
+        <translation>Welche Adressen exportieren?</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>vCard 4.0 (*.vcf)</source>
-        <translation type="unfinished"></translation>
+        <translation>vCard 4.0 (*.vcf)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>vCard 3.0 (*.vcf)</source>
-        <translation type="unfinished"></translation>
+        <translation>vCard 3.0 (*.vcf)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>CSV, UTF-8 (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV, UTF-8 (*.csv)</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Export addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen exportieren</translation>
     </message>
     <message>
         <location line="+12"/>
         <location line="+118"/>
         <source>Import addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen importieren</translation>
     </message>
     <message>
         <location line="-117"/>
         <source>Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakte (*.vcf *.vcard *.csv *.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>%1 cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>&amp;Import…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Importieren…</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Export…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Exportieren…</translation>
     </message>
     <message>
         <location line="+37"/>
         <location line="+17"/>
         <source>%1 cannot be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <location line="-12"/>
         <source>Exporting addresses…</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen werden exportiert…</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Export cancelled; no file was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Export abgebrochen; es wurde keine Datei geschrieben.</translation>
     </message>
     <message numerus="yes">
         <location line="+9"/>
         <source>%n addresses written to %1.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Adresse in %1 geschrieben.</numerusform>
+            <numerusform>%n Adressen in %1 geschrieben.</numerusform>
         </translation>
     </message>
     <message>
         <location line="+17"/>
         <source>Importing addresses…</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen werden importiert…</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Import cancelled; nothing was changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Import abgebrochen; es wurde nichts geändert.</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatisch erkennen</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Comma</source>
-        <translation type="unfinished"></translation>
+        <translation>Komma</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Semicolon</source>
-        <translation type="unfinished"></translation>
+        <translation>Semikolon</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabulator</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Encoding:</source>
-        <translation type="unfinished"></translation>
+        <translation>Kodierung:</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Separator:</source>
-        <translation type="unfinished"></translation>
+        <translation>Trennzeichen:</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Values longer than their column</source>
-        <translation type="unfinished"></translation>
+        <translation>Werte, die länger als ihre Spalte sind</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Skip the address or contact that holds them</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse oder den Kontakt mit diesen Werten überspringen</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Shorten them to fit</source>
-        <translation type="unfinished"></translation>
+        <translation>Passend kürzen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>The import is all or nothing: it runs in one transaction. A report follows.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Import erfolgt ganz oder gar nicht: Er läuft in einer einzigen Transaktion. Anschließend folgt ein Bericht.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Importieren</translation>
     </message>
     <message>
         <location line="+42"/>
         <source>Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakte</translation>
     </message>
     <message>
         <location line="+44"/>
         <source>Phone (kind from its column)</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefon (Art aus der zugehörigen Spalte)</translation>
     </message>
 </context>
 <context>
@@ -288,57 +300,57 @@
     <message>
         <location filename="../src/app/findcommands.cpp" line="+50"/>
         <source>&amp;Find…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Suchen…</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Find &amp;Next</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Weitersuchen</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Find &amp;Previous</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rückwärts suchen</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>&amp;Show All Addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Alle Adressen anzeigen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Clears the search (Escape in the find bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>Hebt die Suche auf (Escape in der Suchleiste)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Sort in &amp;Key Order</source>
-        <translation type="unfinished"></translation>
+        <translation>In &amp;Schlüsselreihenfolge sortieren</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Shows both grids in the order the addresses and contacts were entered</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt beide Tabellen in der Reihenfolge, in der die Adressen und Kontakte erfasst wurden</translation>
     </message>
     <message>
         <location line="+153"/>
         <source>No addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Adressen</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>No matching address</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine passende Adresse</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>%1 or more</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 oder mehr</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Record %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Datensatz %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -346,155 +358,155 @@
     <message>
         <location filename="../src/app/recordform.cpp" line="+37"/>
         <source>Sa&amp;lutation</source>
-        <translation type="unfinished"></translation>
+        <translation>Anre&amp;de</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>T&amp;itle</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Titel</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Forename</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vorname</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Middle name</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Zweiter Vorname</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Surname</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nachname</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Com&amp;pany</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Firma</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Address line &amp;1</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresszeile &amp;1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Address line &amp;2</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresszeile &amp;2</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Post &amp;code</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Postleitzahl</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Cit&amp;y</source>
-        <translation type="unfinished"></translation>
+        <translation>O&amp;rt</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Cou&amp;ntry</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Land</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Loo&amp;kup</source>
-        <translation type="unfinished"></translation>
+        <translation>Such&amp;begriff</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>New address</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Adresse</translation>
     </message>
     <message>
         <location line="+0"/>
         <location line="+12"/>
         <location line="+1"/>
         <source>Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse</translation>
     </message>
     <message>
         <location line="-6"/>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Meldung</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+3"/>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel</translation>
     </message>
     <message>
         <location line="+24"/>
         <source>Note on %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinweis zu %1</translation>
     </message>
     <message numerus="yes">
         <location line="+16"/>
         <location line="+116"/>
         <source>Limit of %n character(s) reached</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Höchstlänge von %n Zeichen erreicht</numerusform>
+            <numerusform>Höchstlänge von %n Zeichen erreicht</numerusform>
         </translation>
     </message>
     <message>
         <location line="-113"/>
         <location line="+1"/>
         <source>Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakte</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Con&amp;tacts of this address</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kontakte dieser Adresse</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Contacts of this address</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakte dieser Adresse</translation>
     </message>
     <message>
         <location line="+19"/>
         <source>Note on the contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinweis zum Kontakt</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Ne&amp;w contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne&amp;uer Kontakt</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Delete contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakt lö&amp;schen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Open contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakt öffn&amp;en</translation>
     </message>
     <message>
         <location line="+72"/>
         <source>(assigned when saved)</source>
-        <translation type="unfinished"></translation>
+        <translation>(wird beim Speichern vergeben)</translation>
     </message>
     <message>
         <location line="+95"/>
         <source>The database did not accept %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank hat %1 nicht angenommen: %2</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Not accepted</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht angenommen</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>The database did not accept the address: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank hat die Adresse nicht angenommen: %1</translation>
     </message>
 </context>
 <context>
@@ -502,114 +514,114 @@
     <message>
         <location filename="../src/app/recordformcommands.cpp" line="+76"/>
         <source>Addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakte</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Address navigator</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressnavigator</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Contact navigator</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontaktnavigator</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Connection parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsparameter</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Addresses and contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Adressen und Kontakte</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Connection overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsübersicht</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Database commands</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankbefehle</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakt</translation>
     </message>
     <message>
         <location line="+45"/>
         <source>&amp;Edit address...</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse &amp;bearbeiten...</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>&amp;New address...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Neue Adresse...</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>&amp;Open contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontakt ö&amp;ffnen</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>The current contact is neither an e-mail address nor a phone number.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der aktuelle Kontakt ist weder eine E-Mail-Adresse noch eine Telefonnummer.</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>&amp;Save record</source>
-        <translation type="unfinished"></translation>
+        <translation>Datensatz s&amp;peichern</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>&amp;Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Aktualisieren</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>&amp;Address columns</source>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;dressspalten</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Contact columns</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kontaktspalten</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>this address</source>
-        <translation type="unfinished"></translation>
+        <translation>diese Adresse</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Delete %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 löschen?</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Delete %1 and its contact?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 mit dem zugehörigen Kontakt löschen?</translation>
     </message>
     <message numerus="yes">
         <location line="+1"/>
         <source>Delete %1 and its %n contacts?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 mit %n zugehörigen Kontakt löschen?</numerusform>
+            <numerusform>%1 mit den %n zugehörigen Kontakten löschen?</numerusform>
         </translation>
     </message>
 </context>
@@ -618,7 +630,7 @@
     <message>
         <location filename="../src/app/servercommands.cpp" line="+14"/>
         <source>Create Database on &amp;Server...</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank auf dem &amp;Server anlegen...</translation>
     </message>
 </context>
 <context>
@@ -669,12 +681,12 @@
     <message>
         <location filename="../src/data/quorinbrmaindata.cpp" line="+337"/>
         <source>Another user added a contact to this address since you read it, so nothing was deleted. Its contacts are shown as they are now.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein anderer Benutzer hat dieser Adresse seit dem Lesen einen Kontakt hinzugefügt, daher wurde nichts gelöscht. Die Kontakte werden jetzt im aktuellen Stand angezeigt.</translation>
     </message>
     <message>
         <location line="+110"/>
         <source>The database %1 does not exist on the server. It is not created automatically: to create it with the program&apos;s schema and demo data, choose &quot;Create Database on Server...&quot; in the File menu.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank %1 existiert auf dem Server nicht. Sie wird nicht automatisch angelegt: Um sie mit dem Schema und den Beispieldaten des Programms anzulegen, wählen Sie &quot;Datenbank auf dem Server anlegen...&quot; im Menü &quot;Datei&quot;.</translation>
     </message>
 </context>
 <context>
@@ -682,39 +694,41 @@
     <message>
         <location filename="../src/backup/servicejob.cpp" line="+118"/>
         <source>The database %1 is in use by %2 other connection(s); close them first. The restore was not started, nothing was changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank %1 wird von %2 anderen Verbindung(en) verwendet; schließen Sie diese zuerst. Die Wiederherstellung wurde nicht gestartet, es wurde nichts geändert.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Backup of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherung von %1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Restore of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederherstellung von %1</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The backup of %1 into %2 failed:
 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Sicherung von %1 nach %2 ist fehlgeschlagen:
+%3</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>The restore of %1 from %2 failed:
 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen:
+%3</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The backup into %1 (on the server) is complete.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Sicherung nach %1 (auf dem Server) ist abgeschlossen.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>The database %1 is restored from %2 and online.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datenbank %1 ist aus %2 wiederhergestellt und online.</translation>
     </message>
 </context>
 <context>
@@ -735,27 +749,27 @@
     <message>
         <location filename="../src/db/query.cpp" line="+1180"/>
         <source>The row %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>%1 was deleted by another user.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde von einem anderen Benutzer gelöscht.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>%1 was changed by another user since you read it, so it was not deleted. Refresh to see their version.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde seit dem Lesen von einem anderen Benutzer geändert und deshalb nicht gelöscht. Aktualisieren Sie, um die geänderte Fassung zu sehen.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>%1 was changed by another user since you read it. Your input is kept; cancel and refresh to see their version.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde seit dem Lesen von einem anderen Benutzer geändert. Ihre Eingabe bleibt erhalten; brechen Sie ab und aktualisieren Sie, um die geänderte Fassung zu sehen.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>%1 is being changed by another user right now. Try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wird gerade von einem anderen Benutzer geändert. Versuchen Sie es später erneut.</translation>
     </message>
 </context>
 <context>
@@ -763,7 +777,7 @@
     <message>
         <location filename="../src/exchange/csvreader.cpp" line="+148"/>
         <source>a quoted field is never closed</source>
-        <translation type="unfinished"></translation>
+        <translation>ein Feld in Anführungszeichen wird nie geschlossen</translation>
     </message>
     <message>
         <location line="+13"/>
@@ -771,123 +785,123 @@
         <location filename="../src/exchange/vcardreader.cpp" line="+78"/>
         <location line="+45"/>
         <source>not text: the file holds binary data</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Text: die Datei enthält Binärdaten</translation>
     </message>
     <message>
         <location line="+61"/>
         <source>(ignore)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ignorieren)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>UID</source>
-        <translation type="unfinished"></translation>
+        <translation>UID</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Name prefix</source>
-        <translation type="unfinished"></translation>
+        <translation>Namenspräfix</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>E-mail</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefon</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Mobile phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Mobiltelefon</translation>
     </message>
     <message>
         <location filename="../src/exchange/exporter.cpp" line="+214"/>
         <source>Writing the file failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
     <message>
         <location filename="../src/exchange/importjob.cpp" line="+22"/>
         <source>line %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile %1</translation>
     </message>
     <message>
         <location filename="../src/exchange/vcardreader.cpp" line="+25"/>
         <source>not a vCard line (no property name and colon)</source>
-        <translation type="unfinished"></translation>
+        <translation>keine vCard-Zeile (kein Eigenschaftsname und Doppelpunkt)</translation>
     </message>
     <message>
         <location line="+35"/>
         <source>expected BEGIN:VCARD</source>
-        <translation type="unfinished"></translation>
+        <translation>BEGIN:VCARD erwartet</translation>
     </message>
     <message>
         <location line="+13"/>
         <location line="+9"/>
         <source>the card that begins here has no END:VCARD</source>
-        <translation type="unfinished"></translation>
+        <translation>die hier beginnende Karte hat kein END:VCARD</translation>
     </message>
     <message>
         <location line="-5"/>
         <source>expected END:VCARD</source>
-        <translation type="unfinished"></translation>
+        <translation>END:VCARD erwartet</translation>
     </message>
     <message>
         <location filename="../src/exchange/importer.cpp" line="+40"/>
         <source>%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Adressen hinzugefügt, %2 aktualisiert, %3 übersprungen; %4 Kontakte hinzugefügt, %5 bereits vorhanden, %6 übersprungen</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>; %1 values shortened</source>
-        <translation type="unfinished"></translation>
+        <translation>; %1 Werte gekürzt</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>; %1 values not carried</source>
-        <translation type="unfinished"></translation>
+        <translation>; %1 Werte nicht übernommen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Skipped: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Übersprungen: %1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Shortened: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gekürzt: %1</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Not carried: %1 (%2 times)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht übernommen: %1 (%2-mal)</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>… and %1 more.</source>
-        <translation type="unfinished"></translation>
+        <translation>… und %1 weitere.</translation>
     </message>
     <message>
         <location line="+48"/>
         <source>%1: %2 has %3 characters, the column takes %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 hat %3 Zeichen, die Spalte fasst %4</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>%1: %2 cut to %3 characters</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 auf %3 Zeichen gekürzt</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>%1: nothing to take (no name, address or contact)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: nichts zu übernehmen (kein Name, keine Adresse, kein Kontakt)</translation>
     </message>
     <message>
         <location line="+40"/>
         <source>%1, contact %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, Kontakt %2</translation>
     </message>
 </context>
 <context>
@@ -921,22 +935,22 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location filename="../src/platform/logindialog.cpp" line="+15"/>
         <source>Log in to the database server</source>
-        <translation type="unfinished"></translation>
+        <translation>Am Datenbankserver anmelden</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>The server refused the login for %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Anmeldung für %1 abgelehnt.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>User:</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzer:</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort:</translation>
     </message>
 </context>
 <context>
@@ -949,12 +963,12 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location filename="../src/widgets/contactcheck.cpp" line="+41"/>
         <source>This e-mail address has no &quot;@&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese E-Mail-Adresse enthält kein &quot;@&quot;.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>This phone number contains letters.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Telefonnummer enthält Buchstaben.</translation>
     </message>
 </context>
 <context>
@@ -962,12 +976,12 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location filename="../src/widgets/columnchooser.cpp" line="+107"/>
         <source>Columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Spalten</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>&amp;Reset to the designed columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf die vorgesehenen Spalten &amp;zurücksetzen</translation>
     </message>
 </context>
 <context>
@@ -975,7 +989,7 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location filename="../src/widgets/contactkinds.cpp" line="+85"/>
         <source>Contact kind</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontaktart</translation>
     </message>
 </context>
 <context>
@@ -983,12 +997,12 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location line="-45"/>
         <source>Kind %1 (not in the list)</source>
-        <translation type="unfinished"></translation>
+        <translation>Art %1 (nicht in der Liste)</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>(no kind)</source>
-        <translation type="unfinished"></translation>
+        <translation>(keine Art)</translation>
     </message>
 </context>
 <context>
@@ -1057,47 +1071,47 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
     <message>
         <location filename="../src/widgets/findbar.cpp" line="+27"/>
         <source>Find:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen:</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Name, company, city, postcode, e-mail or phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Name, Firma, Ort, Postleitzahl, E-Mail oder Telefon</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Starts with</source>
-        <translation type="unfinished"></translation>
+        <translation>Beginnt mit</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Contains</source>
-        <translation type="unfinished"></translation>
+        <translation>Enthält</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Starts with: fast on any number of addresses. Contains: also finds text inside words.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beginnt mit: schnell bei beliebig vielen Adressen. Enthält: findet auch Text innerhalb von Wörtern.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Previous match (Shift+F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorheriger Treffer (Shift+F3)</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Next match (F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nächster Treffer (F3)</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Close the find bar and show every address (Escape)</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchleiste schließen und alle Adressen anzeigen (Escape)</translation>
     </message>
     <message>
         <location line="+52"/>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche läuft…</translation>
     </message>
 </context>
 </TS>

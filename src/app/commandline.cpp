@@ -110,9 +110,11 @@ int exportAddresses(db::Connection& connection, const QString& path, exchange::F
                       .arg(path, file.errorString()));
     return kFailed;
   }
-  print(stdout, QCoreApplication::translate("CommandLine", "%n addresses written to %1.\n", nullptr,
-                                            static_cast<int>(exporter.written()))
-                    .arg(path));
+  const int written = static_cast<int>(exporter.written());
+  print(
+      stdout,
+      QCoreApplication::translate("CommandLine", "%n addresses written to %1.", nullptr, written).arg(path) +
+          QLatin1Char('\n'));
   return 0;
 }
 
