@@ -28,6 +28,12 @@ int main(int argc, char** argv) {
   qputenv("FIREBIRD", QByteArray(BRISVANE_BENCH_CLIENT_DIR));
   // The grid benchmark draws into an offscreen window unless told otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // One lock folder for the whole run, probes included: a data module would
+  // otherwise set it to the folder of the first temporary database it opens,
+  // which is gone before the later probes start.
+  QTemporaryDir lockFolder;
+  if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK") && lockFolder.isValid())
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder.path()));
   QApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
