@@ -60,7 +60,10 @@ void readFirstScreen(db::Query& q) {
 }
 
 void apply(db::Query& q, const QString& text, data::MatchMode mode, const QString& order) {
-  data::applyAddressFilter(q, data::addressFilter(text, mode, *q.Connection()));
+  data::applyAddressFilter(
+      q,
+      data::addressFilter(text, mode, order.isEmpty() ? data::FoundOrder::ByMatch : data::FoundOrder::Chosen,
+                          *q.Connection()));
   q.setOrder(order);
   q.Requery();
 }

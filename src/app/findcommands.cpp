@@ -162,6 +162,7 @@ void FindCommands::reload(bool keepPlace) {
       const bool keepPlace = m_keepPlace;
       const data::AddressFilter filter =
           data::addressFilter(m_text, m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith,
+                              m_addressOrder.isEmpty() ? data::FoundOrder::ByMatch : data::FoundOrder::Chosen,
                               *QuorinBRDataModule->ZConnectionMain);
       db::Query& q = addresses();
       data::applyAddressFilter(q, filter);

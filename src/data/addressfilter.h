@@ -23,22 +23,33 @@ struct AddressFilter {
   bool isEmpty() const { return keys.isEmpty() && condition.isEmpty(); }
 };
 
+// In what order the found addresses are shown.
+enum class FoundOrder {
+  // Without an order the user chose: grouped by what matched (see below).
+  ByMatch,
+  // In an order the user chose, set on the dataset beside the filter.
+  Chosen,
+};
+
 // The addresses whose FORENAME, SURNAME, COMPANY, CITY or POSTCODE, or the
 // CONTENT1 of one of their contacts, starts with or contains `text`. Case and
 // accents do not count ("mül", "MÜL" and "mul" all find "Müller"); "ß" and
 // "ss" are not the same letters. Blanks around the text are ignored; an
 // empty text finds every address (an empty filter).
-// "Starts with" finds the keys through the indexes of each column: the
-// server never reads the whole table, however large. "Contains" cannot use
-// an index and checks the addresses in order, so the first ones arrive as soon
-// as they are found.
+// "Starts with" lists the surname matches first, then those by forename,
+// company, city, post code and contact, each group in the linguistic order of
+// what matched; every group is read from its own index as far as the grid
+// reads, so the first screen never waits for all matches. "Contains" cannot
+// use an index and checks the addresses in key order, so the first ones
+// arrive as soon as they are found.
 AddressFilter addressFilter(const QString& text, MatchMode mode);
-// The same, for "starts with" faster on the connection's database: the few
-// addresses that match through a contact are looked up first, so the search
-// is one condition the server answers from the address indexes together,
-// rows in table order with nothing to sort. With more than `contactLimit`
-// such addresses it is the filter above.
-AddressFilter addressFilter(const QString& text, MatchMode mode, db::Connection& connection,
+// The same for a found set in `order`. For FoundOrder::Chosen and "starts
+// with" the set is one condition the server answers from the address indexes
+// together, so it can read it in the chosen order from that column's index:
+// the few addresses that match through a contact are looked up first on the
+// connection's database; with more than `contactLimit` of them the keys of all
+// matches are gathered instead.
+AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder order, db::Connection& connection,
                             int contactLimit = 1000);
 
 // Sets `filter` on the address dataset, replacing any earlier one; it applies

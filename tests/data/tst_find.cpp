@@ -55,6 +55,7 @@ class TestFind : public QObject {
 
   void matchingRules_data();
   void matchingRules();
+  void foundInTheOrderOfWhatMatched();
   void linguisticOrder_data();
   void linguisticOrder();
   void findAndSortCombine();
@@ -71,9 +72,14 @@ class TestFind : public QObject {
  private:
   void addSortNames();
   db::Query& q() { return *m_module->ZQuery1; }
+  // As the window does: the found set in the order of what matched unless
+  // the user chose one.
   void applyFilter(const QString& text, data::MatchMode mode) {
-    data::applyAddressFilter(q(),
-                             data::addressFilter(text, mode, *m_module->ZConnectionMain, m_contactLimit));
+    applyFilter(text, mode, q().Order().isEmpty() ? data::FoundOrder::ByMatch : data::FoundOrder::Chosen);
+  }
+  void applyFilter(const QString& text, data::MatchMode mode, data::FoundOrder order) {
+    data::applyAddressFilter(
+        q(), data::addressFilter(text, mode, order, *m_module->ZConnectionMain, m_contactLimit));
     q().Requery();
   }
 
@@ -138,10 +144,28 @@ void TestFind::matchingRules() {
   QFETCH(bool, contains);
   QFETCH(QList<qint64>, expected);
   if (QByteArray(QTest::currentDataTag()).endsWith("many")) m_contactLimit = 2;
-  applyFilter(text, contains ? data::MatchMode::Contains : data::MatchMode::StartsWith);
-  QList<qint64> ids = shownIds(q(), m_module->ZQuery1ADRESSID);
-  std::sort(ids.begin(), ids.end());
-  QCOMPARE(ids, expected);
+  // The same addresses whether they come in the order of what matched or in
+  // one the user chose.
+  for (const data::FoundOrder order : {data::FoundOrder::ByMatch, data::FoundOrder::Chosen}) {
+    applyFilter(text, contains ? data::MatchMode::Contains : data::MatchMode::StartsWith, order);
+    QList<qint64> ids = shownIds(q(), m_module->ZQuery1ADRESSID);
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, expected);
+  }
+}
+
+void TestFind::foundInTheOrderOfWhatMatched() {
+  // Two contacts of one address that match alone, so only a contact finds it.
+  for (const QString& mail : {u"kb.two@example.org"_s, u"kb.one@example.org"_s}) {
+    m_module->ZConnectionMain->ExecuteDirect(
+        u"INSERT INTO CONTACT (CONTACTID, ADRESSID, CONTENT1) VALUES (NULL, 143, ?)"_s, {mail});
+  }
+  applyFilter(u"k"_s, data::MatchMode::StartsWith);
+  // Surnames in linguistic order (Köhler between Koch and Krause), then
+  // forenames, companies, cities, contacts; each address once, under the
+  // first that matched.
+  QCOMPARE(shownIds(q(), m_module->ZQuery1ADRESSID),
+           (QList<qint64>{122, 126, 111, 108, 116, 120, 141, 115, 138, 102, 123, 119, 143}));
 }
 
 void TestFind::addSortNames() {
@@ -188,8 +212,23 @@ void TestFind::findAndSortCombine() {
 }
 
 void TestFind::startsWithAndSortAreServedByIndexes() {
+  // In the order of what matched, each group walks its own index.
   applyFilter(u"mül"_s, data::MatchMode::StartsWith);
-  const QString plan = q().Plan();
+  QString plan = q().Plan();
+  for (const char* index :
+       {"ORDER ADRESS_SURNAME_CI", "ORDER ADRESS_FORENAME_CI", "ORDER ADRESS_COMPANY_CI",
+        "ORDER ADRESS_CITY_CI", "ORDER ADRESS_POSTCODE_CI", "ORDER CONTACT_CONTENT1_CI"}) {
+    QVERIFY2(plan.contains(QLatin1String(index)), qPrintable(plan));
+  }
+  QVERIFY2(!plan.contains(u"NATURAL"_s), qPrintable(plan));
+  // The earlier contacts of an address are looked up by the address alone,
+  // not by gathering every contact that matches or lies below in key order.
+  QVERIFY2(plan.contains(u"(M E INDEX (RDB$FOREIGN"_s), qPrintable(plan));
+  QVERIFY2(!plan.contains(u"RDB$PRIMARY2"_s), qPrintable(plan));
+  // In a chosen order, one condition over the indexes together.
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+  applyFilter(u"mül"_s, data::MatchMode::StartsWith);
+  plan = q().Plan();
   for (const char* index : {"ADRESS_SURNAME_CI", "ADRESS_FORENAME_CI", "ADRESS_COMPANY_CI", "ADRESS_CITY_CI",
                             "ADRESS_POSTCODE_CI"}) {
     QVERIFY2(plan.contains(QLatin1String(index)), qPrintable(plan));
