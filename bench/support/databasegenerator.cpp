@@ -8,7 +8,7 @@
 
 #include "benchdatabase.h"
 #include "connection.h"
-#include "preparedinsert.h"
+#include "preparedstatement.h"
 #include "rowshapes.h"
 
 namespace bench {
@@ -18,7 +18,7 @@ namespace {
 void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
   db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
   {
-    PreparedInsert address(
+    db::PreparedStatement address(
         connection, transaction.get(),
         QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
                        "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
@@ -27,18 +27,18 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
     for (qint64 i = 0; i < addresses; ++i) {
       const AddressRow r = RowShapes::address(i);
       address.setInteger(0, r.id);
-      address.setText(4, r.forename);
-      address.setText(5, r.middlename);
-      address.setText(6, r.surname);
-      address.setText(7, r.company);
-      address.setText(8, r.adressline1);
-      address.setText(9, r.adressline2);
-      address.setText(10, r.postcode);
-      address.setText(11, r.city);
-      address.setText(12, r.country);
+      address.setUtf8(4, r.forename);
+      address.setUtf8(5, r.middlename);
+      address.setUtf8(6, r.surname);
+      address.setUtf8(7, r.company);
+      address.setUtf8(8, r.adressline1);
+      address.setUtf8(9, r.adressline2);
+      address.setUtf8(10, r.postcode);
+      address.setUtf8(11, r.city);
+      address.setUtf8(12, r.country);
       address.execute();
     }
-    PreparedInsert contact(
+    db::PreparedStatement contact(
         connection, transaction.get(),
         QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
                        "VALUES (?, ?, ?, ?, ?)"));
@@ -52,9 +52,9 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
         const ContactRow r = RowShapes::contact(made, owner, nth);
         contact.setInteger(0, r.id);
         contact.setInteger(1, r.adressId);
-        contact.setText(2, r.title);
-        contact.setText(3, r.content1);
-        contact.setText(4, r.content2);
+        contact.setUtf8(2, r.title);
+        contact.setUtf8(3, r.content1);
+        contact.setUtf8(4, r.content2);
         contact.execute();
       }
     }

@@ -17,7 +17,7 @@
 #include "exporter.h"
 #include "harness.h"
 #include "importjob.h"
-#include "preparedinsert.h"
+#include "preparedstatement.h"
 #include "query.h"
 #include "residentmemory.h"
 
@@ -65,12 +65,12 @@ QByteArray someCards(const Context& context, const QString& database, qint64 car
 void insertPrepared(db::Connection& connection, const QList<exchange::AddressRecord>& records) {
   db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
   {
-    PreparedInsert address(
+    db::PreparedStatement address(
         connection, transaction.get(),
         QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
                        "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
                        "COUNTRY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    PreparedInsert contact(
+    db::PreparedStatement contact(
         connection, transaction.get(),
         QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
                        "VALUES (?, ?, ?, ?, ?)"));
@@ -81,7 +81,7 @@ void insertPrepared(db::Connection& connection, const QList<exchange::AddressRec
       for (int c = 0; c < exchange::kColumnCount; ++c) {
         if (r.values[c]) {
           const QByteArray utf8 = r.values[c]->toUtf8();
-          address.setText(static_cast<unsigned>(c + 1), std::string_view(utf8.constData(), utf8.size()));
+          address.setUtf8(static_cast<unsigned>(c + 1), std::string_view(utf8.constData(), utf8.size()));
         } else {
           address.setNull(static_cast<unsigned>(c + 1));
         }
@@ -91,9 +91,9 @@ void insertPrepared(db::Connection& connection, const QList<exchange::AddressRec
         contact.setInteger(0, ++contactId);
         contact.setInteger(1, addressId);
         const QByteArray t = k.title.toUtf8(), c1 = k.content1.toUtf8(), c2 = k.content2.toUtf8();
-        contact.setText(2, std::string_view(t.constData(), t.size()));
-        contact.setText(3, std::string_view(c1.constData(), c1.size()));
-        contact.setText(4, std::string_view(c2.constData(), c2.size()));
+        contact.setUtf8(2, std::string_view(t.constData(), t.size()));
+        contact.setUtf8(3, std::string_view(c1.constData(), c1.size()));
+        contact.setUtf8(4, std::string_view(c2.constData(), c2.size()));
         contact.execute();
       }
     }

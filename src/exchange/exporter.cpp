@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "connection.h"
-#include "statement.h"
+#include "preparedstatement.h"
 #include "vcardwriter.h"
 
 using namespace Qt::StringLiterals;
@@ -33,22 +33,22 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format, QL
     : m_connection(connection), m_out(out), m_format(format), m_ids(std::move(ids)) {
   m_transaction = startSnapshot(connection);
   if (m_ids.isEmpty()) {
-    Statement count(connection, m_transaction.get(), u"SELECT COUNT(*) FROM ADRESS"_s);
+    db::PreparedStatement count(connection, m_transaction.get(), u"SELECT COUNT(*) FROM ADRESS"_s);
     count.execute();
     m_total = count.integer(0);
-    m_addresses =
-        std::make_unique<Statement>(connection, m_transaction.get(),
-                                    u"SELECT "_s + kAddressColumns + u" FROM ADRESS ORDER BY ADRESSID"_s);
-    m_contacts = std::make_unique<Statement>(
+    m_addresses = std::make_unique<db::PreparedStatement>(
+        connection, m_transaction.get(),
+        u"SELECT "_s + kAddressColumns + u" FROM ADRESS ORDER BY ADRESSID"_s);
+    m_contacts = std::make_unique<db::PreparedStatement>(
         connection, m_transaction.get(),
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID IS NOT NULL "
         "ORDER BY ADRESSID"_s);
   } else {
     m_total = m_ids.size();
-    m_addresses =
-        std::make_unique<Statement>(connection, m_transaction.get(),
-                                    u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s);
-    m_contacts = std::make_unique<Statement>(
+    m_addresses = std::make_unique<db::PreparedStatement>(
+        connection, m_transaction.get(),
+        u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s);
+    m_contacts = std::make_unique<db::PreparedStatement>(
         connection, m_transaction.get(),
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? "
         "ORDER BY CONTACTID"_s);
@@ -91,8 +91,9 @@ void Exporter::layOutCsv() {
     mobiles = std::max(mobiles, m);
   };
   if (m_ids.isEmpty()) {
-    Statement s(m_connection, m_transaction.get(),
-                u"SELECT ADRESSID, TITLE FROM CONTACT WHERE ADRESSID IS NOT NULL ORDER BY ADRESSID"_s);
+    db::PreparedStatement s(
+        m_connection, m_transaction.get(),
+        u"SELECT ADRESSID, TITLE FROM CONTACT WHERE ADRESSID IS NOT NULL ORDER BY ADRESSID"_s);
     s.open();
     std::optional<qint64> current;
     QList<QString> titles;
@@ -108,7 +109,8 @@ void Exporter::layOutCsv() {
     count(titles);
     s.close();
   } else {
-    Statement s(m_connection, m_transaction.get(), u"SELECT TITLE FROM CONTACT WHERE ADRESSID = ?"_s);
+    db::PreparedStatement s(m_connection, m_transaction.get(),
+                            u"SELECT TITLE FROM CONTACT WHERE ADRESSID = ?"_s);
     for (qint64 id : m_ids) {
       s.setInteger(0, id);
       s.open();
@@ -123,7 +125,7 @@ void Exporter::layOutCsv() {
   m_layout.mobiles = std::max(mobiles, 1);
 }
 
-void Exporter::readAddress(Statement& s, AddressRecord& r) const {
+void Exporter::readAddress(db::PreparedStatement& s, AddressRecord& r) const {
   r.id = s.integer(0);
   for (int c = 0; c < kColumnCount; ++c) {
     if (!s.isNull(c + 1)) r.values[c] = s.text(c + 1);

@@ -11,11 +11,10 @@
 
 namespace db {
 class Connection;
-}
+class PreparedStatement;
+}  // namespace db
 
 namespace exchange {
-
-class Statement;
 
 enum class Format { VCard4, VCard3, Csv };
 
@@ -42,7 +41,7 @@ class Exporter {
   std::optional<AddressRecord> nextRecord();
   std::optional<AddressRecord> nextFromAll();
   std::optional<AddressRecord> nextFromIds();
-  void readAddress(Statement& s, AddressRecord& r) const;
+  void readAddress(db::PreparedStatement& s, AddressRecord& r) const;
   void layOutCsv();
   void flush();
   void finish();
@@ -53,8 +52,8 @@ class Exporter {
   QList<qint64> m_ids;
   qsizetype m_nextId = 0;
   db::Handle<Firebird::ITransaction> m_transaction;
-  std::unique_ptr<Statement> m_addresses;
-  std::unique_ptr<Statement> m_contacts;
+  std::unique_ptr<db::PreparedStatement> m_addresses;
+  std::unique_ptr<db::PreparedStatement> m_contacts;
   // The contact row read ahead of the address it belongs to.
   bool m_contactPending = false;
   bool m_contactsDone = false;

@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "connection.h"
-#include "statement.h"
+#include "preparedstatement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -76,7 +76,7 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong)
   m_transaction = connection.startTransaction(false);
   Firebird::ITransaction* tra = m_transaction.get();
   {
-    Statement lengths(
+    db::PreparedStatement lengths(
         connection, tra,
         u"SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH "
         "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
@@ -94,17 +94,17 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong)
     marks << u"?"_s;
     sets << columnName(static_cast<Column>(c)) + u" = ?"_s;
   }
-  m_exists =
-      std::make_unique<Statement>(connection, tra, u"SELECT ADRESSID FROM ADRESS WHERE ADRESSID = ?"_s);
-  m_insertAddress =
-      std::make_unique<Statement>(connection, tra,
-                                  u"INSERT INTO ADRESS ("_s + names.join(u", "_s) + u") VALUES ("_s +
-                                      marks.join(u", "_s) + u") RETURNING ADRESSID"_s);
-  m_updateAddress = std::make_unique<Statement>(
+  m_exists = std::make_unique<db::PreparedStatement>(connection, tra,
+                                                     u"SELECT ADRESSID FROM ADRESS WHERE ADRESSID = ?"_s);
+  m_insertAddress = std::make_unique<db::PreparedStatement>(connection, tra,
+                                                            u"INSERT INTO ADRESS ("_s + names.join(u", "_s) +
+                                                                u") VALUES ("_s + marks.join(u", "_s) +
+                                                                u") RETURNING ADRESSID"_s);
+  m_updateAddress = std::make_unique<db::PreparedStatement>(
       connection, tra, u"UPDATE ADRESS SET "_s + sets.join(u", "_s) + u" WHERE ADRESSID = ?"_s);
-  m_contactsOf = std::make_unique<Statement>(connection, tra,
-                                             u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
-  m_insertContact = std::make_unique<Statement>(
+  m_contactsOf = std::make_unique<db::PreparedStatement>(
+      connection, tra, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
+  m_insertContact = std::make_unique<db::PreparedStatement>(
       connection, tra, u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
 }
 
@@ -158,7 +158,7 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     update = m_exists->fetch();
     m_exists->close();
   }
-  Statement& write = update ? *m_updateAddress : *m_insertAddress;
+  db::PreparedStatement& write = update ? *m_updateAddress : *m_insertAddress;
   for (int c = 0; c < kColumnCount; ++c) {
     if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
       write.setText(static_cast<unsigned>(c), *values[c]);

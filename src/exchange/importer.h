@@ -11,11 +11,10 @@
 
 namespace db {
 class Connection;
-}
+class PreparedStatement;
+}  // namespace db
 
 namespace exchange {
-
-class Statement;
 
 // What an import did, and what it left out and why.
 struct ImportReport {
@@ -68,11 +67,11 @@ class Importer {
   OverlongValues m_overlong;
   db::Handle<Firebird::ITransaction> m_transaction;
   QHash<QString, int> m_lengths;  // "TABLE.COLUMN" -> characters
-  std::unique_ptr<Statement> m_exists;
-  std::unique_ptr<Statement> m_insertAddress;
-  std::unique_ptr<Statement> m_updateAddress;
-  std::unique_ptr<Statement> m_contactsOf;
-  std::unique_ptr<Statement> m_insertContact;
+  std::unique_ptr<db::PreparedStatement> m_exists;
+  std::unique_ptr<db::PreparedStatement> m_insertAddress;
+  std::unique_ptr<db::PreparedStatement> m_updateAddress;
+  std::unique_ptr<db::PreparedStatement> m_contactsOf;
+  std::unique_ptr<db::PreparedStatement> m_insertContact;
   ImportReport m_report;
 };
 

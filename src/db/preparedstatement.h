@@ -2,31 +2,34 @@
 
 #include <QString>
 #include <QStringView>
+#include <string_view>
 #include <vector>
 
 #include "clientlibrary.h"
 #include "sqlmessage.h"
 
 namespace db {
-class Connection;
-}
 
-namespace exchange {
+class Connection;
 
 // One statement prepared once in a transaction the caller owns and run many
 // times, its parameters written straight into the client's message buffer:
 // an import of a hundred thousand cards prepares five statements, not half a
-// million. Values only ever travel as parameters.
-class Statement {
+// million, and a million generated rows load in seconds. Values only ever
+// travel as parameters.
+class PreparedStatement {
  public:
-  Statement(db::Connection& connection, Firebird::ITransaction* transaction, const QString& sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  PreparedStatement(Connection& connection, Firebird::ITransaction* transaction, const QString& sql);
+  ~PreparedStatement();
+  PreparedStatement(const PreparedStatement&) = delete;
+  PreparedStatement& operator=(const PreparedStatement&) = delete;
 
+  unsigned parameterCount() const { return static_cast<unsigned>(m_params.size()); }
   void setNull(unsigned index);
   void setInteger(unsigned index, qint64 value);
+  // Throws when the text does not fit the parameter's column.
   void setText(unsigned index, QStringView text);
+  void setUtf8(unsigned index, std::string_view utf8);
 
   // Runs it; a statement that returns one row (RETURNING) leaves it readable
   // below. A SELECT that may find nothing is opened and fetched instead.
@@ -49,16 +52,16 @@ class Statement {
     unsigned length = 0;
   };
 
-  const db::ClientLibrary& m_client;
+  const ClientLibrary& m_client;
   Firebird::ITransaction* m_transaction;
-  db::Handle<Firebird::IStatement> m_statement;
-  db::Handle<Firebird::IMessageMetadata> m_input;
+  Handle<Firebird::IStatement> m_statement;
+  Handle<Firebird::IMessageMetadata> m_input;
   std::vector<Param> m_params;
   std::vector<unsigned char> m_buffer;
-  db::OutputLayout m_output;
+  OutputLayout m_output;
   std::vector<unsigned char> m_row;
-  db::Handle<Firebird::IResultSet> m_cursor;
+  Handle<Firebird::IResultSet> m_cursor;
   bool m_hasRow = false;
 };
 
-}  // namespace exchange
+}  // namespace db
