@@ -8,5 +8,9 @@ cd "$(dirname "$0")/.."
 lupdate="$(command -v lupdate || true)"
 [ -n "$lupdate" ] || lupdate=/usr/lib/qt6/bin/lupdate
 for ts in translations/brisvane_*.ts; do
-  "$lupdate" -silent -locations relative -extensions cpp,h,ui src -ts "$ts"
+  # English is the texts' own language: its file only holds the forms of
+  # counted texts ("1 address", "2 addresses").
+  only=()
+  [ "$ts" = translations/brisvane_en.ts ] && only=(-pluralonly)
+  "$lupdate" -silent -locations relative -extensions cpp,h,ui "${only[@]}" src -ts "$ts"
 done

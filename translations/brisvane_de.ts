@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/commandline.cpp" line="+62"/>
+        <location filename="../src/app/commandline.cpp" line="+64"/>
         <source>Writes every address with its contacts to &lt;file&gt;.</source>
         <translation>Schreibt alle Adressen mit ihren Kontakten in &lt;file&gt;.</translation>
     </message>
@@ -67,7 +67,7 @@
         <translation>Importieren</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+45"/>
         <source>give either --export or --import</source>
         <translation>geben Sie entweder --export oder --import an</translation>
     </message>
@@ -333,7 +333,7 @@
         <translation>Zeigt beide Tabellen in der Reihenfolge, in der die Adressen und Kontakte erfasst wurden</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>No addresses</source>
         <translation>Keine Adressen</translation>
     </message>
@@ -818,7 +818,7 @@
         <translation>Mobiltelefon</translation>
     </message>
     <message>
-        <location filename="../src/exchange/exporter.cpp" line="+214"/>
+        <location filename="../src/exchange/exporter.cpp" line="+216"/>
         <source>Writing the file failed: %1</source>
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "exporter.h"
 #include "importjob.h"
 #include "quorinbrmaindata.h"
+#include "translations.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +157,7 @@ bool CommandLineWithoutWindow(int argc, char* argv[]) {
 
 int RunCommandLine(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  const Translations translations(QLocale::system());
   QCommandLineParser parser;
   Options options;
   options.addTo(parser);

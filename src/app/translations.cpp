@@ -11,7 +11,10 @@ Translations::Translations(const QLocale& locale) {
     m_qtInstalled = QCoreApplication::installTranslator(&m_qt);
   }
   // The program's translations are built into it.
-  if (m_program.load(locale, QStringLiteral("brisvane"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+  // Any other language gets the English texts, with the English forms of
+  // counted ones ("1 address written") that the source texts cannot carry.
+  if (m_program.load(locale, QStringLiteral("brisvane"), QStringLiteral("_"), QStringLiteral(":/i18n")) ||
+      m_program.load(QStringLiteral("brisvane_en"), QStringLiteral(":/i18n"))) {
     m_programInstalled = QCoreApplication::installTranslator(&m_program);
   }
 }

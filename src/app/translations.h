@@ -14,7 +14,8 @@ class Translations {
   Translations(const Translations&) = delete;
   Translations& operator=(const Translations&) = delete;
 
-  // Whether the program's own translation for the locale was found.
+  // Whether a translation of the program's texts is installed: the locale's
+  // own, or else the English one with the forms of counted texts.
   bool programTranslated() const { return m_programInstalled; }
 
  private:

@@ -66,6 +66,9 @@ Run TestCommandLine::run(const QStringList& arguments) {
   env.remove(u"DISPLAY"_s);
   env.remove(u"WAYLAND_DISPLAY"_s);
   env.remove(u"QT_QPA_PLATFORM"_s);
+  // The reports in English whatever this machine's language.
+  env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+  env.remove(u"LANGUAGE"_s);
   p.setProcessEnvironment(env);
   p.start(m_program, arguments);
   if (!p.waitForFinished(120000)) qFatal("the program did not end");
@@ -178,13 +181,13 @@ void TestCommandLine::databaseOptionNamesAnotherFile() {
     db::Connection c;
     testsupport::configure(c, other, false);
     c.Connect();
-    c.ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID > 103"_s);
-    c.ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID > 103"_s);
+    c.ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID > 101"_s);
+    c.ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID > 101"_s);
   }
-  const QString path = m_dir.filePath(u"three.vcf"_s);
+  const QString path = m_dir.filePath(u"one.vcf"_s);
   const Run r = run({u"--database"_s, other, u"--export"_s, path});
   QCOMPARE(r.exitCode, 0);
-  QCOMPARE(r.out, u"3 addresses written to %1.\n"_s.arg(path));
+  QCOMPARE(r.out, u"1 address written to %1.\n"_s.arg(path));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

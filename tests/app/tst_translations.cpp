@@ -60,7 +60,11 @@ void TestTranslations::windowFollowsTheLanguage() {
   QFETCH(QString, qtsOwn);
   QFETCH(QString, navigatorFirst);
   const Translations translations{QLocale(locale)};
-  QCOMPARE(translations.programTranslated(), locale.startsWith(u"de"_s));
+  // English has its file too: the forms of counted texts.
+  QVERIFY(translations.programTranslated());
+  QCOMPARE(
+      QCoreApplication::translate("CommandLine", "%n addresses written to %1.", nullptr, 1).arg(u"a.vcf"_s),
+      locale.startsWith(u"de"_s) ? u"1 Adresse in a.vcf geschrieben."_s : u"1 address written to a.vcf."_s);
 
   TBVFormMain window;
   QStringList titles;

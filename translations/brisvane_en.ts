@@ -1,0 +1,49 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>CommandLine</name>
+    <message numerus="yes">
+        <location filename="../src/app/commandline.cpp" line="+118"/>
+        <source>%n addresses written to %1.</source>
+        <translation>
+            <numerusform>%n address written to %1.</numerusform>
+            <numerusform>%n addresses written to %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeCommands</name>
+    <message numerus="yes">
+        <location filename="../src/app/exchangecommands.cpp" line="+184"/>
+        <source>%n addresses written to %1.</source>
+        <translation>
+            <numerusform>%n address written to %1.</numerusform>
+            <numerusform>%n addresses written to %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RecordForm</name>
+    <message numerus="yes">
+        <location filename="../src/app/recordform.cpp" line="+126"/>
+        <location line="+116"/>
+        <source>Limit of %n character(s) reached</source>
+        <translation>
+            <numerusform>Limit of %n character reached</numerusform>
+            <numerusform>Limit of %n characters reached</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RecordFormCommands</name>
+    <message numerus="yes">
+        <location filename="../src/app/recordformcommands.cpp" line="+211"/>
+        <source>Delete %1 and its %n contacts?</source>
+        <translation>
+            <numerusform>Delete %1 and its %n contact?</numerusform>
+            <numerusform>Delete %1 and its %n contacts?</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
