@@ -88,21 +88,20 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
   contacts().setOrder(orderFor(contacts(), m_contactSorter->sortField(), m_contactSorter->sortOrder()));
 
   addresses().setRefreshRunner([this](const std::function<void()>& work) { m_runner->run(work); });
-  // While a slow search runs, the rows it replaces are gone: the grid and its
-  // bar wait for the new ones, the find bar stays for typing and Escape.
+  // While a slow search runs, the grid keeps showing the rows it replaces to
+  // scroll through, and the find bar stays for typing and Escape; the
+  // navigator waits for the new rows.
   auto* busyLater = new QTimer(this);
   busyLater->setSingleShot(true);
   busyLater->setInterval(150);
   connect(busyLater, &QTimer::timeout, this, [this] {
     m_bar->setSearching(true);
-    m_window.DBGrid1->setEnabled(false);
     m_window.DBNavigator3->setEnabled(false);
   });
   connect(m_runner, &db::OffThreadRunner::started, busyLater, qOverload<>(&QTimer::start));
   connect(m_runner, &db::OffThreadRunner::finished, this, [this, busyLater] {
     busyLater->stop();
     m_bar->setSearching(false);
-    m_window.DBGrid1->setEnabled(true);
     m_window.DBNavigator3->setEnabled(true);
   });
 

@@ -563,7 +563,14 @@ void Query::reread(bool keepPlace) {
     closeCursor();
     // Prepared anew: the filter or the order may have changed.
     m_statement.reset();
-    m_rows = RowStore(m_rows.kinds());
+    const std::vector<ColumnKind> kinds = m_rows.kinds();
+    if (m_refreshRunner) {
+      // Read elsewhere, the new rows take a while: the old ones stay to be
+      // looked at until they are there.
+      m_rowsWhileBusy = std::move(m_rows);
+      m_shownWhileBusy = std::move(m_shown);
+    }
+    m_rows = RowStore(kinds);
     m_shown.clear();
     m_rowsFetched = 0;
     m_current = -1;
@@ -575,7 +582,11 @@ void Query::reread(bool keepPlace) {
       };
       if (m_refreshRunner) {
         m_busy = true;
-        const auto idle = qScopeGuard([this] { m_busy = false; });
+        const auto idle = qScopeGuard([this, &kinds] {
+          m_busy = false;
+          m_rowsWhileBusy = RowStore(kinds);
+          m_shownWhileBusy.clear();
+        });
         m_refreshRunner(work);
       } else {
         work();
@@ -707,8 +718,8 @@ bool Query::ensureRow(int row) {
 }
 
 int Query::RowCount() const {
-  // While rows are read elsewhere, none is shown.
-  if (m_busy) return 0;
+  // While new rows are read elsewhere, the old ones are shown.
+  if (m_busy) return static_cast<int>(m_shownWhileBusy.size());
   return static_cast<int>(m_shown.size()) + (m_state == DataSetState::dsInsert ? 1 : 0);
 }
 
@@ -746,9 +757,9 @@ QString Query::Plan() const {
 }
 
 QVariant Query::FieldValueAt(int row, int fieldIndex) const {
-  if (!Active() || m_busy || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount())
-    return {};
+  if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount()) return {};
   const int column = columnOfField(fieldIndex);
+  if (m_busy) return m_rowsWhileBusy.value(m_shownWhileBusy[static_cast<std::size_t>(row)], column);
   const bool editing = (m_state == DataSetState::dsInsert && row == m_insertRow) ||
                        (m_state == DataSetState::dsEdit && row == m_current);
   if (editing) return m_editValues.value(column);

@@ -85,7 +85,8 @@ class Query : public QObject {
   // Runs the server's part of a Refresh (running the statement and reading
   // the first rows), which a filter or an order can make long. The runner
   // may run it on another thread while the caller's events go on; meanwhile
-  // the dataset is Busy: it shows no rows and refuses every operation.
+  // the dataset is Busy: it shows the rows it had, to be looked at, has no
+  // current row and refuses every operation.
   using Runner = std::function<void(const std::function<void()>& work)>;
   void setRefreshRunner(Runner runner) { m_refreshRunner = std::move(runner); }
   bool Busy() const { return m_busy; }
@@ -326,6 +327,9 @@ class Query : public QObject {
   RowStore m_rows;
   std::vector<int> m_fieldColumns;       // field index (hidden ones too) -> result column
   std::vector<RowStore::RowId> m_shown;  // shown rows in order
+  // The rows shown while Busy: those read before the re-read began.
+  RowStore m_rowsWhileBusy;
+  std::vector<RowStore::RowId> m_shownWhileBusy;
   int m_linkedColumn = -1;
   // The master's value the shown detail rows were read for.
   std::optional<qint64> m_linkKey;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include "datasource.h"
 #include "dbgriddelegate.h"
@@ -133,7 +134,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
   db::Query* q = dataSet();
   // While rows come or go the view moves its cell by itself (off a removed
   // row, say); the dataset has already put its cursor where it belongs.
-  if (m_movingDataSet || m_model->isChanging() || !current.isValid() || !q || !q->Active() ||
+  if (m_movingDataSet || m_model->isChanging() || !current.isValid() || !q || !q->Active() || q->Busy() ||
       current.row() == q->CurrentRow())
     return;
   {
@@ -149,7 +150,65 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
   QMetaObject::invokeMethod(this, &DBGrid::followDataSet, Qt::QueuedConnection);
 }
 
+bool DBGrid::busy() const {
+  const db::Query* q = dataSet();
+  return q && q->Busy();
+}
+
+// While the dataset reads its new rows elsewhere, the grid shows the old ones
+// to look at and scroll through; none of them can be picked or edited, since
+// the dataset has no current row until the new ones are there.
+bool DBGrid::viewportEvent(QEvent* event) {
+  if (busy()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::ContextMenu:
+        event->accept();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QTableView::viewportEvent(event);
+}
+
+void DBGrid::scrollWhileBusy(QKeyEvent* event) {
+  QScrollBar* bar = verticalScrollBar();
+  switch (event->key()) {
+    case Qt::Key_Up:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Qt::Key_Down:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    case Qt::Key_PageUp:
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case Qt::Key_PageDown:
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
+    case Qt::Key_Home:
+      bar->triggerAction(QAbstractSlider::SliderToMinimum);
+      break;
+    case Qt::Key_End:
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+      break;
+    default:
+      // Escape, shortcuts and the rest go on to the window.
+      event->ignore();
+      return;
+  }
+  event->accept();
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+  if (busy()) {
+    scrollWhileBusy(event);
+    return;
+  }
   db::Query* q = dataSet();
   if (!q || !q->Active() || state() == QAbstractItemView::EditingState) {
     QTableView::keyPressEvent(event);

@@ -46,6 +46,7 @@ class DBGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
@@ -55,6 +56,8 @@ class DBGrid : public QTableView {
   bool owns(const QWidget* widget) const;
   void closeOpenEditor();
   void leaveRecord();
+  bool busy() const;
+  void scrollWhileBusy(QKeyEvent* event);
 
   DBGridModel* m_model;
   DBGridDelegate* m_delegate;

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,12 +11,14 @@
 
 #include "appfolder.h"
 #include "application.h"
+#include "databaseerror.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "findbar.h"
 #include "findcommands.h"
 #include "gridsorter.h"
 #include "messagerecorder.h"
+#include "offthreadrunner.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
 
@@ -38,6 +41,7 @@ class TestFindWindow : public QObject {
   void clickingATitleSortsAscendingDescendingThenKeyOrder();
   void theSortOrderSurvivesARestart();
   void theContactGridSortsToo();
+  void aSlowSearchLeavesTheOldRowsToScrollThrough();
 
  private:
   void openWindow();
@@ -255,6 +259,42 @@ void TestFindWindow::theContactGridSortsToo() {
             [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   QCOMPARE(shown, sorted);
   QCOMPARE(QSettings().value(u"sort/DBGrid2"_s).toString(), u"CONTENT1 ASC"_s);
+}
+
+void TestFindWindow::aSlowSearchLeavesTheOldRowsToScrollThrough() {
+  widgets::DBGrid* grid = m_window->DBGrid1;
+  db::Query& q = *m_module->ZQuery1;
+  QTRY_COMPARE(recordText(), u"Record 1 of 43"_s);
+  QVERIFY(grid->verticalScrollBar()->maximum() > 0);
+  auto* runner = find()->findChild<db::OffThreadRunner*>();
+  QVERIFY(runner);
+  // A statement that keeps the server busy until it is cancelled.
+  q.setFilter(u"(SELECT COUNT(*) FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B CROSS JOIN RDB$FIELDS C) < 0"_s);
+  testsupport::MessageRecorder messages;
+  bool looked = false;
+  QTimer::singleShot(300, runner, [&] {
+    looked = true;
+    QVERIFY(q.Busy());
+    // The rows of before are still there to read and to scroll through.
+    QCOMPARE(grid->model()->rowCount(), 43);
+    QCOMPARE(cell(grid, 0, u"SURNAME"_s), u"Becker"_s);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QVERIFY(grid->verticalScrollBar()->value() > 0);
+    // A click on one of them picks nothing while there is no current row.
+    const QRect second = grid->visualRect(grid->model()->index(grid->rowAt(0) + 1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(grid->viewport()->findChildren<QLineEdit*>(), QList<QLineEdit*>());
+    runner->cancel();
+  });
+  QVERIFY_THROWS_EXCEPTION(db::OperationCancelled, q.Refresh());
+  QVERIFY(looked);
+  QCOMPARE(messages.texts(), QStringList());
+  QVERIFY(!q.Busy());
+  q.setFilter({});
+  q.Refresh();
+  QCOMPARE(grid->model()->rowCount(), q.RowCount());
+  QCOMPARE(cell(grid, 0, u"SURNAME"_s), u"Becker"_s);
 }
 
 int main(int argc, char** argv) {

@@ -336,13 +336,18 @@ void TestFind::aRunningSearchIsCancelledAndTheNextOneWorks() {
   db::OffThreadRunner runner(*m_module->ZConnectionMain);
   q().setRefreshRunner([&](const std::function<void()>& work) { runner.run(work); });
   q().setFilter(kSlowCondition);
+  const int rowsBefore = q().RowCount();
+  QVERIFY(rowsBefore > 0);
   // The next keystroke arrives while the statement runs: events go on, and
   // the cancel stops the statement at the server.
   bool eventsHandled = false;
   QTimer::singleShot(200, &runner, [&] {
     eventsHandled = true;
     QVERIFY(q().Busy());
-    QCOMPARE(q().RowCount(), 0);
+    // The rows of before stay to be looked at, without a current one.
+    QCOMPARE(q().RowCount(), rowsBefore);
+    QCOMPARE(q().FieldValueAt(0, m_module->ZQuery1SURNAME->Index()).toString(), u"Becker"_s);
+    QCOMPARE(q().CurrentRow(), -1);
     runner.cancel();
   });
   QVERIFY_THROWS_EXCEPTION(db::OperationCancelled, q().Requery());
