@@ -148,6 +148,10 @@ void FindCommands::search(const QString& text, bool contains) {
 void FindCommands::reload(bool keepPlace) {
   m_reloadWanted = true;
   m_keepPlace = keepPlace;
+  // The address to come back to: a search cancelled half-way leaves none
+  // current.
+  if (!addresses().Busy() && addresses().Active() && addresses().CurrentRow() >= 0)
+    m_place = addresses().GetBookmark();
   if (m_runner->running()) {
     // The running search gives way; the loop below starts this one.
     m_runner->cancel();
@@ -170,7 +174,7 @@ void FindCommands::reload(bool keepPlace) {
       q.CheckBrowseMode();
       try {
         if (keepPlace) {
-          q.Refresh();
+          q.Refresh(m_place);
         } else {
           q.Requery();
         }

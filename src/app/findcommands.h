@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "query.h"
+
 class QAction;
 class QLabel;
 class TBVFormMain;
@@ -67,6 +69,7 @@ class FindCommands : public QObject {
   QString m_addressOrder;
   bool m_reloadWanted = false;
   bool m_keepPlace = false;
+  db::Bookmark m_place;
   bool m_reloading = false;
   qint64 m_total = -1;
   int m_designHeight = 0;

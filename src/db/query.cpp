@@ -547,13 +547,15 @@ void Query::Close() {
 
 void Query::Refresh() { reread(true); }
 
+void Query::Refresh(const Bookmark& place) { reread(true, &place); }
+
 void Query::Requery() { reread(false); }
 
-void Query::reread(bool keepPlace) {
+void Query::reread(bool keepPlace, const Bookmark* place) {
   requireActive();
   requireBrowse("refresh");
   checkDetailsBrowseMode();
-  const Bookmark bookmark = keepPlace ? GetBookmark() : Bookmark{};
+  const Bookmark bookmark = place ? *place : keepPlace ? GetBookmark() : Bookmark{};
   const int oldRow = keepPlace ? m_current : -1;
   {
     // The re-read is one change for the controls, however many rows it takes,

@@ -117,6 +117,9 @@ class Query : public QObject {
   void Close();
   bool Active() const { return m_state != DataSetState::dsInactive; }
   void Refresh();
+  // The same, landing on `place` where it still exists (the current row may
+  // be gone, as after a cancelled re-read).
+  void Refresh(const Bookmark& place);
   // Reads the rows again and stands on the first, as opening does: after a
   // new filter or order, where looking for the old row could read them all.
   void Requery();
@@ -213,7 +216,7 @@ class Query : public QObject {
   struct TableInfo;
 
   void requireActive() const;
-  void reread(bool keepPlace);
+  void reread(bool keepPlace, const Bookmark* place = nullptr);
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;

@@ -146,6 +146,16 @@ void TestFindWindow::typingFiltersAndEscapeBringsEveryAddressBack() {
   QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
   QTRY_COMPARE(recordText(), u"Record 6 of 43"_s);
 
+  // A search that found nothing (or was cancelled) leaves no address current:
+  // Escape comes back to the one before it.
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  find()->findBar()->field()->insert(u"xyz"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(model->rowCount(), 0);
+  QTest::keyClick(find()->findBar()->field(), Qt::Key_Escape);
+  QTRY_COMPARE(recordText(), u"Record 6 of 43"_s);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 106);
+
   // Sorted, Müller comes back far down the list, and in sight.
   clickTitle(m_window->DBGrid1, u"SURNAME"_s);
   QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
