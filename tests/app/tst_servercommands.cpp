@@ -14,6 +14,7 @@
 #include "messagerecorder.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "servercommands.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,7 @@ class TestServerCommands : public QObject {
   void cleanupTestCase();
   void localDatabaseHasNoServerCommand();
   void missingServerDatabaseIsCreatedFromTheMenu();
+  void backupAndRestoreOnThisComputerFromTheMenu();
 
  private:
   std::unique_ptr<testsupport::FirebirdServer> m_server;
@@ -80,6 +82,11 @@ void TestServerCommands::localDatabaseHasNoServerCommand() {
     QAction* create = createCommand(window);
     QVERIFY(create);
     QVERIFY(!create->isEnabled());
+    for (const QString& name : {u"BackupToThisComputerAction"_s, u"RestoreFromThisComputerAction"_s}) {
+      QAction* action = window.findChild<QAction*>(name);
+      QVERIFY(action);
+      QVERIFY(!action->isEnabled());
+    }
     qputenv("ISC_PASSWORD", password);
   }
   QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
@@ -111,6 +118,53 @@ void TestServerCommands::missingServerDatabaseIsCreatedFromTheMenu() {
   QVERIFY(QFileInfo::exists(QDir(m_server->dataFolder()).filePath(u"MENU.FDB"_s)));
   QVERIFY(data.ZQuery1->Active());
   QVERIFY(data.ZQuery1->RecordCount() > 0);
+}
+
+void TestServerCommands::backupAndRestoreOnThisComputerFromTheMenu() {
+  if (!m_server) QSKIP("No Firebird server binary in this build");
+  QTemporaryDir dir;
+  const QString folder = testsupport::makeApplicationFolder(dir.filePath(u"app"_s));
+  const QString name = m_server->databaseName(u"HERE.FDB"_s);
+  testsupport::writeSettingsFile(folder, "[Firebird]\nFirebirdDatabase=" + name.toUtf8() + "\n");
+  testsupport::MessageRecorder messages;
+  ErrorBoxRecorder errors;
+  TQuorinBRDataModule data(folder);
+  data.CreateDatabase(*data.ZConnectionMain);
+  TBVFormMain window;
+  QVERIFY(data.ZQuery1->Active());
+  const int before = data.ZQuery1->RecordCount();
+
+  const QString file = dir.filePath(u"HERE.fbk"_s);
+  QList<bool> asked;
+  const LocalBackupFileChooser previous = setLocalBackupFileChooser([&](QWidget*, bool forBackup) {
+    asked << forBackup;
+    return file;
+  });
+  messages.clear();
+  QAction* backupHere = window.findChild<QAction*>(u"BackupToThisComputerAction"_s);
+  QVERIFY(backupHere && backupHere->isEnabled());
+  backupHere->trigger();
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QVERIFY(QFileInfo(file).size() > 0);
+
+  data.ZConnectionMain->ExecuteDirect(u"DELETE FROM CONTACT"_s);
+  data.ZConnectionMain->ExecuteDirect(u"DELETE FROM ADRESS"_s);
+  QAction* restoreHere = window.findChild<QAction*>(u"RestoreFromThisComputerAction"_s);
+  QVERIFY(restoreHere && restoreHere->isEnabled());
+  restoreHere->trigger();
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QCOMPARE(asked, (QList<bool>{true, false}));
+  // As after any restore, the window opens the database again on request.
+  window.ButtonDBStartClick(&window);
+  QCOMPARE(data.ZQuery1->RecordCount(), before);
+
+  // A declined file dialog does nothing.
+  setLocalBackupFileChooser([](QWidget*, bool) { return QString(); });
+  restoreHere->trigger();
+  QVERIFY(messages.texts().isEmpty());
+  QVERIFY(data.ZConnectionMain->Connected());
+  setLocalBackupFileChooser(previous);
+  QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
 }
 
 int main(int argc, char** argv) {
