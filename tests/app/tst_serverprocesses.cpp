@@ -189,7 +189,8 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   const QString csv = m_dir.filePath(u"all.csv"_s);
   {
     Program exporter(m_program);
-    QCOMPARE(exporter.run({u"--export"_s, csv}), 0);
+    // Named on the command line as brisvane.ini names it.
+    QCOMPARE(exporter.run({u"--database"_s, m_name, u"--export"_s, csv}), 0);
     QVERIFY2(exporter.output().startsWith(u"%1 addresses written"_s.arg(start + 2)),
              qPrintable(exporter.errors()));
   }
