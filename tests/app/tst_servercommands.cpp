@@ -1,9 +1,13 @@
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -12,6 +16,7 @@
 #include "errorbox.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
+#include "progresswindow.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
 #include "servercommands.h"
@@ -52,6 +57,7 @@ class TestServerCommands : public QObject {
   void localDatabaseHasNoServerCommand();
   void missingServerDatabaseIsCreatedFromTheMenu();
   void backupAndRestoreOnThisComputerFromTheMenu();
+  void progressWindowCountsBytesAndCancels();
 
  private:
   std::unique_ptr<testsupport::FirebirdServer> m_server;
@@ -165,6 +171,42 @@ void TestServerCommands::backupAndRestoreOnThisComputerFromTheMenu() {
   QVERIFY(data.ZConnectionMain->Connected());
   setLocalBackupFileChooser(previous);
   QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
+}
+
+void TestServerCommands::progressWindowCountsBytesAndCancels() {
+  platform::ProgressWindow progress;
+  progress.begin(u"Backup of db:/srv/A.FDB"_s);
+  QDialog* window = progress.window();
+  QVERIFY(window && window->isVisible());
+  QLabel* bytes = window->findChild<QLabel*>(u"ProgressBytes"_s);
+  QVERIFY(bytes);
+  // Lines alone show no count.
+  progress.line(u"gbak: writing data for table ADRESS"_s);
+  QVERIFY(!bytes->isVisible());
+  progress.transferred(3 * 1024 * 1024);
+  QVERIFY(bytes->isVisible());
+  QVERIFY2(bytes->text().contains(u"3"_s), qPrintable(bytes->text()));
+
+  auto* buttons = window->findChild<QDialogButtonBox*>();
+  QVERIFY(buttons);
+  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  QVERIFY(!close->isEnabled());
+  QVERIFY(!cancel->isVisible());
+  progress.setCancellable(true);
+  QVERIFY(cancel->isVisible() && cancel->isEnabled());
+  QVERIFY(!progress.cancelRequested());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QVERIFY(progress.cancelRequested());
+  QVERIFY(!cancel->isEnabled());
+  // The window stays with the outcome until the user closes it.
+  progress.end(false, u"The backup was cancelled"_s);
+  QVERIFY(!cancel->isVisible());
+  QVERIFY(close->isEnabled());
+  QVERIFY(window->isVisible());
+  // The next work starts without the old request.
+  progress.begin(u"Backup again"_s);
+  QVERIFY(!progress.cancelRequested());
 }
 
 int main(int argc, char** argv) {
