@@ -2,22 +2,80 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
+#include "backuprestore.h"
 #include "databasename.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "servicejob.h"
+
+namespace {
+
+QString chooseWithDialog(QWidget* parent, bool forBackup) {
+  const QString filter =
+      QCoreApplication::translate("ServerCommands", "Firebird backups (*.fbk *.FDK);;All files (*)");
+  if (forBackup) {
+    const QString database = QuorinBRDataModule->ZConnectionMain->Database();
+    QString name = QFileInfo(backup::splitServerName(database).path).completeBaseName();
+    if (name.isEmpty()) name = QStringLiteral("backup");
+    return QFileDialog::getSaveFileName(
+        parent, QCoreApplication::translate("ServerCommands", "Back Up to This Computer"),
+        QDir::home().filePath(name + QStringLiteral(".fbk")), filter);
+  }
+  return QFileDialog::getOpenFileName(
+      parent, QCoreApplication::translate("ServerCommands", "Restore from This Computer"), QDir::homePath(),
+      filter);
+}
+
+LocalBackupFileChooser& chooser() {
+  static LocalBackupFileChooser current = chooseWithDialog;
+  return current;
+}
+
+// The server streams the backup to a file here, or reads the restore from
+// one: for a user who cannot reach the server's folders.
+void runHere(TBVFormMain& window, bool forBackup) {
+  // The progress window keeps the event loop running; a second job must not
+  // start from the menu meanwhile.
+  if (backup::jobRunning()) return;
+  const QString file = chooser()(&window, forBackup);
+  if (file.isEmpty()) return;
+  backup::DBBackupRestoreHere(forBackup ? QStringLiteral("Backup") : QStringLiteral("Restore"),
+                              *QuorinBRDataModule->ZConnectionMain, file);
+}
+
+}  // namespace
+
+LocalBackupFileChooser setLocalBackupFileChooser(LocalBackupFileChooser chooser_) {
+  LocalBackupFileChooser previous = chooser();
+  chooser() = chooser_ ? std::move(chooser_) : LocalBackupFileChooser(chooseWithDialog);
+  return previous;
+}
 
 QAction* installServerCommands(TBVFormMain& window) {
   QMenu* menu = window.fileMenu();
+  const bool onServer =
+      QuorinBRDataModule && db::isServerDatabase(QuorinBRDataModule->ZConnectionMain->Database());
   QAction* create =
       new QAction(QCoreApplication::translate("ServerCommands", "Create Database on &Server..."), &window);
   create->setObjectName(QStringLiteral("CreateServerDatabaseAction"));
-  create->setEnabled(QuorinBRDataModule &&
-                     db::isServerDatabase(QuorinBRDataModule->ZConnectionMain->Database()));
+  QAction* backupHere =
+      new QAction(QCoreApplication::translate("ServerCommands", "&Back Up to This Computer..."), &window);
+  backupHere->setObjectName(QStringLiteral("BackupToThisComputerAction"));
+  QAction* restoreHere =
+      new QAction(QCoreApplication::translate("ServerCommands", "&Restore from This Computer..."), &window);
+  restoreHere->setObjectName(QStringLiteral("RestoreFromThisComputerAction"));
   const QList<QAction*> actions = menu->actions();
-  menu->insertAction(actions.isEmpty() ? nullptr : actions.first(), create);
-  menu->insertSeparator(actions.isEmpty() ? nullptr : actions.first());
+  QAction* before = actions.isEmpty() ? nullptr : actions.first();
+  for (QAction* action : {create, backupHere, restoreHere}) {
+    action->setEnabled(onServer);
+    menu->insertAction(before, action);
+  }
+  menu->insertSeparator(before);
   QObject::connect(create, &QAction::triggered, &window, [&window] {
     TQuorinBRDataModule& data = *QuorinBRDataModule;
     // The same two scripts as a first start on this machine; a database that
@@ -26,5 +84,7 @@ QAction* installServerCommands(TBVFormMain& window) {
     data.CreateDatabase(*data.ZConnectionMain);
     window.ButtonDBStartClick(&window);
   });
+  QObject::connect(backupHere, &QAction::triggered, &window, [&window] { runHere(window, true); });
+  QObject::connect(restoreHere, &QAction::triggered, &window, [&window] { runHere(window, false); });
   return create;
 }

@@ -205,6 +205,11 @@ QStringList activateIndexes(const db::Connection& settings, const QString& datab
 
 }  // namespace
 
+void DBBackupRestoreHere(const QString& WhatToDo, db::Connection& ZConn, const QString& LocalFile) {
+  const JobStateGuard running;
+  ServerBackupRestore(WhatToDo, ZConn, LocalFile, BackupPlace::ThisComputer);
+}
+
 void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                         bool CreateMonitorFile) {
   const JobStateGuard running;

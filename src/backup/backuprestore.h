@@ -21,6 +21,11 @@ namespace backup {
 void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                         bool CreateMonitorFile);
 
+// A backup of the server database of `ZConn` into `LocalFile` on this
+// computer ("B…"), or a restore from it ("R…"), done by the server's service
+// manager (see ServerBackupRestore); a job as DBBackupRestoreEmb's are.
+void DBBackupRestoreHere(const QString& WhatToDo, db::Connection& ZConn, const QString& LocalFile);
+
 // Told true when a job starts and false when it has ended, however it ends, so
 // that the window can keep a second job and the opening of the database out
 // while one waits. Returns the hook installed before.

@@ -1,8 +1,13 @@
 #include "servicejob.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "clientlibrary.h"
@@ -36,49 +41,226 @@ qint64 othersAttached(const db::Connection& settings) {
   return rows.value(0).value(0).toLongLong();
 }
 
-// One service action with its verbose lines handed on as they come; the event
-// loop runs between them, so the window stays responsive.
-void runService(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
-  const db::ClientLibrary& client = db::ClientLibrary::load(settings.LibraryLocation());
-  db::Status st(client);
-  const ServerName server = splitServerName(database);
+// The user stopped a streamed backup.
+struct Cancelled {};
 
-  db::Handle<Firebird::IXpbBuilder> attach(
-      client.util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0));
-  attach->insertString(&st, isc_spb_user_name, settings.User().toUtf8().constData());
-  if (!settings.Password().isEmpty())
-    attach->insertString(&st, isc_spb_password, settings.Password().toUtf8().constData());
-  db::Handle<Firebird::IService> service(client.dispatcher()->attachServiceManager(
-      &st, server.serviceManager.toUtf8().constData(), attach->getBufferLength(&st), attach->getBuffer(&st)));
+// Little-endian, as the service manager writes its numbers.
+unsigned readNumber(const unsigned char* p, int bytes) {
+  unsigned value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
 
-  db::Handle<Firebird::IXpbBuilder> start(
-      client.util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0));
-  start->insertTag(&st, backup ? isc_action_svc_backup : isc_action_svc_restore);
-  start->insertString(&st, isc_spb_dbname, server.path.toUtf8().constData());
-  start->insertString(&st, isc_spb_bkp_file, file.toUtf8().constData());
-  start->insertTag(&st, isc_spb_verbose);
-  if (!backup) start->insertInt(&st, isc_spb_options, isc_spb_res_replace);
-  service->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
+void appendNumber(std::vector<unsigned char>& out, unsigned value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
 
+[[noreturn]] void unexpectedReply(unsigned char item) {
+  throw db::DatabaseError(
+      QCoreApplication::translate("backup::ServerBackupRestore",
+                                  "The server's service manager sent an unknown reply (%1).")
+          .arg(item));
+}
+
+// One service action on the server's service manager, attached for as long as
+// this lives; dropping it midway detaches, which stops the action.
+class ServiceAction {
+ public:
+  ServiceAction(const db::Connection& settings, const QString& database)
+      : m_client(db::ClientLibrary::load(settings.LibraryLocation())), m_st(m_client) {
+    const ServerName server = splitServerName(database);
+    m_path = server.path;
+    db::Handle<Firebird::IXpbBuilder> attach(
+        m_client.util()->getXpbBuilder(&m_st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0));
+    attach->insertString(&m_st, isc_spb_user_name, settings.User().toUtf8().constData());
+    if (!settings.Password().isEmpty())
+      attach->insertString(&m_st, isc_spb_password, settings.Password().toUtf8().constData());
+    m_service.reset(m_client.dispatcher()->attachServiceManager(
+        &m_st, server.serviceManager.toUtf8().constData(), attach->getBufferLength(&m_st),
+        attach->getBuffer(&m_st)));
+  }
+
+  void start(bool backup, const QString& file, bool verbose) {
+    db::Handle<Firebird::IXpbBuilder> start(
+        m_client.util()->getXpbBuilder(&m_st, Firebird::IXpbBuilder::SPB_START, nullptr, 0));
+    start->insertTag(&m_st, backup ? isc_action_svc_backup : isc_action_svc_restore);
+    start->insertString(&m_st, isc_spb_dbname, m_path.toUtf8().constData());
+    start->insertString(&m_st, isc_spb_bkp_file, file.toUtf8().constData());
+    if (verbose) start->insertTag(&m_st, isc_spb_verbose);
+    if (!backup) start->insertInt(&m_st, isc_spb_options, isc_spb_res_replace);
+    m_service->start(&m_st, start->getBufferLength(&m_st), start->getBuffer(&m_st));
+  }
+
+  // The reply to one query; a failure of the action itself comes as an error.
+  const unsigned char* query(const std::vector<unsigned char>& send,
+                             const std::vector<unsigned char>& receive) {
+    m_service->query(&m_st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
+                     static_cast<unsigned>(receive.size()), receive.data(),
+                     static_cast<unsigned>(m_buffer.size()), m_buffer.data());
+    return m_buffer.data();
+  }
+  const unsigned char* end() const { return m_buffer.data() + m_buffer.size(); }
+
+  void detach() {
+    m_service->detach(&m_st);
+    m_service.forget();
+  }
+
+ private:
+  const db::ClientLibrary& m_client;
+  db::Status m_st;
+  db::Handle<Firebird::IService> m_service;
+  QString m_path;
+  // Lengths in a reply travel as 16 bits.
+  std::vector<unsigned char> m_buffer = std::vector<unsigned char>(32 * 1024);
+};
+
+void showLines(const unsigned char* text, unsigned length) {
+  const QString lines =
+      QString::fromUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(length));
+  for (const QString& line : lines.split(QLatin1Char('\n'))) platform::progressSink().line(line);
+}
+
+// The backup file on the server, with gbak's verbose lines handed on as they
+// come; the event loop runs between them, so the window stays responsive.
+void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
+  ServiceAction action(settings, database);
+  action.start(backup, file, true);
   // Each answer holds one line, waiting for it if need be; an empty one
-  // ends the output. Between lines the window gets its turn.
-  const unsigned char receive[] = {isc_info_svc_line};
-  // The reply length travels as 16 bits.
-  std::vector<unsigned char> buffer(32 * 1024);
+  // ends the output.
+  const std::vector<unsigned char> receive{isc_info_svc_line};
   for (;;) {
-    service->query(&st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buffer.size()),
-                   buffer.data());
-    const unsigned char* p = buffer.data();
+    const unsigned char* p = action.query({}, receive);
     if (*p != isc_info_svc_line) break;
-    const unsigned length = static_cast<unsigned>(p[1]) | (static_cast<unsigned>(p[2]) << 8);
+    const unsigned length = readNumber(p + 1, 2);
     if (length == 0) break;
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(p + 3), static_cast<qsizetype>(length));
-    for (const QString& line : text.split(QLatin1Char('\n'))) platform::progressSink().line(line);
+    showLines(p + 3, length);
     QCoreApplication::processEvents();
   }
-  service->detach(&st);
-  service.forget();
+  action.detach();
+}
+
+// Asks the server to answer within a second even when it has nothing, so that
+// the window and a cancel get their turn while gbak works.
+std::vector<unsigned char> pollingSendItems() {
+  std::vector<unsigned char> send{isc_info_svc_timeout};
+  appendNumber(send, 4, 2);
+  appendNumber(send, 1, 4);
+  return send;
+}
+
+// gbak inside the server writes the backup to its standard output, which the
+// service manager hands to us in pieces. In this mode the server drops
+// gbak's verbose lines (they would mix with the data), so the progress shows
+// the bytes received instead.
+void streamBackup(const db::Connection& settings, const QString& database, QIODevice& out) {
+  platform::ProgressSink& progress = platform::progressSink();
+  ServiceAction action(settings, database);
+  action.start(true, QStringLiteral("stdout"), false);
+  std::vector<unsigned char> send = pollingSendItems();
+  send.push_back(isc_info_end);
+  const std::vector<unsigned char> receive{isc_info_svc_to_eof};
+  qint64 received = 0;
+  for (bool more = true; more;) {
+    if (progress.cancelRequested()) throw Cancelled{};
+    const unsigned char* p = action.query(send, receive);
+    more = false;
+    while (p < action.end() && *p != isc_info_end) {
+      const unsigned char item = *p++;
+      switch (item) {
+        case isc_info_svc_to_eof: {
+          const unsigned length = readNumber(p, 2);
+          p += 2;
+          if (length > 0) {
+            if (out.write(reinterpret_cast<const char*>(p), length) != static_cast<qint64>(length))
+              throw std::runtime_error(out.errorString().toStdString());
+            received += length;
+            more = true;
+          }
+          p += length;
+          break;
+        }
+        case isc_info_truncated:
+          // The rest did not fit; it comes with the next answer.
+          more = true;
+          p = action.end();
+          break;
+        case isc_info_svc_timeout:
+        case isc_info_data_not_ready:
+          more = true;
+          break;
+        default:
+          unexpectedReply(item);
+      }
+    }
+    progress.transferred(received);
+    QCoreApplication::processEvents();
+  }
+  action.detach();
+}
+
+// gbak inside the server reads the backup from its standard input: the
+// service manager says how many bytes it wants, and the next query carries
+// them. An empty piece tells it the file has ended. gbak's verbose lines come
+// in the same answers.
+void streamRestore(const db::Connection& settings, const QString& database, QIODevice& in) {
+  platform::ProgressSink& progress = platform::progressSink();
+  ServiceAction action(settings, database);
+  action.start(false, QStringLiteral("stdin"), true);
+  const std::vector<unsigned char> receive{isc_info_svc_line, isc_info_svc_stdin};
+  // A query travels with 16-bit lengths; a piece stays well below that.
+  constexpr unsigned kPiece = 30 * 1024;
+  std::vector<char> piece(kPiece);
+  unsigned wanted = 0;
+  qint64 sent = 0;
+  for (bool more = true; more;) {
+    std::vector<unsigned char> send = pollingSendItems();
+    if (wanted > 0) {
+      const qint64 n = in.read(piece.data(), std::min(wanted, kPiece));
+      if (n < 0) throw std::runtime_error(in.errorString().toStdString());
+      send.push_back(isc_info_svc_line);
+      appendNumber(send, static_cast<unsigned>(n), 2);
+      send.insert(send.end(), piece.begin(), piece.begin() + n);
+      sent += n;
+    }
+    send.push_back(isc_info_end);
+    const unsigned char* p = action.query(send, receive);
+    more = false;
+    wanted = 0;
+    while (p < action.end() && *p != isc_info_end) {
+      const unsigned char item = *p++;
+      switch (item) {
+        case isc_info_svc_line: {
+          const unsigned length = readNumber(p, 2);
+          p += 2;
+          if (length > 0) {
+            showLines(p, length);
+            more = true;
+          }
+          p += length;
+          break;
+        }
+        case isc_info_svc_stdin:
+          wanted = readNumber(p, 4);
+          p += 4;
+          if (wanted > 0) more = true;
+          break;
+        case isc_info_truncated:
+          more = true;
+          p = action.end();
+          break;
+        case isc_info_svc_timeout:
+        case isc_info_data_not_ready:
+          more = true;
+          break;
+        default:
+          unexpectedReply(item);
+      }
+    }
+    progress.transferred(sent);
+    QCoreApplication::processEvents();
+  }
+  action.detach();
 }
 
 }  // namespace
@@ -97,10 +279,12 @@ ServerName splitServerName(const QString& database) {
   return {database.left(colon) + QStringLiteral(":service_mgr"), database.mid(colon + 1)};
 }
 
-void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile) {
+void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
+                         BackupPlace place) {
   const bool backup = WhatToDo.startsWith(QLatin1Char('B'), Qt::CaseInsensitive);
   const bool restore = WhatToDo.startsWith(QLatin1Char('R'), Qt::CaseInsensitive);
-  if (!backup && !restore) {
+  const bool local = place == BackupPlace::ThisComputer;
+  if ((!backup && !restore) || (local && BackupFile.isEmpty())) {
     platform::ShowMessage(QStringLiteral(" Backup/Restore is not completed"));
     return;
   }
@@ -110,6 +294,27 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
     file = splitServerName(database).path;
     file.replace(QRegularExpression(QStringLiteral("\\.[Ff][Dd][Bb]$")), QString());
     file += QStringLiteral(".FDK");
+  }
+  const QString shownFile = local ? QDir::toNativeSeparators(file) : file;
+  // Opened before anything else happens, so that a file that cannot be
+  // written or read stops the job before the server is asked.
+  QSaveFile backupOut(file);
+  QFile restoreIn(file);
+  if (local) {
+    const bool opened = backup ? backupOut.open(QIODevice::WriteOnly) : restoreIn.open(QIODevice::ReadOnly);
+    if (!opened) {
+      if (restore) ZConn.Disconnect();
+      platform::ShowMessage(
+          (backup
+               ? QCoreApplication::translate("backup::ServerBackupRestore",
+                                             "The backup file %1 cannot be written: %2\nThe backup was not "
+                                             "started.")
+               : QCoreApplication::translate("backup::ServerBackupRestore",
+                                             "The backup file %1 cannot be read: %2\nThe restore was not "
+                                             "started, nothing was changed."))
+              .arg(shownFile, backup ? backupOut.errorString() : restoreIn.errorString()));
+      return;
+    }
   }
   if (restore) {
     ZConn.Disconnect();
@@ -128,23 +333,59 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
   progress.begin(
       backup ? QCoreApplication::translate("backup::ServerBackupRestore", "Backup of %1").arg(database)
              : QCoreApplication::translate("backup::ServerBackupRestore", "Restore of %1").arg(database));
+  // Only a backup stops cleanly: a restore stopped midway would leave the
+  // database half replaced.
+  progress.setCancellable(backup && local);
+  QString failure;
   try {
-    runService(ZConn, backup, database, file);
+    if (!local) {
+      runOnServer(ZConn, backup, database, file);
+    } else if (backup) {
+      streamBackup(ZConn, database, backupOut);
+      // The name goes to the new backup only now that the server has
+      // reported success.
+      if (!backupOut.commit()) failure = backupOut.errorString();
+    } else {
+      streamRestore(ZConn, database, restoreIn);
+    }
+  } catch (const Cancelled&) {
+    backupOut.cancelWriting();
+    const QString summary = QCoreApplication::translate(
+                                "backup::ServerBackupRestore",
+                                "The backup was cancelled; %1 was not written (an older file of that name "
+                                "is kept as it was).")
+                                .arg(shownFile);
+    progress.end(false, summary);
+    platform::ShowMessage(summary);
+    return;
   } catch (const db::DatabaseError& error) {
-    progress.end(false, error.message());
+    failure = error.message();
+  } catch (const std::runtime_error& error) {
+    failure = QString::fromStdString(error.what());
+  }
+  if (!failure.isEmpty()) {
+    backupOut.cancelWriting();
+    progress.end(false, failure);
     platform::ShowMessage((backup ? QCoreApplication::translate("backup::ServerBackupRestore",
                                                                 "The backup of %1 into %2 failed:\n%3")
                                   : QCoreApplication::translate("backup::ServerBackupRestore",
                                                                 "The restore of %1 from %2 failed:\n%3"))
-                              .arg(database, file, error.message()));
+                              .arg(database, shownFile, failure));
     return;
   }
-  progress.end(true, backup ? QCoreApplication::translate("backup::ServerBackupRestore",
-                                                          "The backup into %1 (on the server) is complete.")
-                                  .arg(file)
-                            : QCoreApplication::translate("backup::ServerBackupRestore",
-                                                          "The database %1 is restored from %2 and online.")
-                                  .arg(database, file));
+  if (backup) {
+    progress.end(true, local
+                           ? QCoreApplication::translate("backup::ServerBackupRestore",
+                                                         "The backup into %1 (on this computer) is complete.")
+                                 .arg(shownFile)
+                           : QCoreApplication::translate("backup::ServerBackupRestore",
+                                                         "The backup into %1 (on the server) is complete.")
+                                 .arg(file));
+  } else {
+    progress.end(true, QCoreApplication::translate("backup::ServerBackupRestore",
+                                                   "The database %1 is restored from %2 and online.")
+                           .arg(database, shownFile));
+  }
 }
 
 }  // namespace backup

@@ -89,6 +89,12 @@ void DataFolders::prepare(const QString& database) const {
 }
 
 void setDatabaseOverride(const QString& path) {
+  // A database on a server is named as the server knows it, not as a file
+  // of this computer.
+  if (db::isServerDatabase(path)) {
+    s_databaseOverride = path;
+    return;
+  }
   s_databaseOverride =
       path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -14,6 +15,14 @@ class ProgressSink {
   virtual void line(const QString& text) = 0;
   // `succeeded` false: the work failed or was refused; `summary` says why.
   virtual void end(bool succeeded, const QString& summary) = 0;
+
+  // Work that moves a file and prints no lines (a backup streamed from the
+  // server) reports how many bytes have gone so far instead.
+  virtual void transferred(qint64 bytes) { Q_UNUSED(bytes); }
+  // Whether the user may stop the work now; asked after begin().
+  virtual void setCancellable(bool cancellable) { Q_UNUSED(cancellable); }
+  // True once the user asked to stop cancellable work.
+  virtual bool cancelRequested() const { return false; }
 };
 
 // The installed sink, or one that shows nothing.

@@ -8,6 +8,8 @@
 class QPlainTextEdit;
 class QProgressBar;
 class QDialogButtonBox;
+class QLabel;
+class QPushButton;
 
 namespace platform {
 
@@ -19,6 +21,9 @@ class ProgressWindow : public ProgressSink {
   void begin(const QString& title) override;
   void line(const QString& text) override;
   void end(bool succeeded, const QString& summary) override;
+  void transferred(qint64 bytes) override;
+  void setCancellable(bool cancellable) override;
+  bool cancelRequested() const override { return m_cancelRequested; }
 
   QDialog* window() const { return m_dialog; }
 
@@ -27,6 +32,9 @@ class ProgressWindow : public ProgressSink {
   QPlainTextEdit* m_lines = nullptr;
   QProgressBar* m_bar = nullptr;
   QDialogButtonBox* m_buttons = nullptr;
+  QLabel* m_bytes = nullptr;
+  QPushButton* m_cancel = nullptr;
+  bool m_cancelRequested = false;
 };
 
 }  // namespace platform

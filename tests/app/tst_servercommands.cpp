@@ -1,9 +1,13 @@
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -12,8 +16,10 @@
 #include "errorbox.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
+#include "progresswindow.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "servercommands.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +56,8 @@ class TestServerCommands : public QObject {
   void cleanupTestCase();
   void localDatabaseHasNoServerCommand();
   void missingServerDatabaseIsCreatedFromTheMenu();
+  void backupAndRestoreOnThisComputerFromTheMenu();
+  void progressWindowCountsBytesAndCancels();
 
  private:
   std::unique_ptr<testsupport::FirebirdServer> m_server;
@@ -80,6 +88,11 @@ void TestServerCommands::localDatabaseHasNoServerCommand() {
     QAction* create = createCommand(window);
     QVERIFY(create);
     QVERIFY(!create->isEnabled());
+    for (const QString& name : {u"BackupToThisComputerAction"_s, u"RestoreFromThisComputerAction"_s}) {
+      QAction* action = window.findChild<QAction*>(name);
+      QVERIFY(action);
+      QVERIFY(!action->isEnabled());
+    }
     qputenv("ISC_PASSWORD", password);
   }
   QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
@@ -111,6 +124,89 @@ void TestServerCommands::missingServerDatabaseIsCreatedFromTheMenu() {
   QVERIFY(QFileInfo::exists(QDir(m_server->dataFolder()).filePath(u"MENU.FDB"_s)));
   QVERIFY(data.ZQuery1->Active());
   QVERIFY(data.ZQuery1->RecordCount() > 0);
+}
+
+void TestServerCommands::backupAndRestoreOnThisComputerFromTheMenu() {
+  if (!m_server) QSKIP("No Firebird server binary in this build");
+  QTemporaryDir dir;
+  const QString folder = testsupport::makeApplicationFolder(dir.filePath(u"app"_s));
+  const QString name = m_server->databaseName(u"HERE.FDB"_s);
+  testsupport::writeSettingsFile(folder, "[Firebird]\nFirebirdDatabase=" + name.toUtf8() + "\n");
+  testsupport::MessageRecorder messages;
+  ErrorBoxRecorder errors;
+  TQuorinBRDataModule data(folder);
+  data.CreateDatabase(*data.ZConnectionMain);
+  TBVFormMain window;
+  QVERIFY(data.ZQuery1->Active());
+  const int before = data.ZQuery1->RecordCount();
+
+  const QString file = dir.filePath(u"HERE.fbk"_s);
+  QList<bool> asked;
+  const LocalBackupFileChooser previous = setLocalBackupFileChooser([&](QWidget*, bool forBackup) {
+    asked << forBackup;
+    return file;
+  });
+  messages.clear();
+  QAction* backupHere = window.findChild<QAction*>(u"BackupToThisComputerAction"_s);
+  QVERIFY(backupHere && backupHere->isEnabled());
+  backupHere->trigger();
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QVERIFY(QFileInfo(file).size() > 0);
+
+  data.ZConnectionMain->ExecuteDirect(u"DELETE FROM CONTACT"_s);
+  data.ZConnectionMain->ExecuteDirect(u"DELETE FROM ADRESS"_s);
+  QAction* restoreHere = window.findChild<QAction*>(u"RestoreFromThisComputerAction"_s);
+  QVERIFY(restoreHere && restoreHere->isEnabled());
+  restoreHere->trigger();
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QCOMPARE(asked, (QList<bool>{true, false}));
+  // As after any restore, the window opens the database again on request.
+  window.ButtonDBStartClick(&window);
+  QCOMPARE(data.ZQuery1->RecordCount(), before);
+
+  // A declined file dialog does nothing.
+  setLocalBackupFileChooser([](QWidget*, bool) { return QString(); });
+  restoreHere->trigger();
+  QVERIFY(messages.texts().isEmpty());
+  QVERIFY(data.ZConnectionMain->Connected());
+  setLocalBackupFileChooser(previous);
+  QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(u'\n')));
+}
+
+void TestServerCommands::progressWindowCountsBytesAndCancels() {
+  platform::ProgressWindow progress;
+  progress.begin(u"Backup of db:/srv/A.FDB"_s);
+  QDialog* window = progress.window();
+  QVERIFY(window && window->isVisible());
+  QLabel* bytes = window->findChild<QLabel*>(u"ProgressBytes"_s);
+  QVERIFY(bytes);
+  // Lines alone show no count.
+  progress.line(u"gbak: writing data for table ADRESS"_s);
+  QVERIFY(!bytes->isVisible());
+  progress.transferred(3 * 1024 * 1024);
+  QVERIFY(bytes->isVisible());
+  QVERIFY2(bytes->text().contains(u"3"_s), qPrintable(bytes->text()));
+
+  auto* buttons = window->findChild<QDialogButtonBox*>();
+  QVERIFY(buttons);
+  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  QVERIFY(!close->isEnabled());
+  QVERIFY(!cancel->isVisible());
+  progress.setCancellable(true);
+  QVERIFY(cancel->isVisible() && cancel->isEnabled());
+  QVERIFY(!progress.cancelRequested());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QVERIFY(progress.cancelRequested());
+  QVERIFY(!cancel->isEnabled());
+  // The window stays with the outcome until the user closes it.
+  progress.end(false, u"The backup was cancelled"_s);
+  QVERIFY(!cancel->isVisible());
+  QVERIFY(close->isEnabled());
+  QVERIFY(window->isVisible());
+  // The next work starts without the old request.
+  progress.begin(u"Backup again"_s);
+  QVERIFY(!progress.cancelRequested());
 }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "appfolder.h"
@@ -12,6 +14,7 @@
 #include "progresssink.h"
 #include "quorinbrmaindata.h"
 #include "servicejob.h"
+#include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,8 +35,19 @@ class ProgressRecorder : public platform::ProgressSink {
     ok = succeeded;
     this->summary = summary;
   }
+  void transferred(qint64 count) override {
+    bytes = count;
+    if (count > 0 && onBytes) onBytes();
+  }
+  void setCancellable(bool can) override { cancellable = can; }
+  bool cancelRequested() const override { return cancel; }
 
   QStringList titles;
+  qint64 bytes = -1;
+  bool cancellable = false;
+  bool cancel = false;
+  // Called on each report of bytes moved: a test's chance to break in midway.
+  std::function<void()> onBytes;
   QStringList lines;
   bool ended = false;
   bool ok = false;
@@ -61,9 +75,14 @@ class TestServerBackup : public QObject {
   void backupWhileAnotherUserIsAttached();
   void restoreRefusedWhileAnotherUserIsAttached();
   void restoreBringsTheBackupBack();
+  void backupOnThisComputerComesBack();
+  void failedStreamedBackupLeavesNoFile_data();
+  void failedStreamedBackupLeavesNoFile();
+  void restoreFromThisComputerRefusedWhileAnotherUserIsAttached();
 
  private:
   qint64 addressCount();
+  std::unique_ptr<db::Connection> otherUser();
 
   std::unique_ptr<testsupport::FirebirdServer> m_server;
   std::unique_ptr<QTemporaryDir> m_dir;
@@ -205,6 +224,181 @@ void TestServerBackup::restoreBringsTheBackupBack() {
   QVERIFY(!m_module->ZConnectionMain->Connected());
   // Online again, with the data of the backup.
   QCOMPARE(addressCount(), before);
+}
+
+std::unique_ptr<db::Connection> TestServerBackup::otherUser() {
+  auto other = std::make_unique<db::Connection>();
+  other->setLibraryLocation(m_module->ZConnectionMain->LibraryLocation());
+  other->setDatabase(m_name);
+  other->setUser(m_server->user());
+  other->setPassword(m_server->password());
+  other->Connect();
+  return other;
+}
+
+namespace {
+
+// gbak of this computer, through the embedded engine of the build's client
+// folder: a reader of the backup file that is not ours.
+QString restoreWithLocalGbak(const QString& backupFile, const QString& database) {
+  QProcess gbak;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(u"FIREBIRD"_s, QStringLiteral(BRISVANE_TEST_CLIENT_DIR));
+  env.remove(u"ISC_PASSWORD"_s);
+  gbak.setProcessEnvironment(env);
+  gbak.setProcessChannelMode(QProcess::MergedChannels);
+  gbak.start(QStringLiteral(BRISVANE_TEST_CLIENT_DIR "/gbak"), {u"-c"_s, u"-v"_s, backupFile, database});
+  if (!gbak.waitForFinished(120000)) {
+    gbak.kill();
+    gbak.waitForFinished();
+    return u"gbak did not end"_s;
+  }
+  const QString output = QString::fromLocal8Bit(gbak.readAll());
+  return gbak.exitStatus() == QProcess::NormalExit && gbak.exitCode() == 0 ? QString() : output;
+}
+
+qint64 embeddedAddressCount(const QString& database) {
+  db::Connection c;
+  testsupport::configure(c, database, false);
+  c.Connect();
+  return c.SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong();
+}
+
+}  // namespace
+
+void TestServerBackup::backupOnThisComputerComesBack() {
+  const qint64 before = addressCount();
+  const QString file = m_dir->filePath(u"here/ADDRESSES.FBK"_s);
+  QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+                                backup::BackupPlace::ThisComputer);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+    QVERIFY2(progress.ok, qPrintable(progress.summary));
+    QVERIFY(progress.cancellable);
+    // No verbose lines come while the data does: the bytes are the progress.
+    QCOMPARE(progress.bytes, QFileInfo(file).size());
+    QVERIFY(progress.summary.contains(QDir::toNativeSeparators(file)));
+  }
+  // Nothing but the backup is left in its folder, and nothing on the server.
+  QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{u"ADDRESSES.FBK"_s});
+  QVERIFY(!QFileInfo::exists(QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDK"_s.arg(m_round))));
+  // The program's own connection stays as it was.
+  QVERIFY(m_module->ZConnectionMain->Connected());
+
+  // A real gbak file: this computer's gbak makes a database of it.
+  const QString copy = m_dir->filePath(u"copy.fdb"_s);
+  const QString gbakOutput = restoreWithLocalGbak(file, copy);
+  QVERIFY2(gbakOutput.isEmpty(), qPrintable(gbakOutput));
+  QCOMPARE(embeddedAddressCount(copy), before);
+
+  m_module->ZConnectionMain->ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('After the backup')"_s);
+  QCOMPARE(addressCount(), before + 1);
+
+  ProgressRecorder progress;
+  testsupport::MessageRecorder messages;
+  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+                              backup::BackupPlace::ThisComputer);
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QVERIFY2(progress.ok, qPrintable(progress.summary));
+  // A restore that has begun is not stopped halfway.
+  QVERIFY(!progress.cancellable);
+  // gbak's lines come while the file goes up, and every byte of it went.
+  QVERIFY2(progress.lines.join(u'\n').contains(u"ADRESS"_s), qPrintable(progress.lines.join(u'\n')));
+  QCOMPARE(progress.bytes, QFileInfo(file).size());
+  QVERIFY(!m_module->ZConnectionMain->Connected());
+  // Online again, with the data of the backup.
+  QCOMPARE(addressCount(), before);
+  QCOMPARE(m_module->ZConnectionMain
+               ->SelectRows(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'After the backup'"_s)
+               .first()
+               .value(0)
+               .toLongLong(),
+           0);
+}
+
+void TestServerBackup::failedStreamedBackupLeavesNoFile_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("olderFile");
+  QTest::newRow("cancelled") << u"cancel"_s << false;
+  QTest::newRow("cancelled, older backup there") << u"cancel"_s << true;
+  QTest::newRow("server stopped midway") << u"stop"_s << true;
+  QTest::newRow("database missing on the server") << u"missing"_s << true;
+}
+
+void TestServerBackup::failedStreamedBackupLeavesNoFile() {
+  QFETCH(QString, how);
+  QFETCH(bool, olderFile);
+  const QString folder = m_dir->filePath(u"here"_s);
+  QVERIFY(QDir().mkpath(folder));
+  const QString file = QDir(folder).filePath(u"ADDRESSES.FBK"_s);
+  const QByteArray older("an older backup, good as it is");
+  if (olderFile) {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(older);
+  }
+  db::Connection& connection = *m_module->ZConnectionMain;
+  if (how == u"missing"_s) connection.setDatabase(m_server->databaseName(u"NOSUCH.FDB"_s));
+
+  ProgressRecorder progress;
+  bool brokeIn = false;
+  progress.onBytes = [&] {
+    if (brokeIn) return;
+    brokeIn = true;
+    if (how == u"cancel"_s) progress.cancel = true;
+    if (how == u"stop"_s) m_server->stop();
+  };
+  testsupport::MessageRecorder messages;
+  backup::ServerBackupRestore(u"Backup"_s, connection, file, backup::BackupPlace::ThisComputer);
+  if (how != u"missing"_s) QVERIFY2(brokeIn, "the backup ended before the test could break in");
+  QVERIFY(progress.ended);
+  QVERIFY(!progress.ok);
+  QCOMPARE(messages.texts().size(), 1);
+  if (how == u"cancel"_s)
+    QVERIFY2(messages.texts().first().contains(u"cancelled"_s), qPrintable(messages.texts().first()));
+  else
+    QVERIFY2(messages.texts().first().contains(u"failed"_s), qPrintable(messages.texts().first()));
+
+  // No half file: the name holds the older backup, or nothing.
+  const QStringList expected = olderFile ? QStringList{u"ADDRESSES.FBK"_s} : QStringList{};
+  QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
+  if (olderFile) {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), older);
+  }
+  if (how == u"stop"_s) {
+    // The next tests get a server again.
+    m_module.reset();
+    m_server = std::make_unique<testsupport::FirebirdServer>();
+  }
+}
+
+void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached() {
+  const QString file = m_dir->filePath(u"ADDRESSES.FBK"_s);
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+                                backup::BackupPlace::ThisComputer);
+    QVERIFY2(progress.ok, qPrintable(progress.summary));
+  }
+  const qint64 before = addressCount();
+  const std::unique_ptr<db::Connection> other = otherUser();
+  other->ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('Other')"_s);
+
+  ProgressRecorder progress;
+  testsupport::MessageRecorder messages;
+  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+                              backup::BackupPlace::ThisComputer);
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
+           qPrintable(messages.texts().first()));
+  QVERIFY(progress.titles.isEmpty());
+  QCOMPARE(other->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(TestServerBackup)
