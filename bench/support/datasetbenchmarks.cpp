@@ -8,6 +8,7 @@
 #include "addressbook.h"
 #include "benchmarks.h"
 #include "connection.h"
+#include "datasetmeasures.h"
 #include "field.h"
 #include "harness.h"
 #include "query.h"
@@ -21,8 +22,8 @@ QTextStream& progress() {
   return err;
 }
 
-// Opens the address dataset and reads the values of its first 50 rows, as a
-// grid's first screen does; returns the seconds for one such open.
+}  // namespace
+
 double firstScreen(const Context& context, const QString& database) {
   constexpr int kOpens = 100;
   AddressBook book(context.clientDir, database);
@@ -41,6 +42,8 @@ double firstScreen(const Context& context, const QString& database) {
   if (cells == 0) throw std::runtime_error("The first screen showed nothing.");
   return total / kOpens;
 }
+
+namespace {
 
 // Moves the address cursor 10,000 times, reading the contacts each address
 // shows (the contact dataset asks the server for them); returns seconds per
@@ -69,8 +72,8 @@ double masterSteps(const Context& context, const QString& database) {
   return total / kSteps;
 }
 
-// Edits a field of the address on row 100 (or the last row of a smaller
-// table) and posts; the post refreshes the dataset. Returns seconds per post.
+}  // namespace
+
 double postAndRefresh(const Context& context, const QString& database) {
   constexpr int kPosts = 20;
   AddressBook book(context.clientDir, database);
@@ -93,8 +96,6 @@ double postAndRefresh(const Context& context, const QString& database) {
   q.Post();
   return total / kPosts;
 }
-
-}  // namespace
 
 void runFirstScreen(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("open + first 50 addresses, large"),
