@@ -45,10 +45,9 @@ void runExportMemory(const Context& context, Harness& harness);
 int exportMemoryProbe(const QString& database, const Context& context);
 
 // Full fetch, first screen and post + refresh through a Firebird server of the
-// run's own on loopback, each against the same on the embedded engine; the
-// large database is opened by both at once (the server runs SuperClassic
-// through this process's lock folder). BRISVANE_BENCH_SERVER_CONFIG adds lines
-// to the server's firebird.conf, separated by ';'.
+// run's own on loopback, each against the same on the embedded engine, on the
+// large database, which the two open in turn. BRISVANE_BENCH_SERVER_CONFIG
+// adds lines to the server's firebird.conf, separated by ';'.
 void runServer(const Context& context, Harness& harness);
 QByteArray serverConfiguration();
 

@@ -24,21 +24,23 @@ QTextStream& progress() {
 
 }  // namespace
 
-double firstScreen(const Context& context, const QString& database) {
+double firstScreen(const Context& context, const QString& database, Closing closing) {
   constexpr int kOpens = 100;
   AddressBook book(context.clientDir, database);
   db::Query& q = book.addresses();
   qint64 cells = 0;
-  const double total = Harness::seconds([&] {
-    for (int i = 0; i < kOpens; ++i) {
+  double total = 0;
+  for (int i = 0; i < kOpens; ++i) {
+    total += Harness::seconds([&] {
       q.Open();
       for (int row = 0; row < 50 && !q.Eof(); ++row) {
         for (int f = 0; f < q.FieldCount(); ++f) cells += q.fieldValue(f).isNull() ? 0 : 1;
         q.Next();
       }
-      q.Close();
-    }
-  });
+      if (closing == Closing::Timed) q.Close();
+    });
+    q.Close();
+  }
   if (cells == 0) throw std::runtime_error("The first screen showed nothing.");
   return total / kOpens;
 }
@@ -100,11 +102,11 @@ double postAndRefresh(const Context& context, const QString& database) {
 void runFirstScreen(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("open + first 50 addresses, large"),
                               QStringLiteral("demo (43 rows)"), Unit::Seconds, {Goal::AtMost, 1.5});
-  firstScreen(context, context.large);
+  firstScreen(context, context.large, Closing::Timed);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     const auto [large, demo] = Harness::interleaved(
-        rep, [&] { return firstScreen(context, context.large); },
-        [&] { return firstScreen(context, context.demo); });
+        rep, [&] { return firstScreen(context, context.large, Closing::Timed); },
+        [&] { return firstScreen(context, context.demo, Closing::Timed); });
     harness.record(row, large, demo);
     progress() << QStringLiteral("first screen %1: large %2 ms, demo %3 ms")
                       .arg(rep + 1)

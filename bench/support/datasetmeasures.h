@@ -12,7 +12,11 @@ struct Context;
 
 // Opens the dataset and reads the values of its first 50 rows, as a grid's
 // first screen does; returns the seconds for one such open (mean of 100).
-double firstScreen(const Context& context, const QString& database);
+// The close before the next open is timed with it or not: a grid keeps its
+// cursor open, but through a server closing it waits for the rest of the
+// batch of rows the client asked for.
+enum class Closing { Timed, Untimed };
+double firstScreen(const Context& context, const QString& database, Closing closing);
 
 // Edits ADRESSLINE2 of the address on row 100 (or the last row of a smaller
 // table) and posts; the post refreshes the row by its key. Returns seconds per

@@ -73,13 +73,16 @@ void runServer(const Context& context, Harness& harness) {
   const int postRow = harness.add(QStringLiteral("post + refresh on row 100 through the server, large"),
                                   QStringLiteral("embedded"), Unit::Seconds, {Goal::AtMost, 2.0});
 
-  // SuperClassic, through the lock folder of this run, so that the server and
-  // the embedded engine of this process may hold the one file at once.
+  // A server as installed runs Super, which keeps a database file to itself
+  // while it has it open: the embedded engine of this process and the server
+  // take the file in turn, each measurement opening and closing its own
+  // attachment. Should one still hold it, the other fails to open it rather
+  // than share it. BRISVANE_BENCH_SERVER_MODE=SuperClassic lets them share it
+  // through this run's lock folder instead.
   testsupport::FirebirdServer::Options options;
-  options.superClassic = true;
+  options.superClassic = qgetenv("BRISVANE_BENCH_SERVER_MODE") == "SuperClassic";
   options.lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
   options.configuration = serverConfiguration();
-  if (options.lockFolder.isEmpty()) throw std::runtime_error("FIREBIRD_LOCK is not set.");
   testsupport::FirebirdServer server(options);
   const PasswordInEnvironment password(server.password());
   const QString served = server.databaseName(context.large);
@@ -101,8 +104,8 @@ void runServer(const Context& context, Harness& harness) {
       throw std::runtime_error("The server and the embedded engine read different rows.");
     harness.record(fetchRow, servedRate, embeddedRate);
     const auto [servedScreen, embeddedScreen] = Harness::interleaved(
-        rep, [&] { return firstScreen(context, served); },
-        [&] { return firstScreen(context, context.large); });
+        rep, [&] { return firstScreen(context, served, Closing::Untimed); },
+        [&] { return firstScreen(context, context.large, Closing::Untimed); });
     harness.record(screenRow, servedScreen, embeddedScreen);
     const auto [servedPost, embeddedPost] = Harness::interleaved(
         rep, [&] { return postAndRefresh(context, served); },
