@@ -68,8 +68,9 @@ void runServer(const Context& context, Harness& harness) {
     throw std::runtime_error("No Firebird server binary: run scripts/setup.sh and configure again.");
   const int fetchRow = harness.add(QStringLiteral("full fetch ZQuery1 (Last) through the server"),
                                    QStringLiteral("embedded"), Unit::RowsPerSecond, {Goal::AtLeast, 0.5});
-  const int screenRow = harness.add(QStringLiteral("open + first 50 addresses through the server, large"),
-                                    QStringLiteral("embedded"), Unit::Seconds, {Goal::AtMost, 2.0});
+  const int screenRow =
+      harness.add(QStringLiteral("first screen (open + 50 rows, no close) through the server, large"),
+                  QStringLiteral("embedded"), Unit::Seconds, {Goal::AtMost, 2.0});
   const int postRow = harness.add(QStringLiteral("post + refresh on row 100 through the server, large"),
                                   QStringLiteral("embedded"), Unit::Seconds, {Goal::AtMost, 2.0});
 
