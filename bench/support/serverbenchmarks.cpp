@@ -75,14 +75,14 @@ void runServer(const Context& context, Harness& harness) {
                                   QStringLiteral("embedded"), Unit::Seconds, {Goal::AtMost, 2.0});
 
   // A server as installed runs Super, which keeps a database file to itself
-  // while it has it open: the embedded engine of this process and the server
-  // take the file in turn, each measurement opening and closing its own
-  // attachment. Should one still hold it, the other fails to open it rather
-  // than share it. BRISVANE_BENCH_SERVER_MODE=SuperClassic lets them share it
-  // through this run's lock folder instead.
+  // while it has it open (the embedded engine cannot open it meanwhile, nor
+  // the server while the embedded engine has it): the two take the file in
+  // turn, each measurement opening and closing its own attachment, and the
+  // server keeps a lock folder of its own. BRISVANE_BENCH_SERVER_MODE=
+  // SuperClassic lets them share the file through this run's lock folder.
   testsupport::FirebirdServer::Options options;
   options.superClassic = qgetenv("BRISVANE_BENCH_SERVER_MODE") == "SuperClassic";
-  options.lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
+  if (options.superClassic) options.lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
   options.configuration = serverConfiguration();
   testsupport::FirebirdServer server(options);
   const PasswordInEnvironment password(server.password());
