@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       QStringLiteral("only"),
       QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
                      "post-contact, insert, step, peak, export, import, export-memory, find, sort, cancel, "
-                     "latency."),
+                     "latency, server."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
         {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},
         {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
+        {QStringLiteral("server"), bench::runServer},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "connection.h"
+#include "databasename.h"
 #include "quorinbrmaindata.h"
 #include "settings.h"
 
@@ -17,8 +18,17 @@ void layOutApplicationFolder(const QString& folder, const QString& clientDir, co
   if (!QDir().mkpath(folder) || !QFile::link(clientDir, QDir(folder).filePath(shipped.FirebirdDir()))) {
     throw std::runtime_error("Cannot lay out the application folder " + folder.toStdString());
   }
-  if (!database.isEmpty() && !QFile::link(QFileInfo(database).absoluteFilePath(),
-                                          QDir(folder).filePath(shipped.FirebirdDatabase()))) {
+  if (database.isEmpty()) return;
+  if (db::isServerDatabase(database)) {
+    // The program names a database on a server in brisvane.ini.
+    QFile ini(QDir(folder).filePath(QString::fromLatin1(data::Settings::fileName)));
+    const QByteArray text = "[Firebird]\nFirebirdDatabase=" + database.toUtf8() + "\n";
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+      throw std::runtime_error("Cannot write brisvane.ini into " + folder.toStdString());
+    return;
+  }
+  if (!QFile::link(QFileInfo(database).absoluteFilePath(),
+                   QDir(folder).filePath(shipped.FirebirdDatabase()))) {
     throw std::runtime_error("Cannot link the database into " + folder.toStdString());
   }
 }

@@ -15,7 +15,9 @@ namespace bench {
 
 // The program's data module over a given database file, connected, with both
 // datasets closed. It gets an application folder of its own, as the program
-// has: the client folder and the database file appear there as links.
+// has: the client folder and the database file appear there as links. A
+// database on a server ("host/port:path") is named in the folder's
+// brisvane.ini instead; the password is ISC_PASSWORD's, as for the program.
 class AddressBook {
  public:
   AddressBook(const QString& clientDir, const QString& database);
@@ -34,7 +36,8 @@ class AddressBook {
 };
 
 // Makes `folder` an application folder whose client folder is `clientDir`;
-// with a `database`, the program's database file is a link to it.
+// with a `database` file, the program's database file is a link to it; with a
+// server's name for one, brisvane.ini names it.
 void layOutApplicationFolder(const QString& folder, const QString& clientDir, const QString& database = {});
 
 }  // namespace bench

@@ -44,6 +44,13 @@ void runImport(const Context& context, Harness& harness);
 void runExportMemory(const Context& context, Harness& harness);
 int exportMemoryProbe(const QString& database, const Context& context);
 
+// Full fetch, first screen and post + refresh through a Firebird server of the
+// run's own on loopback, each against the same on the embedded engine, on the
+// large database, which the two open in turn. BRISVANE_BENCH_SERVER_CONFIG
+// adds lines to the server's firebird.conf, separated by ';'.
+void runServer(const Context& context, Harness& harness);
+QByteArray serverConfiguration();
+
 // A measurement that needs a process of its own (memory, a start); prints its
 // result on standard output and returns the exit code. `argument` is a
 // database file or an application folder, as the kind needs.

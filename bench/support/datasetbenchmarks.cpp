@@ -8,6 +8,7 @@
 #include "addressbook.h"
 #include "benchmarks.h"
 #include "connection.h"
+#include "datasetmeasures.h"
 #include "field.h"
 #include "harness.h"
 #include "query.h"
@@ -21,26 +22,30 @@ QTextStream& progress() {
   return err;
 }
 
-// Opens the address dataset and reads the values of its first 50 rows, as a
-// grid's first screen does; returns the seconds for one such open.
-double firstScreen(const Context& context, const QString& database) {
+}  // namespace
+
+double firstScreen(const Context& context, const QString& database, Closing closing) {
   constexpr int kOpens = 100;
   AddressBook book(context.clientDir, database);
   db::Query& q = book.addresses();
   qint64 cells = 0;
-  const double total = Harness::seconds([&] {
-    for (int i = 0; i < kOpens; ++i) {
+  double total = 0;
+  for (int i = 0; i < kOpens; ++i) {
+    total += Harness::seconds([&] {
       q.Open();
       for (int row = 0; row < 50 && !q.Eof(); ++row) {
         for (int f = 0; f < q.FieldCount(); ++f) cells += q.fieldValue(f).isNull() ? 0 : 1;
         q.Next();
       }
-      q.Close();
-    }
-  });
+      if (closing == Closing::Timed) q.Close();
+    });
+    q.Close();
+  }
   if (cells == 0) throw std::runtime_error("The first screen showed nothing.");
   return total / kOpens;
 }
+
+namespace {
 
 // Moves the address cursor 10,000 times, reading the contacts each address
 // shows (the contact dataset asks the server for them); returns seconds per
@@ -69,8 +74,8 @@ double masterSteps(const Context& context, const QString& database) {
   return total / kSteps;
 }
 
-// Edits a field of the address on row 100 (or the last row of a smaller
-// table) and posts; the post refreshes the dataset. Returns seconds per post.
+}  // namespace
+
 double postAndRefresh(const Context& context, const QString& database) {
   constexpr int kPosts = 20;
   AddressBook book(context.clientDir, database);
@@ -94,16 +99,14 @@ double postAndRefresh(const Context& context, const QString& database) {
   return total / kPosts;
 }
 
-}  // namespace
-
 void runFirstScreen(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("open + first 50 addresses, large"),
                               QStringLiteral("demo (43 rows)"), Unit::Seconds, {Goal::AtMost, 1.5});
-  firstScreen(context, context.large);
+  firstScreen(context, context.large, Closing::Timed);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     const auto [large, demo] = Harness::interleaved(
-        rep, [&] { return firstScreen(context, context.large); },
-        [&] { return firstScreen(context, context.demo); });
+        rep, [&] { return firstScreen(context, context.large, Closing::Timed); },
+        [&] { return firstScreen(context, context.demo, Closing::Timed); });
     harness.record(row, large, demo);
     progress() << QStringLiteral("first screen %1: large %2 ms, demo %3 ms")
                       .arg(rep + 1)

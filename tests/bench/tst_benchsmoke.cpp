@@ -5,6 +5,7 @@
 #include "benchmarks.h"
 #include "connection.h"
 #include "databasegenerator.h"
+#include "firebirdserver.h"
 #include "harness.h"
 
 // The benchmark generator and one round of the fetch comparison on a small
@@ -18,6 +19,7 @@ class TestBenchSmoke : public QObject {
   void generatorRefusesAnExistingFile();
   void fetchComparisonRuns();
   void exchangeComparisonsRun();
+  void serverComparisonsRun();
 
  private:
   QTemporaryDir m_dir;
@@ -96,6 +98,35 @@ void TestBenchSmoke::exchangeComparisonsRun() {
   bench::runExport(context, harness);
   bench::runImport(context, harness);
   QCOMPARE(harness.measuredRows(), 2);
+}
+
+// The server's figures: a server of the run's own started and stopped, the
+// database read through it and embedded in turn, and an address posted back
+// to what it was.
+void TestBenchSmoke::serverComparisonsRun() {
+  if (testsupport::FirebirdServer::binary().isEmpty()) QSKIP("No Firebird server binary in this build");
+  const auto addressLines = [this] {
+    db::Connection c;
+    bench::configureConnection(c, QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY), m_database, false);
+    c.Connect();
+    return c
+        .SelectRows(QStringLiteral(
+            "SELECT SUM(MOD(HASH(ADRESSID || ':' || COALESCE(ADRESSLINE2, '')), 1000003)) FROM ADRESS"))
+        .value(0)
+        .value(0);
+  };
+  const QVariant before = addressLines();
+  bench::Context context;
+  context.clientDir = QStringLiteral(BRISVANE_TEST_CLIENT_DIR);
+  context.clientLibrary = QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY);
+  context.large = m_database;
+  context.workDir = m_dir.path();
+  context.qtDriver = false;
+  bench::Harness harness(1);
+  bench::runServer(context, harness);  // throws when the two read different rows
+  QCOMPARE(harness.measuredRows(), 3);
+  QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
+  QCOMPARE(addressLines(), before);
 }
 
 QTEST_GUILESS_MAIN(TestBenchSmoke)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QUuid>
@@ -15,8 +16,8 @@
 #include <unistd.h>
 #endif
 
-#ifndef BRISVANE_TEST_ISQL
-#define BRISVANE_TEST_ISQL ""
+#ifndef BRISVANE_ISQL
+#define BRISVANE_ISQL ""
 #endif
 
 namespace testsupport {
@@ -70,22 +71,22 @@ void writeFile(const QString& path, const QByteArray& text) {
 }  // namespace
 
 QString FirebirdServer::binary() {
-#ifdef BRISVANE_TEST_FIREBIRD_SERVER
-  return QStringLiteral(BRISVANE_TEST_FIREBIRD_SERVER);
+#ifdef BRISVANE_FIREBIRD_SERVER
+  return QStringLiteral(BRISVANE_FIREBIRD_SERVER);
 #else
   return {};
 #endif
 }
 
-FirebirdServer::FirebirdServer() : m_root(std::make_unique<QTemporaryDir>()) {
+FirebirdServer::FirebirdServer(const Options& options) : m_root(std::make_unique<QTemporaryDir>()) {
   if (binary().isEmpty())
     fail(QStringLiteral("No Firebird server binary was found when the build was configured."));
   if (!m_root->isValid()) fail(QStringLiteral("No temporary folder for the server."));
   const QDir root(m_root->path());
   for (const char* sub : {"lock", "data"}) root.mkpath(QString::fromLatin1(sub));
   // Engine, plugins, messages and character sets are those of the client
-  // folder the tests use; configuration and users are the server's own.
-  const QDir client(QStringLiteral(BRISVANE_TEST_CLIENT_DIR));
+  // folder the build uses; configuration and users are the server's own.
+  const QDir client(QStringLiteral(BRISVANE_SERVER_CLIENT_DIR));
   for (const char* shared : {"plugins", "intl", "firebird.msg", "plugins.conf"}) {
     const QString name = QString::fromLatin1(shared);
     if (!QFile::link(QFileInfo(client.filePath(name)).canonicalFilePath(), root.filePath(name)))
@@ -94,19 +95,24 @@ FirebirdServer::FirebirdServer() : m_root(std::make_unique<QTemporaryDir>()) {
   m_port = freePort();
   m_password = QUuid::createUuid().toString(QUuid::Id128).left(20);
   const QString security = root.filePath(QStringLiteral("security3.fdb"));
-  writeFile(root.filePath(QStringLiteral("firebird.conf")), QStringLiteral("ServerMode = Super\n"
-                                                                           "RemoteBindAddress = 127.0.0.1\n"
-                                                                           "RemoteServicePort = %1\n"
-                                                                           "SecurityDatabase = %2\n"
-                                                                           "AuthServer = Srp\n"
-                                                                           "UserManager = Srp\n")
-                                                                .arg(m_port)
-                                                                .arg(security)
-                                                                .toUtf8());
+  writeFile(root.filePath(QStringLiteral("firebird.conf")),
+            QStringLiteral("ServerMode = %1\n"
+                           "RemoteBindAddress = 127.0.0.1\n"
+                           "RemoteServicePort = %2\n"
+                           "SecurityDatabase = %3\n"
+                           "AuthServer = Srp\n"
+                           "UserManager = Srp\n")
+                    .arg(options.superClassic ? QStringLiteral("SuperClassic") : QStringLiteral("Super"))
+                    .arg(m_port)
+                    .arg(security)
+                    .toUtf8() +
+                options.configuration);
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("FIREBIRD"), root.path());
-  environment.insert(QStringLiteral("FIREBIRD_LOCK"), root.filePath(QStringLiteral("lock")));
+  environment.insert(QStringLiteral("FIREBIRD_LOCK"), options.lockFolder.isEmpty()
+                                                          ? root.filePath(QStringLiteral("lock"))
+                                                          : options.lockFolder);
   environment.remove(QStringLiteral("ISC_USER"));
   environment.remove(QStringLiteral("ISC_PASSWORD"));
 
@@ -114,7 +120,7 @@ FirebirdServer::FirebirdServer() : m_root(std::make_unique<QTemporaryDir>()) {
   // under this root's configuration; the password goes on standard input.
   QProcess isql;
   isql.setProcessEnvironment(environment);
-  isql.start(QStringLiteral(BRISVANE_TEST_ISQL), {QStringLiteral("-q")});
+  isql.start(QStringLiteral(BRISVANE_ISQL), {QStringLiteral("-q")});
   if (!isql.waitForStarted(10000)) fail(QStringLiteral("isql-fb does not start."));
   QString quotedPath = security;
   quotedPath.replace(QLatin1Char('\''), QStringLiteral("''"));
