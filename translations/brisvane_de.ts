@@ -333,7 +333,7 @@
         <translation>Zeigt beide Tabellen in der Reihenfolge, in der die Adressen und Kontakte erfasst wurden</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>No addresses</source>
         <translation>Keine Adressen</translation>
     </message>
@@ -628,9 +628,34 @@
 <context>
     <name>ServerCommands</name>
     <message>
-        <location filename="../src/app/servercommands.cpp" line="+14"/>
+        <location filename="../src/app/servercommands.cpp" line="+20"/>
+        <source>Firebird backups (*.fbk *.FDK);;All files (*)</source>
+        <translation>Firebird-Sicherungen (*.fbk *.FDK);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Back Up to This Computer</source>
+        <translation>Auf diesem Computer sichern</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Restore from This Computer</source>
+        <translation>Von diesem Computer rücksichern</translation>
+    </message>
+    <message>
+        <location line="+34"/>
         <source>Create Database on &amp;Server...</source>
         <translation>Datenbank auf dem &amp;Server anlegen...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Back Up to This Computer...</source>
+        <translation>Auf diesem Computer &amp;sichern...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Restore from This Computer...</source>
+        <translation>Von diesem Computer &amp;rücksichern...</translation>
     </message>
 </context>
 <context>
@@ -692,7 +717,26 @@
 <context>
     <name>backup::ServerBackupRestore</name>
     <message>
-        <location filename="../src/backup/servicejob.cpp" line="+118"/>
+        <location filename="../src/backup/servicejob.cpp" line="+60"/>
+        <source>The server&apos;s service manager sent an unknown reply (%1).</source>
+        <translation>Der Dienstmanager des Servers hat eine unbekannte Antwort gesendet (%1).</translation>
+    </message>
+    <message>
+        <location line="+249"/>
+        <source>The backup file %1 cannot be written: %2
+The backup was not started.</source>
+        <translation>Die Sicherungsdatei %1 kann nicht geschrieben werden: %2
+Die Sicherung wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The backup file %1 cannot be read: %2
+The restore was not started, nothing was changed.</source>
+        <translation>Die Sicherungsdatei %1 kann nicht gelesen werden: %2
+Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>The database %1 is in use by %2 other connection(s); close them first. The restore was not started, nothing was changed.</source>
         <translation>Die Datenbank %1 wird von %2 anderen Verbindung(en) verwendet; schließen Sie diese zuerst. Die Wiederherstellung wurde nicht gestartet, es wurde nichts geändert.</translation>
     </message>
@@ -707,7 +751,12 @@
         <translation>Wiederherstellung von %1</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+18"/>
+        <source>The backup was cancelled; %1 was not written (an older file of that name is kept as it was).</source>
+        <translation>Die Sicherung wurde abgebrochen; %1 wurde nicht geschrieben (eine ältere Datei dieses Namens bleibt unverändert).</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>The backup of %1 into %2 failed:
 %3</source>
         <translation>Die Sicherung von %1 nach %2 ist fehlgeschlagen:
@@ -721,12 +770,17 @@
 %3</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
+        <source>The backup into %1 (on this computer) is complete.</source>
+        <translation>Die Sicherung in %1 (auf diesem Computer) ist abgeschlossen.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>The backup into %1 (on the server) is complete.</source>
         <translation>Die Sicherung nach %1 (auf dem Server) ist abgeschlossen.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>The database %1 is restored from %2 and online.</source>
         <translation>Die Datenbank %1 ist aus %2 wiederhergestellt und online.</translation>
     </message>
@@ -747,7 +801,7 @@
 <context>
     <name>db::Query</name>
     <message>
-        <location filename="../src/db/query.cpp" line="+1180"/>
+        <location filename="../src/db/query.cpp" line="+1193"/>
         <source>The row %1 of %2</source>
         <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>
@@ -951,6 +1005,14 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
         <location line="+1"/>
         <source>Password:</source>
         <translation>Passwort:</translation>
+    </message>
+</context>
+<context>
+    <name>platform::ProgressWindow</name>
+    <message>
+        <location filename="../src/platform/progresswindow.cpp" line="+72"/>
+        <source>%1 transferred</source>
+        <translation>%1 übertragen</translation>
     </message>
 </context>
 <context>
