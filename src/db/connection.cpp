@@ -117,6 +117,7 @@ void Connection::Connect() {
     }
   }
   m_attachment = std::move(attachment);
+  ++m_attachments;
   if (AfterConnect) {
     try {
       AfterConnect(*this);

@@ -109,6 +109,9 @@ class Connection : public QObject {
   // isolation level. Throws when not connected.
   const ClientLibrary& client() const;
   Firebird::IAttachment* attachment() const;
+  // Counts the attachments made; a statement prepared on an earlier one is
+  // of no use on the current one.
+  quint64 attachmentNumber() const { return m_attachments; }
   Handle<Firebird::ITransaction> startTransaction(bool readOnly) const;
   Handle<Firebird::IStatement> prepare(Firebird::ITransaction* transaction, const QString& sql) const;
   void registerDataSet(Query* dataSet);
@@ -144,6 +147,7 @@ class Connection : public QObject {
 
   ClientLibrary* m_client = nullptr;
   Handle<Firebird::IAttachment> m_attachment;
+  quint64 m_attachments = 0;
   Handle<Firebird::ITransaction> m_transaction;  // only while AutoCommit is off
   QList<Query*> m_dataSets;
   QHash<QString, QStringList> m_primaryKeys;

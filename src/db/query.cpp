@@ -220,6 +220,7 @@ void Query::setConnection(db::Connection* connection) {
 
 void Query::setSQL(const QString& sql) {
   if (Active()) Close();
+  m_keptStatement.reset();
   m_sql = sql;
   m_readSql.clear();
   m_readSqlKnown = false;
@@ -322,9 +323,22 @@ void Query::prepareStatement() {
   if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
   auto prepare = [&](const QString& sql) {
     m_statement = m_connection->prepare(m_readTransaction.get(), sql);
+    m_statementSql = sql;
     Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
     m_layout = OutputLayout(client, native.get());
   };
+  // The same text on the same attachment: the statement kept from the last
+  // read serves again, and the server is not asked to prepare it once more.
+  if (!isDetail() && m_keptStatement && m_keptSql == selectSql() &&
+      m_keptAttachment == m_connection->attachmentNumber()) {
+    m_statement = std::move(m_keptStatement);
+    Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
+    m_layout = OutputLayout(client, native.get());
+    m_linkedColumn = -1;
+    m_buffer.assign(m_layout.bufferLength(), 0);
+    return;
+  }
+  m_keptStatement.reset();
   prepare(readSql());
   m_linkedColumn = -1;
   if (!isDetail() && selectSql() != readSql()) prepare(selectSql());
@@ -407,7 +421,7 @@ void Query::closeCursor() noexcept {
   m_cursor.reset();
   // A detail runs its statement again for every master row it shows, so it
   // is prepared once while the dataset is open.
-  if (!isDetail()) m_statement.reset();
+  if (!isDetail()) keepStatement();
   m_readTransaction.reset();
   m_fetchedAll = true;
 }
@@ -527,7 +541,7 @@ void Query::Close() {
   if (!Active()) return;
   fire(BeforeClose);
   closeCursor();
-  m_statement.reset();
+  keepStatement();
   m_linkKey.reset();
   m_rows.clear();
   m_shown.clear();
@@ -543,6 +557,17 @@ void Query::Close() {
   notify(Notice::DataSet);
   notify(Notice::State);
   fire(AfterClose);
+}
+
+void Query::keepStatement() noexcept {
+  if (!m_statement) return;
+  if (isDetail() || !m_connection) {
+    m_statement.reset();
+    return;
+  }
+  m_keptStatement = std::move(m_statement);
+  m_keptSql = m_statementSql;
+  m_keptAttachment = m_connection->attachmentNumber();
 }
 
 void Query::Refresh() { reread(true); }
@@ -563,8 +588,8 @@ void Query::reread(bool keepPlace, const Bookmark* place) {
     const ControlsResumed resume(*this);
     m_pendingNotice = true;
     closeCursor();
-    // Prepared anew: the filter or the order may have changed.
-    m_statement.reset();
+    // Prepared anew where the filter or the order changed its text.
+    keepStatement();
     const std::vector<ColumnKind> kinds = m_rows.kinds();
     if (m_refreshRunner) {
       // Read elsewhere, the new rows take a while: the old ones stay to be
@@ -752,9 +777,11 @@ QVariantList Query::keyOf(RowStore::RowId id) const {
 std::size_t Query::BytesHeld() const { return m_rows.bytes() + m_shown.capacity() * sizeof(RowStore::RowId); }
 
 QString Query::Plan() const {
-  if (!m_statement || !m_connection) return {};
+  // After the last row the statement waits, kept, for the next read.
+  Firebird::IStatement* statement = m_statement ? m_statement.get() : m_keptStatement.get();
+  if (!statement || !m_connection) return {};
   Status st(m_connection->client());
-  const char* plan = m_statement->getPlan(&st, false);
+  const char* plan = statement->getPlan(&st, false);
   return plan ? QString::fromUtf8(plan).trimmed() : QString();
 }
 

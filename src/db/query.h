@@ -217,6 +217,7 @@ class Query : public QObject {
 
   void requireActive() const;
   void reread(bool keepPlace, const Bookmark* place = nullptr);
+  void keepStatement() noexcept;
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;
@@ -302,6 +303,12 @@ class Query : public QObject {
   QString m_keysColumn;
   QString m_keysSql;
   QVariantList m_keysParams;
+  // The statement of the last read, kept after its cursor closed for the
+  // next read of the same text on the same attachment.
+  Handle<Firebird::IStatement> m_keptStatement;
+  QString m_keptSql;
+  quint64 m_keptAttachment = 0;
+  QString m_statementSql;  // the text m_statement was prepared from
   Runner m_refreshRunner;
   bool m_busy = false;
   std::vector<std::unique_ptr<Field>> m_fields;
