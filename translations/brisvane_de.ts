@@ -25,11 +25,11 @@
     </message>
     <message>
         <location line="+5"/>
-        <source>Uses the database &lt;file&gt; for this run instead of the configured one.</source>
-        <translation>Verwendet für diesen Aufruf die Datenbank &lt;file&gt; statt der eingestellten.</translation>
+        <source>Uses the database &lt;database&gt; for this run instead of the configured one: a file, or a server database as host[/port]:path.</source>
+        <translation>Verwendet für diesen Aufruf die Datenbank &lt;database&gt; statt der eingestellten: eine Datei oder eine Serverdatenbank als host[/port]:pfad.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>The Brisvane address book. Without options it opens its window.</source>
         <translation>Das Adressbuch Brisvane. Ohne Optionen öffnet es sein Fenster.</translation>
     </message>
@@ -801,7 +801,7 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
 <context>
     <name>db::Query</name>
     <message>
-        <location filename="../src/db/query.cpp" line="+1193"/>
+        <location filename="../src/db/query.cpp" line="+1220"/>
         <source>The row %1 of %2</source>
         <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>

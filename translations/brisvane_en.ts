@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message numerus="yes">
-        <location filename="../src/app/commandline.cpp" line="+118"/>
+        <location filename="../src/app/commandline.cpp" line="+119"/>
         <source>%n addresses written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>

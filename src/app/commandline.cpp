@@ -83,8 +83,9 @@ struct Options {
   QCommandLineOption database{
       u"database"_s,
       QCoreApplication::translate("CommandLine",
-                                  "Uses the database <file> for this run instead of the configured one."),
-      u"file"_s};
+                                  "Uses the database <database> for this run instead of the configured one: "
+                                  "a file, or a server database as host[/port]:path."),
+      u"database"_s};
 
   void addTo(QCommandLineParser& parser) {
     parser.setApplicationDescription(QCoreApplication::translate(

@@ -87,9 +87,9 @@ int TestCommandLine::addresses(const QString& database) {
 void TestCommandLine::helpAndVersion_data() {
   QTest::addColumn<QString>("option");
   QTest::addColumn<QStringList>("expected");
-  QTest::newRow("help") << u"--help"_s
-                        << QStringList{u"--export <file>"_s, u"--import <file>"_s,   u"--format <format>"_s,
-                                       u"--shorten"_s,       u"--database <file>"_s, u"--version"_s};
+  QTest::newRow("help") << u"--help"_s << QStringList{u"--export <file>"_s,       u"--import <file>"_s,
+                                                      u"--format <format>"_s,     u"--shorten"_s,
+                                                      u"--database <database>"_s, u"--version"_s};
   QTest::newRow("version") << u"--version"_s << QStringList{u"Brisvane " BRISVANE_VERSION "\n"_s};
 }
 
