@@ -367,14 +367,19 @@ void TestExchangeDatabase::keysBeyondTheGeneratorAreAddedOnce() {
   QFETCH(bool, sameDatabase);
   if (!sameDatabase) giveNewIdentity(*m_target);
   QCOMPARE(originOf(*m_target) == originOf(*m_db), sameDatabase);
-  // The file names keys 101 to 143; new rows here draw 101, 102, ... as well.
-  m_target->ExecuteDirect(u"SET GENERATOR GEN_ADRESSID TO 100"_s);
-  const QByteArray file = exportAll(*m_db, Format::VCard4);
+  // The file names keys 101 to 143; new rows here draw 121, 122, ...: the
+  // card for 101 lands on 121 before the file's own 121 comes.
+  m_target->ExecuteDirect(u"SET GENERATOR GEN_ADRESSID TO 120"_s);
+  // A card without a UID first, which takes 121 before any key is looked at.
+  const QByteArray file =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Vorweg;Vera;;;\r\nEND:VCARD\r\n" + exportAll(*m_db, Format::VCard4);
   const ImportReport report = importBytes(*m_target, file);
-  QCOMPARE(report.addressesAdded, 43);
+  QCOMPARE(report.addressesAdded, 44);
   QCOMPARE(report.addressesUpdated, 0);
-  QCOMPARE(count(*m_target, u"ADRESS"_s), 43);
-  QCOMPARE(snapshot(*m_target), snapshot(*m_db));
+  QCOMPARE(count(*m_target, u"ADRESS"_s), 44);
+  const QStringList imported = snapshot(*m_target);
+  QVERIFY(imported.first().contains(u"[Vorweg]"_s));
+  QCOMPARE(imported.mid(1), snapshot(*m_db));
 }
 
 void TestExchangeDatabase::uidsWithoutADatabaseAreAdded() {
