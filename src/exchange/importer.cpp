@@ -154,15 +154,14 @@ db::PreparedStatement& Importer::updateOf(const std::bitset<kColumnCount>& colum
 
 void Importer::add(const AddressRecord& record, const QString& where) {
   const bool update = namesExisting(record);
-  // Only what is written is checked: a column an update leaves alone may be
-  // anything.
-  const std::bitset<kColumnCount> written = update ? record.carried : std::bitset<kColumnCount>().set();
+  const std::bitset<kColumnCount> all = std::bitset<kColumnCount>().set();
+  const std::bitset<kColumnCount> written = update ? record.carried : all;
   // The address first: a value that does not fit skips it with its contacts.
   std::array<std::optional<QString>, kColumnCount> values = record.values;
   bool anything = !record.contacts.isEmpty();
   for (int c = 0; c < kColumnCount; ++c) {
-    if (!values[c] || !written.test(static_cast<std::size_t>(c))) continue;
-    if (!values[c]->isEmpty()) anything = true;
+    if (!values[c]) continue;
+    if (!values[c]->isEmpty() && written.test(static_cast<std::size_t>(c))) anything = true;
     const QString name = columnName(static_cast<Column>(c));
     if (!fit(*values[c], m_lengths.value(u"ADRESS."_s + name), where, name)) {
       ++m_report.addressesSkipped;
@@ -177,10 +176,10 @@ void Importer::add(const AddressRecord& record, const QString& where) {
                             .arg(where);
     return;
   }
-  auto bind = [&values, &written](db::PreparedStatement& s) {
+  auto bind = [&values](db::PreparedStatement& s, const std::bitset<kColumnCount>& columns) {
     unsigned p = 0;
     for (int c = 0; c < kColumnCount; ++c) {
-      if (!written.test(static_cast<std::size_t>(c))) continue;
+      if (!columns.test(static_cast<std::size_t>(c))) continue;
       if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
         s.setText(p++, *values[c]);
       else
@@ -200,7 +199,7 @@ void Importer::add(const AddressRecord& record, const QString& where) {
       updated = true;
     } else {
       db::PreparedStatement& s = updateOf(written);
-      s.setInteger(bind(s), id);
+      s.setInteger(bind(s, written), id);
       s.execute();
       updated = s.hasRow() && !s.isNull(0);
     }
@@ -212,8 +211,10 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     }
     m_report.addressesUpdated = static_cast<int>(m_updated.size());
   } else {
+    // A new address (also one deleted by another user meanwhile) takes every
+    // column.
     if (m_mode == ImportMode::Write) {
-      bind(*m_insertAddress);
+      bind(*m_insertAddress, all);
       m_insertAddress->execute();
       id = m_insertAddress->integer(0);
       m_added.insert(id);

@@ -139,6 +139,7 @@ class TestExchangeDatabase : public QObject {
   void anUpdateWritesOnlyWhatTheFileCarries();
   void aCheckTellsTheUpdatesAndWritesNothing();
   void anEmptyListExportsNothing();
+  void anAddressDeletedMeanwhileIsAdded();
   void exportsTheGivenAddressesInTheirOrder();
   void importIsAllOrNothing();
   void overlongValues_data();
@@ -461,6 +462,31 @@ void TestExchangeDatabase::aCheckTellsTheUpdatesAndWritesNothing() {
   QCOMPARE(done.addressesUpdated, 2);
   QCOMPARE(done.addressesAdded, 1);
   QVERIFY2(done.summary().contains(u"2 updated"_s), qPrintable(done.summary()));
+}
+
+void TestExchangeDatabase::anAddressDeletedMeanwhileIsAdded() {
+  // As the program's connection reads: committed rows.
+  m_db->Disconnect();
+  m_db->setTransactIsolationLevel(db::TransactIsolationLevel::tiReadCommitted);
+  m_db->Connect();
+  const QStringList before = snapshot(*m_db);
+  const QByteArray file = exportAll(*m_db, Format::VCard4, QList<qint64>{102, 101});
+  ImportFile input(file);
+  ImportJob job(*m_db, input, OverlongValues::Skip);
+  QVERIFY(job.step(1));  // 102 is updated, and the keys are read
+  {
+    auto other = open(m_dir->filePath(u"db.fdb"_s));
+    other->ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID = 101"_s);
+    other->ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID = 101"_s);
+  }
+  while (job.step(1)) {
+  }
+  QCOMPARE(job.report().addressesUpdated, 1);
+  QCOMPARE(job.report().addressesAdded, 1);
+  // The card's person is back, under a new key.
+  const QStringList after = snapshot(*m_db);
+  QCOMPARE(after.size(), 43);
+  QCOMPARE(after.last(), before.first());
 }
 
 void TestExchangeDatabase::anEmptyListExportsNothing() {
