@@ -79,6 +79,8 @@ class TestServerBackup : public QObject {
   void failedStreamedBackupLeavesNoFile_data();
   void failedStreamedBackupLeavesNoFile();
   void restoreFromThisComputerRefusedWhileAnotherUserIsAttached();
+  void failedRestoreFromThisComputerKeepsTheDatabase_data();
+  void failedRestoreFromThisComputerKeepsTheDatabase();
 
  private:
   qint64 addressCount();
@@ -399,6 +401,80 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
            qPrintable(messages.texts().first()));
   QVERIFY(progress.titles.isEmpty());
   QCOMPARE(other->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong(), before + 1);
+}
+
+void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("file cut to 200,000 bytes") << u"cut"_s;
+  QTest::newRow("not a backup file") << u"garbage"_s;
+  QTest::newRow("server killed midway") << u"kill"_s;
+}
+
+void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase() {
+  QFETCH(QString, how);
+  db::Connection& connection = *m_module->ZConnectionMain;
+  // Enough rows for a backup well past 200,000 bytes and several pieces.
+  connection.ExecuteDirect(
+      u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4000) DO BEGIN "
+      "INSERT INTO ADRESS (SURNAME, COMPANY, CITY) VALUES ('Row ' || :I, "
+      "'A company with a long name ' || :I, 'Somewhere ' || :I); I = I + 1; END END"_s);
+  const QString file = m_dir->filePath(u"ADDRESSES.FBK"_s);
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::ServerBackupRestore(u"Backup"_s, connection, file, backup::BackupPlace::ThisComputer);
+    QVERIFY2(progress.ok, qPrintable(progress.summary));
+  }
+  QVERIFY2(QFileInfo(file).size() > 300000, qPrintable(QString::number(QFileInfo(file).size())));
+  // The database now differs from the backup: what comes back must be this.
+  connection.ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('Only in the database')"_s);
+  const qint64 before = addressCount();
+
+  if (how == u"cut"_s) {
+    QVERIFY(QFile::resize(file, 200000));
+  } else if (how == u"garbage"_s) {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(300000, 'x'));
+  }
+  ProgressRecorder progress;
+  bool killed = false;
+  progress.onBytes = [&] {
+    if (how != u"kill"_s || killed) return;
+    // A check of the file under a scratch name may go first; the server dies
+    // in the middle of the upload that replaces the database.
+    for (qsizetype i = progress.lines.size() - 1; i >= 0; --i) {
+      if (progress.lines.at(i).startsWith(u"Checking the backup file"_s)) return;
+      if (progress.lines.at(i).startsWith(u"Restoring "_s)) break;
+    }
+    killed = true;
+    m_server->killAndRestart();
+  };
+  testsupport::MessageRecorder messages;
+  backup::ServerBackupRestore(u"Restore"_s, connection, file, backup::BackupPlace::ThisComputer);
+  if (how == u"kill"_s) QVERIFY2(killed, "the restore ended before the test could break in");
+  QVERIFY(progress.ended);
+  QVERIFY(!progress.ok);
+  // The old data, the row the backup does not have included.
+  QCOMPARE(addressCount(), before);
+  QCOMPARE(connection.SelectRows(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'Only in the database'"_s)
+               .first()
+               .value(0)
+               .toLongLong(),
+           1);
+  QCOMPARE(messages.texts().size(), 1);
+  const QString message = messages.texts().first();
+  if (how == u"kill"_s) {
+    QVERIFY2(message.contains(u"failed"_s) && message.contains(u"previous database is back"_s),
+             qPrintable(message));
+  } else {
+    QVERIFY2(message.contains(u"cannot be restored"_s) && message.contains(u"was not changed"_s),
+             qPrintable(message));
+  }
+
+  // No scratch database is left on the server.
+  const QStringList files = QDir(m_server->dataFolder()).entryList(QDir::Files);
+  QVERIFY2(files.filter(u"restore-check"_s).isEmpty(), qPrintable(files.join(u", "_s)));
 }
 
 QTEST_GUILESS_MAIN(TestServerBackup)
