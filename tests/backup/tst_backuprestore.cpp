@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <memory>
 
@@ -97,6 +99,8 @@ class TestBackupRestore : public QObject {
   void killedDuringARestore_data();
   void killedDuringARestore();
   void backupOnAFullDiskKeepsThePreviousBackup();
+  void restoreNoteNamingOtherFilesIsIgnored_data();
+  void restoreNoteNamingOtherFilesIsIgnored();
 
  private:
   db::Connection& conn() { return *m_module->ZConnectionMain; }
@@ -508,6 +512,70 @@ void TestBackupRestore::backupOnAFullDiskKeepsThePreviousBackup() {
   QCOMPARE(QDir(disk.path()).entryList(QDir::Files, QDir::Name),
            (QStringList{u"VIDURIVUVUZARI.FDK"_s, u"filler"_s}));
   QVERIFY(conn().Connected());
+}
+
+void TestBackupRestore::restoreNoteNamingOtherFilesIsIgnored_data() {
+  // Which entry of the note names a file that is not the restore's own:
+  // {other} is a folder beside the database's, {folder} the database's own.
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<QString>("previous");
+  QTest::addColumn<QString>("script");
+  const QString db = u"{folder}VIDURIVUVUZARI.FDB"_s;
+  const QString copy = u"{folder}VIDURIVUVUZARI_05_03_24_14_07_09.FDB"_s;
+  const QString script = u"{folder}RESTORE.sh"_s;
+  QTest::newRow("previous in another folder") << db << u"{other}VIDURIVUVUZARI_05_03_24.FDB"_s << script;
+  QTest::newRow("previous is another file") << db << u"{folder}notes.txt"_s << script;
+  QTest::newRow("previous of another database") << db << u"{folder}OTHER_05_03_24.FDB"_s << script;
+  QTest::newRow("previous through ..") << db << u"{folder}../outside/VIDURIVUVUZARI_1.FDB"_s << script;
+  QTest::newRow("script is another file") << db << copy << u"{other}notes.txt"_s;
+  QTest::newRow("script in the folder, not a script") << db << copy << u"{folder}notes.txt"_s;
+  QTest::newRow("database in another folder") << u"{other}VIDURIVUVUZARI.FDB"_s << copy << script;
+  QTest::newRow("database is another file") << u"{folder}notes.txt"_s << copy << script;
+}
+
+void TestBackupRestore::restoreNoteNamingOtherFilesIsIgnored() {
+  QFETCH(QString, database);
+  QFETCH(QString, previous);
+  QFETCH(QString, script);
+  const QString own = datFile();
+  QCOMPARE(own, m_folder + u"VIDURIVUVUZARI.FDB"_s);
+  m_module.reset();
+  const QString other = m_dir->path() + u"/outside/"_s;
+  QVERIFY(QDir().mkpath(other));
+  const auto place = [&](QString path) {
+    return path.replace(u"{folder}"_s, m_folder).replace(u"{other}"_s, other);
+  };
+  // Every file the note names exists and must stay exactly as it is.
+  QStringList named{place(database), place(previous), place(script)};
+  named.removeDuplicates();
+  QMap<QString, QByteArray> contents;
+  for (const QString& path : named) {
+    if (QFileInfo::exists(path)) continue;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("someone else's file: " + path.toUtf8());
+  }
+  for (const QString& path : named) contents[path] = bytesOf(path);
+  const quint64 ownDatabase = fileId(own);
+  // Planted beside the database, as anyone who can write its folder could.
+  {
+    QFile note(platform::restoreJournalPath(own));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write(QJsonDocument(QJsonObject{{u"database"_s, place(database)},
+                                         {u"previous"_s, place(previous)},
+                                         {u"script"_s, place(script)}})
+                   .toJson());
+  }
+
+  m_messages.clear();
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  QCOMPARE(m_messages.texts().size(), 1);
+  QVERIFY2(m_messages.texts().first().contains(u"was ignored"_s), qPrintable(m_messages.texts().first()));
+  for (const QString& path : named) QCOMPARE(bytesOf(path), contents.value(path));
+  QCOMPARE(fileId(own), ownDatabase);
+  QVERIFY(!QFileInfo::exists(own + u".unfinished-restore"_s));
+  conn().Connect();
+  QVERIFY(conn().SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong() > 0);
 }
 
 QTEST_MAIN(TestBackupRestore)
