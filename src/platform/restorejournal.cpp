@@ -1,5 +1,7 @@
 #include "restorejournal.h"
 
+#include "ownfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <stdexcept>
 
@@ -24,12 +25,7 @@ void writeRestoreJournal(const RestoreJournal& journal) {
                            {QStringLiteral("previous"), journal.previous},
                            {QStringLiteral("script"), journal.script}};
   const QByteArray bytes = QJsonDocument(object).toJson();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw std::runtime_error(QStringLiteral("The restore note %1 cannot be written: %2")
-                                 .arg(path, file.errorString())
-                                 .toStdString());
-  }
+  writeOwnFile(path, bytes, QStringLiteral("The restore note"));
 }
 
 std::optional<RestoreJournal> readRestoreJournal(const QString& database) {

@@ -8,6 +8,7 @@
 #include "appfolder.h"
 #include "backuprestore.h"
 #include "connection.h"
+#include "consolerunner.h"
 #include "consoleuser.h"
 #include "databaseerror.h"
 #include "documentopener.h"
@@ -72,6 +73,26 @@ QString cityIn(const QString& path, const db::Connection& settings, qint64 id) {
   return rows.value(0).value(0).toString();
 }
 
+// Someone who can write the database's folder swaps the job script after the
+// job wrote it and before the console runs it.
+class SwappingConsole : public platform::ConsoleRunner {
+ public:
+  SwappingConsole(platform::ConsoleRunner& real, QString marker)
+      : m_real(real), m_marker(std::move(marker)) {}
+  void start(QProcess& process, const QString& script, const QByteArray& text) override {
+    QFile::remove(script);
+    QFile swapped(script);
+    if (swapped.open(QIODevice::WriteOnly))
+      swapped.write("#!/bin/sh\ntouch '" + QFile::encodeName(m_marker) + "'\n");
+    swapped.close();
+    m_real.start(process, script, text);
+  }
+
+ private:
+  platform::ConsoleRunner& m_real;
+  QString m_marker;
+};
+
 }  // namespace
 
 class TestBackupRestore : public QObject {
@@ -100,6 +121,10 @@ class TestBackupRestore : public QObject {
   void killedDuringARestore();
   void backupOnAFullDiskKeepsThePreviousBackup();
   void restoreNoteNamingOtherFilesIsIgnored_data();
+  void scriptsAndNotesAreNeverWrittenThroughALink_data();
+  void scriptsAndNotesAreNeverWrittenThroughALink();
+  void theScriptThatRunsIsTheOneWritten_data();
+  void theScriptThatRunsIsTheOneWritten();
   void restoreNoteNamingOtherFilesIsIgnored();
 
  private:
@@ -576,6 +601,81 @@ void TestBackupRestore::restoreNoteNamingOtherFilesIsIgnored() {
   QVERIFY(!QFileInfo::exists(own + u".unfinished-restore"_s));
   conn().Connect();
   QVERIFY(conn().SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong() > 0);
+}
+
+void TestBackupRestore::scriptsAndNotesAreNeverWrittenThroughALink_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::addColumn<QString>("link");  // the name planted in the database's folder
+  QTest::newRow("BACKUP.sh") << u"Backup"_s << u"BACKUP.sh"_s;
+  QTest::newRow("RESTORE.sh") << u"Restore"_s << u"RESTORE.sh"_s;
+  QTest::newRow("restore note") << u"Restore"_s << u"VIDURIVUVUZARI.restore-journal"_s;
+}
+
+void TestBackupRestore::scriptsAndNotesAreNeverWrittenThroughALink() {
+  QFETCH(QString, whatToDo);
+  QFETCH(QString, link);
+  if (whatToDo == u"Restore"_s) {
+    backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+    QCOMPARE(m_messages.texts(), QStringList());
+    QVERIFY(QFile::remove(m_folder + u"BACKUP.sh"_s));
+  }
+  // A file of the user's outside the folder, and a link to it planted under
+  // a name the job writes.
+  const QString victim = m_dir->path() + u"/profile"_s;
+  const QByteArray original("export PATH=/usr/bin:/bin\n");
+  {
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(original);
+  }
+  QVERIFY(QFile::link(victim, m_folder + link));
+
+  backup::DBBackupRestoreEmb(whatToDo, conn(), QString(), false);
+  QCOMPARE(m_messages.texts(), QStringList());
+  QCOMPARE(bytesOf(victim), original);
+  QVERIFY(!QFileInfo(m_folder + link).isSymLink());
+  if (link == u"BACKUP.sh"_s) {
+    QVERIFY(QFileInfo(m_folder + link).isFile());
+    QVERIFY(bytesOf(m_folder + link).contains("gbak"));
+  } else {
+    // A restore removes its script and note when it is done.
+    QVERIFY(!QFileInfo::exists(m_folder + link));
+  }
+  QVERIFY(m_console.screens.last().contains(whatToDo == u"Backup"_s ? u"was created from"_s
+                                                                    : u"was renamed to"_s));
+}
+
+void TestBackupRestore::theScriptThatRunsIsTheOneWritten_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::newRow("backup") << u"Backup"_s;
+  QTest::newRow("restore") << u"Restore"_s;
+}
+
+void TestBackupRestore::theScriptThatRunsIsTheOneWritten() {
+  QFETCH(QString, whatToDo);
+  m_module->ZQuery1->First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+  if (whatToDo == u"Restore"_s) {
+    backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+    QCOMPARE(m_messages.texts(), QStringList());
+    conn().Connect();
+    conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Changed' WHERE ADRESSID = ?"_s, {id});
+  }
+  const QString marker = m_dir->path() + u"/swapped-script-ran"_s;
+  SwappingConsole swapping(m_console, marker);
+  platform::setConsoleRunner(&swapping);
+  backup::DBBackupRestoreEmb(whatToDo, conn(), QString(), false);
+  platform::setConsoleRunner(&m_console);
+  QVERIFY(!QFileInfo::exists(marker));
+  QCOMPARE(m_messages.texts(), QStringList());
+  if (whatToDo == u"Backup"_s) {
+    QVERIFY(m_console.screens.last().contains(u"was created from"_s));
+    QVERIFY(QFileInfo(bakFile()).size() > 0);
+  } else {
+    QVERIFY(m_console.screens.last().contains(u"was renamed to"_s));
+    QCOMPARE(cityIn(oldFile(), conn(), id), u"Changed"_s);
+    QVERIFY(cityIn(datFile(), conn(), id) != u"Changed"_s);
+  }
 }
 
 QTEST_MAIN(TestBackupRestore)
