@@ -120,23 +120,6 @@ void showLines(const std::vector<QByteArray>& text) {
   }
 }
 
-// The backup file on the server, with gbak's verbose lines handed on as they
-// come; the event loop runs between them, so the window stays responsive.
-void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
-  ServiceAction action(settings, database);
-  action.start(backup, file, true);
-  // Each answer holds one line, waiting for it if need be; an empty one
-  // ends the output.
-  const std::vector<unsigned char> receive{isc_info_svc_line};
-  for (;;) {
-    const ServiceReply reply = action.query({}, receive);
-    if (!reply.hasText() && !reply.truncated) break;
-    showLines(reply.lines);
-    QCoreApplication::processEvents();
-  }
-  action.detach();
-}
-
 // Asks the server to answer within a second even when it has nothing, so that
 // the window and a cancel get their turn while gbak works.
 std::vector<unsigned char> pollingSendItems() {
@@ -144,6 +127,40 @@ std::vector<unsigned char> pollingSendItems() {
   appendNumber(send, 4, 2);
   appendNumber(send, 1, 4);
   return send;
+}
+
+// The backup file on the server, with gbak's verbose lines handed on as they
+// come; the event loop runs between them, so the window stays responsive.
+void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
+  ServiceAction action(settings, database);
+  action.start(backup, file, true);
+  // Each answer holds one line, or nothing when a second passed without one;
+  // an empty line ends the output.
+  std::vector<unsigned char> send = pollingSendItems();
+  send.push_back(isc_info_end);
+  const std::vector<unsigned char> receive{isc_info_svc_line};
+  QByteArray last;
+  for (;;) {
+    const ServiceReply reply = action.query(send, receive);
+    if (!reply.hasText() && !reply.truncated && !reply.waiting) break;
+    showLines(reply.lines);
+    for (const QByteArray& line : reply.lines)
+      if (!line.trimmed().isEmpty()) last = line;
+    QCoreApplication::processEvents();
+  }
+  action.detach();
+  // A restore from a file on the server that is cut short ends with no error
+  // from the service manager (measured with Firebird 3): gbak's output just
+  // stops. Only its closing line (the last step of a restore) tells a
+  // complete one.
+  if (!backup && !last.contains("adjusting the ONLINE and FORCED WRITES flags") &&
+      !last.contains("finishing, closing, and going home")) {
+    throw std::runtime_error(QCoreApplication::translate("backup::ServerBackupRestore",
+                                                         "gbak on the server ended before the restore was "
+                                                         "complete; its last line was: %1")
+                                 .arg(QString::fromUtf8(last.trimmed()))
+                                 .toStdString());
+  }
 }
 
 // gbak inside the server writes the backup to its standard output, which the

@@ -29,7 +29,10 @@ class ProgressRecorder : public platform::ProgressSink {
   ProgressRecorder& operator=(const ProgressRecorder&) = delete;
 
   void begin(const QString& title) override { titles << title; }
-  void line(const QString& text) override { lines << text; }
+  void line(const QString& text) override {
+    lines << text;
+    if (onLine) onLine(text);
+  }
   void end(bool succeeded, const QString& summary) override {
     ended = true;
     ok = succeeded;
@@ -48,6 +51,7 @@ class ProgressRecorder : public platform::ProgressSink {
   bool cancel = false;
   // Called on each report of bytes moved: a test's chance to break in midway.
   std::function<void()> onBytes;
+  std::function<void(const QString&)> onLine;
   QStringList lines;
   bool ended = false;
   bool ok = false;
@@ -79,8 +83,8 @@ class TestServerBackup : public QObject {
   void failedStreamedBackupLeavesNoFile_data();
   void failedStreamedBackupLeavesNoFile();
   void restoreFromThisComputerRefusedWhileAnotherUserIsAttached();
-  void failedRestoreFromThisComputerKeepsTheDatabase_data();
-  void failedRestoreFromThisComputerKeepsTheDatabase();
+  void failedRestoreKeepsTheDatabase_data();
+  void failedRestoreKeepsTheDatabase();
 
  private:
   qint64 addressCount();
@@ -403,26 +407,34 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
   QCOMPARE(other->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong(), before + 1);
 }
 
-void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase_data() {
+void TestServerBackup::failedRestoreKeepsTheDatabase_data() {
   QTest::addColumn<QString>("how");
-  QTest::newRow("file cut to 200,000 bytes") << u"cut"_s;
-  QTest::newRow("not a backup file") << u"garbage"_s;
-  QTest::newRow("server killed midway") << u"kill"_s;
+  QTest::addColumn<bool>("onServer");  // the backup file: on the server, or on this computer
+  QTest::newRow("file cut to 200,000 bytes") << u"cut"_s << false;
+  QTest::newRow("not a backup file") << u"garbage"_s << false;
+  QTest::newRow("server killed midway") << u"kill"_s << false;
+  QTest::newRow("on the server, file cut to 200,000 bytes") << u"cut"_s << true;
+  QTest::newRow("on the server, server killed midway") << u"kill"_s << true;
 }
 
-void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase() {
+void TestServerBackup::failedRestoreKeepsTheDatabase() {
   QFETCH(QString, how);
+  QFETCH(bool, onServer);
+  const backup::BackupPlace place =
+      onServer ? backup::BackupPlace::Server : backup::BackupPlace::ThisComputer;
   db::Connection& connection = *m_module->ZConnectionMain;
   // Enough rows for a backup well past 200,000 bytes and several pieces.
   connection.ExecuteDirect(
       u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4000) DO BEGIN "
       "INSERT INTO ADRESS (SURNAME, COMPANY, CITY) VALUES ('Row ' || :I, "
       "'A company with a long name ' || :I, 'Somewhere ' || :I); I = I + 1; END END"_s);
-  const QString file = m_dir->filePath(u"ADDRESSES.FBK"_s);
+  // On the server the backup file is the database's own name with ".FDK".
+  const QString file = onServer ? QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDK"_s.arg(m_round))
+                                : m_dir->filePath(u"ADDRESSES.FBK"_s);
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, connection, file, backup::BackupPlace::ThisComputer);
+    backup::ServerBackupRestore(u"Backup"_s, connection, onServer ? QString() : file, place);
     QVERIFY2(progress.ok, qPrintable(progress.summary));
   }
   QVERIFY2(QFileInfo(file).size() > 300000, qPrintable(QString::number(QFileInfo(file).size())));
@@ -439,22 +451,34 @@ void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase() {
   }
   ProgressRecorder progress;
   bool killed = false;
-  progress.onBytes = [&] {
-    if (how != u"kill"_s || killed) return;
-    // A check of the file under a scratch name may go first; the server dies
-    // in the middle of the upload that replaces the database.
+  // A check of the file under a scratch name may go first; the server dies in
+  // the middle of the restore that replaces the database.
+  const auto replacing = [&] {
     for (qsizetype i = progress.lines.size() - 1; i >= 0; --i) {
-      if (progress.lines.at(i).startsWith(u"Checking the backup file"_s)) return;
-      if (progress.lines.at(i).startsWith(u"Restoring "_s)) break;
+      if (progress.lines.at(i).startsWith(u"Checking the backup file"_s)) return false;
+      if (progress.lines.at(i).startsWith(u"Restoring "_s)) return true;
     }
+    return true;
+  };
+  const auto kill = [&] {
     killed = true;
     m_server->killAndRestart();
   };
+  progress.onBytes = [&] {
+    if (how == u"kill"_s && !killed && replacing()) kill();
+  };
+  progress.onLine = [&](const QString& line) {
+    // gbak restores table data only into a database it has made.
+    if (how == u"kill"_s && onServer && !killed && replacing() &&
+        line.contains(u"restoring data for table"_s))
+      kill();
+  };
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, connection, file, backup::BackupPlace::ThisComputer);
+  backup::ServerBackupRestore(u"Restore"_s, connection, onServer ? QString() : file, place);
   if (how == u"kill"_s) QVERIFY2(killed, "the restore ended before the test could break in");
   QVERIFY(progress.ended);
   QVERIFY(!progress.ok);
+
   // The old data, the row the backup does not have included.
   QCOMPARE(addressCount(), before);
   QCOMPARE(connection.SelectRows(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'Only in the database'"_s)
@@ -471,7 +495,6 @@ void TestServerBackup::failedRestoreFromThisComputerKeepsTheDatabase() {
     QVERIFY2(message.contains(u"cannot be restored"_s) && message.contains(u"was not changed"_s),
              qPrintable(message));
   }
-
   // No scratch database is left on the server.
   const QStringList files = QDir(m_server->dataFolder()).entryList(QDir::Files);
   QVERIFY2(files.filter(u"restore-check"_s).isEmpty(), qPrintable(files.join(u", "_s)));
