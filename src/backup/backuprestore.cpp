@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QStringList>
 #include <stdexcept>
 
@@ -19,6 +18,7 @@
 #include "jobplan.h"
 #include "jobscript.h"
 #include "messagesink.h"
+#include "ownfile.h"
 #include "restorejournal.h"
 #include "servicejob.h"
 
@@ -52,11 +52,9 @@ class JobStateGuard {
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
 // Written whole or not at all: a script cut short by a full disk must never run.
+// A link planted under the script's name is replaced, not written through.
 void writeScript(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    fail(QStringLiteral("The job script %1 cannot be written: %2").arg(path, file.errorString()));
-  }
+  platform::writeOwnFile(path, bytes, QStringLiteral("The job script"));
 }
 
 // How the console ended: with the script's own exit code, which is gbak's, or
@@ -66,7 +64,7 @@ struct ConsoleEnd {
   int exitCode = 0;
 };
 
-ConsoleEnd runInConsole(const QString& script, const QString& password) {
+ConsoleEnd runInConsole(const QString& script, const QByteArray& text, const QString& password) {
   QProcess process;
   // gbak reads the password from here; it stands in no file and on no screen.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -80,7 +78,7 @@ ConsoleEnd runInConsole(const QString& script, const QString& password) {
   QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) loop.quit();
   });
-  platform::StartInConsole(process, script);
+  platform::StartInConsole(process, script, text);
   if (process.state() != QProcess::NotRunning) loop.exec();
   if (process.error() == QProcess::FailedToStart) {
     fail(QStringLiteral("The job script %1 cannot be started: %2").arg(script, process.errorString()));
@@ -312,8 +310,9 @@ void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QS
   ConsoleEnd end;
   QStringList failures;
   try {
-    writeScript(plan.batchFile(), toOemCodePage(jobScript(plan)));
-    end = runInConsole(plan.batchFile(), ZConn.Password());
+    const QByteArray script = toOemCodePage(jobScript(plan));
+    writeScript(plan.batchFile(), script);
+    end = runInConsole(plan.batchFile(), script, ZConn.Password());
     if (plan.isRestore() && QFileInfo::exists(plan.batchFile())) QFile::remove(plan.batchFile());
     if (end.ranToEnd && end.exitCode == 0 && plan.isRestore())
       failures = activateIndexes(ZConn, plan.DatFile());

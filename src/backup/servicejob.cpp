@@ -1,11 +1,14 @@
 #include "servicejob.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+#include <QUuid>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -15,15 +18,23 @@
 #include "databaseerror.h"
 #include "messagesink.h"
 #include "progresssink.h"
+#include "servicereply.h"
+#include "timestamp.h"
 
 namespace backup {
 
 namespace {
 
-// Attachments to the database other than the asking one; the server's view.
-qint64 othersAttached(const db::Connection& settings) {
+// The database as the server sees it before a restore.
+struct CurrentDatabase {
+  bool exists = false;  // it could be attached to
+  qint64 others = 0;    // attachments other than the asking one
+  QString file;         // its file on the server, whatever name the client used
+};
+
+CurrentDatabase currentDatabase(const db::Connection& settings, const QString& database) {
   db::Connection connection;
-  connection.setDatabase(settings.Database());
+  connection.setDatabase(database);
   connection.setLibraryLocation(settings.LibraryLocation());
   connection.setUser(settings.User());
   connection.setPassword(settings.Password());
@@ -31,35 +42,23 @@ qint64 othersAttached(const db::Connection& settings) {
   try {
     connection.Connect();
   } catch (const db::DatabaseError&) {
-    // A database nobody can attach to is in no one's use.
-    return 0;
+    // A database nobody can attach to is in no one's use, and there is
+    // nothing in it to keep.
+    return {};
   }
   const QList<QVariantList> rows = connection.SelectRows(
-      QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+      QStringLiteral("SELECT (SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0), "
+                     "MON$DATABASE_NAME FROM MON$DATABASE"));
   connection.Disconnect();
-  return rows.value(0).value(0).toLongLong();
+  return {true, rows.value(0).value(0).toLongLong(), rows.value(0).value(1).toString().trimmed()};
 }
 
 // The user stopped a streamed backup.
 struct Cancelled {};
 
-// Little-endian, as the service manager writes its numbers.
-unsigned readNumber(const unsigned char* p, int bytes) {
-  unsigned value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
 void appendNumber(std::vector<unsigned char>& out, unsigned value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-[[noreturn]] void unexpectedReply(unsigned char item) {
-  throw db::DatabaseError(
-      QCoreApplication::translate("backup::ServerBackupRestore",
-                                  "The server's service manager sent an unknown reply (%1).")
-          .arg(item));
 }
 
 // One service action on the server's service manager, attached for as long as
@@ -92,14 +91,12 @@ class ServiceAction {
   }
 
   // The reply to one query; a failure of the action itself comes as an error.
-  const unsigned char* query(const std::vector<unsigned char>& send,
-                             const std::vector<unsigned char>& receive) {
+  ServiceReply query(const std::vector<unsigned char>& send, const std::vector<unsigned char>& receive) {
     m_service->query(&m_st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
                      static_cast<unsigned>(receive.size()), receive.data(),
                      static_cast<unsigned>(m_buffer.size()), m_buffer.data());
-    return m_buffer.data();
+    return parseServiceReply(m_buffer.data(), m_buffer.size());
   }
-  const unsigned char* end() const { return m_buffer.data() + m_buffer.size(); }
 
   void detach() {
     m_service->detach(&m_st);
@@ -115,29 +112,12 @@ class ServiceAction {
   std::vector<unsigned char> m_buffer = std::vector<unsigned char>(32 * 1024);
 };
 
-void showLines(const unsigned char* text, unsigned length) {
-  const QString lines =
-      QString::fromUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(length));
-  for (const QString& line : lines.split(QLatin1Char('\n'))) platform::progressSink().line(line);
-}
-
-// The backup file on the server, with gbak's verbose lines handed on as they
-// come; the event loop runs between them, so the window stays responsive.
-void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
-  ServiceAction action(settings, database);
-  action.start(backup, file, true);
-  // Each answer holds one line, waiting for it if need be; an empty one
-  // ends the output.
-  const std::vector<unsigned char> receive{isc_info_svc_line};
-  for (;;) {
-    const unsigned char* p = action.query({}, receive);
-    if (*p != isc_info_svc_line) break;
-    const unsigned length = readNumber(p + 1, 2);
-    if (length == 0) break;
-    showLines(p + 3, length);
-    QCoreApplication::processEvents();
+void showLines(const std::vector<QByteArray>& text) {
+  for (const QByteArray& piece : text) {
+    if (piece.isEmpty()) continue;
+    for (const QString& line : QString::fromUtf8(piece).split(QLatin1Char('\n')))
+      platform::progressSink().line(line);
   }
-  action.detach();
 }
 
 // Asks the server to answer within a second even when it has nothing, so that
@@ -147,6 +127,40 @@ std::vector<unsigned char> pollingSendItems() {
   appendNumber(send, 4, 2);
   appendNumber(send, 1, 4);
   return send;
+}
+
+// The backup file on the server, with gbak's verbose lines handed on as they
+// come; the event loop runs between them, so the window stays responsive.
+void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
+  ServiceAction action(settings, database);
+  action.start(backup, file, true);
+  // Each answer holds one line, or nothing when a second passed without one;
+  // an empty line ends the output.
+  std::vector<unsigned char> send = pollingSendItems();
+  send.push_back(isc_info_end);
+  const std::vector<unsigned char> receive{isc_info_svc_line};
+  QByteArray last;
+  for (;;) {
+    const ServiceReply reply = action.query(send, receive);
+    if (!reply.hasText() && !reply.truncated && !reply.waiting) break;
+    showLines(reply.lines);
+    for (const QByteArray& line : reply.lines)
+      if (!line.trimmed().isEmpty()) last = line;
+    QCoreApplication::processEvents();
+  }
+  action.detach();
+  // A restore from a file on the server that is cut short ends with no error
+  // from the service manager (measured with Firebird 3): gbak's output just
+  // stops. Only its closing line (the last step of a restore) tells a
+  // complete one.
+  if (!backup && !last.contains("adjusting the ONLINE and FORCED WRITES flags") &&
+      !last.contains("finishing, closing, and going home")) {
+    throw std::runtime_error(QCoreApplication::translate("backup::ServerBackupRestore",
+                                                         "gbak on the server ended before the restore was "
+                                                         "complete; its last line was: %1")
+                                 .arg(QString::fromUtf8(last.trimmed()))
+                                 .toStdString());
+  }
 }
 
 // gbak inside the server writes the backup to its standard output, which the
@@ -163,36 +177,13 @@ void streamBackup(const db::Connection& settings, const QString& database, QIODe
   qint64 received = 0;
   for (bool more = true; more;) {
     if (progress.cancelRequested()) throw Cancelled{};
-    const unsigned char* p = action.query(send, receive);
-    more = false;
-    while (p < action.end() && *p != isc_info_end) {
-      const unsigned char item = *p++;
-      switch (item) {
-        case isc_info_svc_to_eof: {
-          const unsigned length = readNumber(p, 2);
-          p += 2;
-          if (length > 0) {
-            if (out.write(reinterpret_cast<const char*>(p), length) != static_cast<qint64>(length))
-              throw std::runtime_error(out.errorString().toStdString());
-            received += length;
-            more = true;
-          }
-          p += length;
-          break;
-        }
-        case isc_info_truncated:
-          // The rest did not fit; it comes with the next answer.
-          more = true;
-          p = action.end();
-          break;
-        case isc_info_svc_timeout:
-        case isc_info_data_not_ready:
-          more = true;
-          break;
-        default:
-          unexpectedReply(item);
-      }
+    const ServiceReply reply = action.query(send, receive);
+    if (!reply.data.isEmpty()) {
+      if (out.write(reply.data) != reply.data.size())
+        throw std::runtime_error(out.errorString().toStdString());
+      received += reply.data.size();
     }
+    more = !reply.data.isEmpty() || reply.truncated || reply.waiting;
     progress.transferred(received);
     QCoreApplication::processEvents();
   }
@@ -224,43 +215,166 @@ void streamRestore(const db::Connection& settings, const QString& database, QIOD
       sent += n;
     }
     send.push_back(isc_info_end);
-    const unsigned char* p = action.query(send, receive);
-    more = false;
-    wanted = 0;
-    while (p < action.end() && *p != isc_info_end) {
-      const unsigned char item = *p++;
-      switch (item) {
-        case isc_info_svc_line: {
-          const unsigned length = readNumber(p, 2);
-          p += 2;
-          if (length > 0) {
-            showLines(p, length);
-            more = true;
-          }
-          p += length;
-          break;
-        }
-        case isc_info_svc_stdin:
-          wanted = readNumber(p, 4);
-          p += 4;
-          if (wanted > 0) more = true;
-          break;
-        case isc_info_truncated:
-          more = true;
-          p = action.end();
-          break;
-        case isc_info_svc_timeout:
-        case isc_info_data_not_ready:
-          more = true;
-          break;
-        default:
-          unexpectedReply(item);
-      }
-    }
+    const ServiceReply reply = action.query(send, receive);
+    showLines(reply.lines);
+    wanted = reply.stdinWanted;
+    more = reply.hasText() || wanted > 0 || reply.truncated || reply.waiting;
     progress.transferred(sent);
     QCoreApplication::processEvents();
   }
   action.detach();
+}
+
+// The file a restore reads: on this computer (streamed up) or on the server.
+struct RestoreSource {
+  QIODevice* stream = nullptr;
+  QString serverFile;
+};
+
+void restoreFrom(const db::Connection& settings, const QString& database, const RestoreSource& source) {
+  if (!source.stream) {
+    runOnServer(settings, false, database, source.serverFile);
+    return;
+  }
+  if (!source.stream->seek(0)) throw std::runtime_error(source.stream->errorString().toStdString());
+  streamRestore(settings, database, *source.stream);
+}
+
+QString failureText(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const db::DatabaseError& error) {
+    return error.message().isEmpty()
+               ? QCoreApplication::translate("backup::ServerBackupRestore", "unknown error")
+               : error.message();
+  } catch (const std::runtime_error& error) {
+    return QString::fromStdString(error.what());
+  }
+  return {};
+}
+
+// A server path split at its last separator, whichever the server's system uses.
+struct ServerPath {
+  QString folder;  // with its separator; empty for a bare name or alias
+  QString base;    // the name without its extension
+};
+
+ServerPath splitServerPath(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  QString name = path.mid(cut + 1);
+  if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0) name.truncate(dot);
+  return {path.left(cut + 1), name};
+}
+
+// Removes a scratch database from the server; true when it is gone.
+bool dropDatabase(const db::Connection& settings, const QString& database) {
+  return failureText([&] {
+           db::Connection connection;
+           connection.setDatabase(database);
+           connection.setLibraryLocation(settings.LibraryLocation());
+           connection.setUser(settings.User());
+           connection.setPassword(settings.Password());
+           connection.Connect();
+           connection.DropDatabase();
+         })
+      .isEmpty();
+}
+
+struct RestoreOutcome {
+  bool ok = false;
+  QString summary;
+};
+
+// gbak replaces the database the moment it starts, so a file that turns out
+// to be broken, or a server that stops midway, would leave nothing. The
+// service manager can neither rename nor delete a file, so a restore under a
+// new name cannot be swapped in afterwards; instead the file is first restored
+// under a scratch name and dropped again, which proves it whole before the
+// database is touched, and the current database is backed up on the server
+// beside itself, where it is restored from again when the real restore fails.
+// That backup stays on the server afterwards, as the previous database of a
+// restore on this computer stays under its time-stamped name.
+RestoreOutcome restoreKeepingPrevious(const db::Connection& settings, const QString& database,
+                                      const CurrentDatabase& current, const RestoreSource& source,
+                                      const QString& shownFile) {
+  platform::ProgressSink& progress = platform::progressSink();
+  const ServerName server = splitServerName(database);
+  const QString onServer = server.serviceManager.chopped(QStringLiteral("service_mgr").size());
+  const ServerPath path = splitServerPath(current.exists ? current.file : server.path);
+
+  const QString scratch = path.folder + path.base + QStringLiteral(".restore-check-") +
+                          QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".FDB");
+  progress.line(QCoreApplication::translate("backup::ServerBackupRestore",
+                                            "Checking the backup file: restoring it as %1 on the server.")
+                    .arg(scratch));
+  const QString checkFailure = failureText([&] { restoreFrom(settings, onServer + scratch, source); });
+  const bool scratchGone = dropDatabase(settings, onServer + scratch);
+  if (!checkFailure.isEmpty()) {
+    return {false, QCoreApplication::translate(
+                       "backup::ServerBackupRestore",
+                       "The backup file %1 cannot be restored:\n%2\nThe database %3 was not changed.")
+                       .arg(shownFile, checkFailure, database)};
+  }
+  QString leftOver;
+  if (!scratchGone)
+    leftOver =
+        u'\n' + QCoreApplication::translate("backup::ServerBackupRestore",
+                                            "The scratch database %1 on the server could not be removed.")
+                    .arg(scratch);
+
+  QString kept;
+  if (current.exists) {
+    kept = path.folder + path.base + u'_' + makeTimeStamp(QDateTime::currentDateTime(), QLocale::system()) +
+           QStringLiteral(".FBK");
+    progress.line(QCoreApplication::translate("backup::ServerBackupRestore",
+                                              "Keeping the current database as the backup %1 on the server.")
+                      .arg(kept));
+    const QString keepFailure = failureText([&] { runOnServer(settings, true, database, kept); });
+    if (!keepFailure.isEmpty()) {
+      return {false, QCoreApplication::translate(
+                         "backup::ServerBackupRestore",
+                         "The current database %1 could not be backed up on the server:\n%2\nThe "
+                         "restore was not started, nothing was changed.")
+                             .arg(database, keepFailure) +
+                         leftOver};
+    }
+  }
+
+  progress.line(QCoreApplication::translate("backup::ServerBackupRestore", "Restoring %1 from %2.")
+                    .arg(database, shownFile));
+  const QString failure = failureText([&] { restoreFrom(settings, database, source); });
+  if (failure.isEmpty()) {
+    QString summary = QCoreApplication::translate("backup::ServerBackupRestore",
+                                                  "The database %1 is restored from %2 and online.")
+                          .arg(database, shownFile);
+    if (current.exists)
+      summary +=
+          u'\n' + QCoreApplication::translate("backup::ServerBackupRestore",
+                                              "The previous database is kept as the backup %1 on the server.")
+                      .arg(kept);
+    return {true, summary + leftOver};
+  }
+  QString summary =
+      QCoreApplication::translate("backup::ServerBackupRestore", "The restore of %1 from %2 failed:\n%3")
+          .arg(database, shownFile, failure);
+  if (!current.exists) return {false, summary + leftOver};
+  progress.line(QCoreApplication::translate("backup::ServerBackupRestore",
+                                            "Putting the previous database back from %1.")
+                    .arg(kept));
+  const QString backFailure = failureText([&] { runOnServer(settings, false, database, kept); });
+  if (backFailure.isEmpty()) {
+    summary += u'\n' + QCoreApplication::translate(
+                           "backup::ServerBackupRestore",
+                           "The previous database is back; its backup %1 stays on the server.")
+                           .arg(kept);
+  } else {
+    summary += u'\n' + QCoreApplication::translate(
+                           "backup::ServerBackupRestore",
+                           "The previous database could not be put back:\n%1\nIt is kept as the backup %2 "
+                           "on the server; restore it from there once the server works again.")
+                           .arg(backFailure, kept);
+  }
+  return {false, summary + leftOver};
 }
 
 }  // namespace
@@ -316,16 +430,18 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
       return;
     }
   }
+  CurrentDatabase current;
   if (restore) {
     ZConn.Disconnect();
+    current = currentDatabase(ZConn, database);
     // Replacing the database under other users would lose their work.
-    if (const qint64 others = othersAttached(ZConn); others > 0) {
+    if (current.others > 0) {
       platform::ShowMessage(QCoreApplication::translate(
                                 "backup::ServerBackupRestore",
                                 "The database %1 is in use by %2 other connection(s); close them first. The "
                                 "restore was not started, nothing was changed.")
                                 .arg(database)
-                                .arg(others));
+                                .arg(current.others));
       return;
     }
   }
@@ -336,17 +452,23 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
   // Only a backup stops cleanly: a restore stopped midway would leave the
   // database half replaced.
   progress.setCancellable(backup && local);
+  if (restore) {
+    const RestoreOutcome outcome = restoreKeepingPrevious(
+        ZConn, database, current, local ? RestoreSource{&restoreIn, QString()} : RestoreSource{nullptr, file},
+        shownFile);
+    progress.end(outcome.ok, outcome.summary);
+    if (!outcome.ok) platform::ShowMessage(outcome.summary);
+    return;
+  }
   QString failure;
   try {
     if (!local) {
-      runOnServer(ZConn, backup, database, file);
-    } else if (backup) {
+      runOnServer(ZConn, true, database, file);
+    } else {
       streamBackup(ZConn, database, backupOut);
       // The name goes to the new backup only now that the server has
       // reported success.
       if (!backupOut.commit()) failure = backupOut.errorString();
-    } else {
-      streamRestore(ZConn, database, restoreIn);
     }
   } catch (const Cancelled&) {
     backupOut.cancelWriting();
@@ -366,26 +488,17 @@ void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const Q
   if (!failure.isEmpty()) {
     backupOut.cancelWriting();
     progress.end(false, failure);
-    platform::ShowMessage((backup ? QCoreApplication::translate("backup::ServerBackupRestore",
-                                                                "The backup of %1 into %2 failed:\n%3")
-                                  : QCoreApplication::translate("backup::ServerBackupRestore",
-                                                                "The restore of %1 from %2 failed:\n%3"))
-                              .arg(database, shownFile, failure));
+    platform::ShowMessage(
+        QCoreApplication::translate("backup::ServerBackupRestore", "The backup of %1 into %2 failed:\n%3")
+            .arg(database, shownFile, failure));
     return;
   }
-  if (backup) {
-    progress.end(true, local
-                           ? QCoreApplication::translate("backup::ServerBackupRestore",
+  progress.end(true, local ? QCoreApplication::translate("backup::ServerBackupRestore",
                                                          "The backup into %1 (on this computer) is complete.")
                                  .arg(shownFile)
                            : QCoreApplication::translate("backup::ServerBackupRestore",
                                                          "The backup into %1 (on the server) is complete.")
                                  .arg(file));
-  } else {
-    progress.end(true, QCoreApplication::translate("backup::ServerBackupRestore",
-                                                   "The database %1 is restored from %2 and online.")
-                           .arg(database, shownFile));
-  }
 }
 
 }  // namespace backup

@@ -26,7 +26,11 @@ enum class BackupPlace {
 // and takes the name only when the server reports success, so a failed or
 // cancelled backup leaves any older file of that name as it was. A restore
 // closes the connection first, is refused while anyone else is attached, and
-// replaces the database, which is online again afterwards.
+// replaces the database, which is online again afterwards. It never leaves
+// the server without the previous database: the file is first restored under
+// a scratch name and dropped again, then the current database is backed up on
+// the server (beside itself, with a time stamp in the name) and restored from
+// there when the real restore fails.
 void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                          BackupPlace place = BackupPlace::Server);
 

@@ -142,6 +142,14 @@ QByteArrayView OutputLayout::text(const unsigned char* buffer, int column) const
   }
   ISC_USHORT len;
   std::memcpy(&len, data, sizeof len);
+  // The length comes with the row; past the column's declared size it would
+  // reach into the next column and beyond the buffer.
+  if (len > c.length) {
+    throw DatabaseError(QStringLiteral("The server sent %1 bytes for the column %2, which holds at most %3.")
+                            .arg(len)
+                            .arg(c.name)
+                            .arg(c.length));
+  }
   return QByteArrayView(data + sizeof len, len);
 }
 

@@ -51,7 +51,8 @@ class OutputLayout {
 
   bool isNull(const unsigned char* buffer, int column) const;
   qint64 integer(const unsigned char* buffer, int column) const;
-  // Text bytes in UTF-8; fixed-length text loses its padding.
+  // Text bytes in UTF-8; fixed-length text loses its padding. A length that
+  // does not fit the column is a DatabaseError.
   QByteArrayView text(const unsigned char* buffer, int column) const;
   QVariant value(const unsigned char* buffer, int column) const;
 

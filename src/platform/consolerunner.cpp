@@ -22,12 +22,16 @@ ConsoleRunner* g_runner = nullptr;
 
 }  // namespace
 
-void StartInConsole(QProcess& process, const QString& script) {
+void StartInConsole(QProcess& process, const QString& script, const QByteArray& text) {
   if (g_runner) {
-    g_runner->start(process, script);
+    g_runner->start(process, script, text);
   } else {
-    startInSystemConsole(process, script);
+    startInSystemConsole(process, script, text);
   }
+}
+
+QStringList shellArguments(const QString& script, const QByteArray& text) {
+  return {QStringLiteral("-c"), QString::fromUtf8(text), script};
 }
 
 ConsoleRunner* setConsoleRunner(ConsoleRunner* runner) {
@@ -36,7 +40,7 @@ ConsoleRunner* setConsoleRunner(ConsoleRunner* runner) {
   return previous;
 }
 
-void startInSystemConsole(QProcess& process, const QString& script) {
+void startInSystemConsole(QProcess& process, const QString& script, const QByteArray& text) {
 #ifdef Q_OS_WIN
   // cmd.exe runs a batch file named as the whole command line; the console is
   // the child's own, so no stream is redirected.
@@ -55,10 +59,11 @@ void startInSystemConsole(QProcess& process, const QString& script) {
         // lives in this function object until the process has been created.
         args->arguments = reinterpret_cast<wchar_t*>(commandLine.data());
       });
+  Q_UNUSED(text);
   process.start();
 #else
   process.setProgram(QStringLiteral("/bin/sh"));
-  process.setArguments({script});
+  process.setArguments(shellArguments(script, text));
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start();
   process.closeWriteChannel();

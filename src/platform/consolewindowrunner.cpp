@@ -13,10 +13,10 @@
 
 namespace platform {
 
-void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
+void ConsoleWindowRunner::start(QProcess& process, const QString& script, const QByteArray& text) {
 #ifdef Q_OS_UNIX
   process.setProgram(QStringLiteral("/bin/sh"));
-  process.setArguments({script});
+  process.setArguments(shellArguments(script, text));
   process.setProcessChannelMode(QProcess::MergedChannels);
   // Its own group, so that closing the window reaches gbak as well.
   process.setChildProcessModifier([] {
@@ -31,7 +31,7 @@ void ConsoleWindowRunner::start(QProcess& process, const QString& script) {
   window->show();
   process.start();
 #else
-  startInSystemConsole(process, script);
+  startInSystemConsole(process, script, text);
 #endif
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 // script with /bin/sh in a process group of its own.
 class ConsoleWindowRunner : public ConsoleRunner {
  public:
-  void start(QProcess& process, const QString& script) override;
+  void start(QProcess& process, const QString& script, const QByteArray& text) override;
 };
 
 }  // namespace platform

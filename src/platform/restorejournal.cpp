@@ -1,11 +1,14 @@
 #include "restorejournal.h"
 
+#include "ownfile.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <stdexcept>
 
@@ -22,12 +25,7 @@ void writeRestoreJournal(const RestoreJournal& journal) {
                            {QStringLiteral("previous"), journal.previous},
                            {QStringLiteral("script"), journal.script}};
   const QByteArray bytes = QJsonDocument(object).toJson();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw std::runtime_error(QStringLiteral("The restore note %1 cannot be written: %2")
-                                 .arg(path, file.errorString())
-                                 .toStdString());
-  }
+  writeOwnFile(path, bytes, QStringLiteral("The restore note"));
 }
 
 std::optional<RestoreJournal> readRestoreJournal(const QString& database) {
@@ -55,9 +53,52 @@ QString moveAside(const QString& path, const QString& target) {
   return {};
 }
 
+namespace {
+
+QString folderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
+
+// A note is a file anyone who can write the folder may have left: the start
+// renames and deletes only what a restore of this database writes, in its
+// own folder.
+bool namesOnlyItsOwnFiles(const RestoreJournal& journal, const QString& database) {
+  const QFileInfo own(database);
+  const QString folder = folderOf(database);
+  const QString base = own.completeBaseName();
+  const auto inFolder = [&](const QString& path) {
+    return !path.isEmpty() && folderOf(path) == folder && !QFileInfo(path).fileName().isEmpty();
+  };
+  const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+  if (!inFolder(journal.database) ||
+      (name(journal.database) != own.fileName() && name(journal.database) != base + QStringLiteral(".FDB")))
+    return false;
+  if (!journal.previous.isEmpty()) {
+    // The time-stamped name of the previous database: <base>_<stamp>.FDB.
+    static const QRegularExpression stamp(QStringLiteral("^_[^./\\\\]+\\.FDB$"));
+    const QString previous = name(journal.previous);
+    if (!inFolder(journal.previous) || !previous.startsWith(base) ||
+        !stamp.match(previous.mid(base.size())).hasMatch())
+      return false;
+  }
+  if (!journal.script.isEmpty()) {
+    static const QStringList scripts{QStringLiteral("RESTORE.sh"), QStringLiteral("RESTORE.BAT"),
+                                     QStringLiteral("BACKUP.sh"), QStringLiteral("BACKUP.BAT")};
+    if (!inFolder(journal.script) || !scripts.contains(name(journal.script))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 QString undoUnfinishedRestore(const QString& database) {
   const std::optional<RestoreJournal> journal = readRestoreJournal(database);
   if (!journal) return {};
+  if (!namesOnlyItsOwnFiles(*journal, database)) {
+    return QCoreApplication::translate(
+               "platform::RestoreJournal",
+               "The restore note %1 names files other than the database %2, its time-stamped copy and its "
+               "job script in its own folder. The note was ignored: nothing was renamed or deleted.")
+        .arg(QDir::toNativeSeparators(restoreJournalPath(database)), QDir::toNativeSeparators(database));
+  }
   const QString& target = journal->database;
   const bool previousKept = !journal->previous.isEmpty() && QFileInfo::exists(journal->previous);
   if (!journal->script.isEmpty()) QFile::remove(journal->script);

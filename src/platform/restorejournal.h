@@ -34,7 +34,9 @@ QString moveAside(const QString& path, const QString& target);
 // aside under a name that says so and the previous one comes back. Returns the
 // text to tell the user, empty when there was no note or nothing to tell. The
 // note stays when the previous database could not be put back, so the next
-// start tries again.
+// start tries again. A note that names anything but the database, its
+// time-stamped copy and its job script in the database's own folder is not
+// acted on; the text then says that it was ignored.
 QString undoUnfinishedRestore(const QString& database);
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <memory>
 
 #include "appfolder.h"
 #include "backuprestore.h"
 #include "connection.h"
+#include "consolerunner.h"
 #include "consoleuser.h"
 #include "databaseerror.h"
 #include "documentopener.h"
@@ -70,6 +73,26 @@ QString cityIn(const QString& path, const db::Connection& settings, qint64 id) {
   return rows.value(0).value(0).toString();
 }
 
+// Someone who can write the database's folder swaps the job script after the
+// job wrote it and before the console runs it.
+class SwappingConsole : public platform::ConsoleRunner {
+ public:
+  SwappingConsole(platform::ConsoleRunner& real, QString marker)
+      : m_real(real), m_marker(std::move(marker)) {}
+  void start(QProcess& process, const QString& script, const QByteArray& text) override {
+    QFile::remove(script);
+    QFile swapped(script);
+    if (swapped.open(QIODevice::WriteOnly))
+      swapped.write("#!/bin/sh\ntouch '" + QFile::encodeName(m_marker) + "'\n");
+    swapped.close();
+    m_real.start(process, script, text);
+  }
+
+ private:
+  platform::ConsoleRunner& m_real;
+  QString m_marker;
+};
+
 }  // namespace
 
 class TestBackupRestore : public QObject {
@@ -97,6 +120,12 @@ class TestBackupRestore : public QObject {
   void killedDuringARestore_data();
   void killedDuringARestore();
   void backupOnAFullDiskKeepsThePreviousBackup();
+  void restoreNoteNamingOtherFilesIsIgnored_data();
+  void scriptsAndNotesAreNeverWrittenThroughALink_data();
+  void scriptsAndNotesAreNeverWrittenThroughALink();
+  void theScriptThatRunsIsTheOneWritten_data();
+  void theScriptThatRunsIsTheOneWritten();
+  void restoreNoteNamingOtherFilesIsIgnored();
 
  private:
   db::Connection& conn() { return *m_module->ZConnectionMain; }
@@ -508,6 +537,145 @@ void TestBackupRestore::backupOnAFullDiskKeepsThePreviousBackup() {
   QCOMPARE(QDir(disk.path()).entryList(QDir::Files, QDir::Name),
            (QStringList{u"VIDURIVUVUZARI.FDK"_s, u"filler"_s}));
   QVERIFY(conn().Connected());
+}
+
+void TestBackupRestore::restoreNoteNamingOtherFilesIsIgnored_data() {
+  // Which entry of the note names a file that is not the restore's own:
+  // {other} is a folder beside the database's, {folder} the database's own.
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<QString>("previous");
+  QTest::addColumn<QString>("script");
+  const QString db = u"{folder}VIDURIVUVUZARI.FDB"_s;
+  const QString copy = u"{folder}VIDURIVUVUZARI_05_03_24_14_07_09.FDB"_s;
+  const QString script = u"{folder}RESTORE.sh"_s;
+  QTest::newRow("previous in another folder") << db << u"{other}VIDURIVUVUZARI_05_03_24.FDB"_s << script;
+  QTest::newRow("previous is another file") << db << u"{folder}notes.txt"_s << script;
+  QTest::newRow("previous of another database") << db << u"{folder}OTHER_05_03_24.FDB"_s << script;
+  QTest::newRow("previous through ..") << db << u"{folder}../outside/VIDURIVUVUZARI_1.FDB"_s << script;
+  QTest::newRow("script is another file") << db << copy << u"{other}notes.txt"_s;
+  QTest::newRow("script in the folder, not a script") << db << copy << u"{folder}notes.txt"_s;
+  QTest::newRow("database in another folder") << u"{other}VIDURIVUVUZARI.FDB"_s << copy << script;
+  QTest::newRow("database is another file") << u"{folder}notes.txt"_s << copy << script;
+}
+
+void TestBackupRestore::restoreNoteNamingOtherFilesIsIgnored() {
+  QFETCH(QString, database);
+  QFETCH(QString, previous);
+  QFETCH(QString, script);
+  const QString own = datFile();
+  QCOMPARE(own, m_folder + u"VIDURIVUVUZARI.FDB"_s);
+  m_module.reset();
+  const QString other = m_dir->path() + u"/outside/"_s;
+  QVERIFY(QDir().mkpath(other));
+  const auto place = [&](QString path) {
+    return path.replace(u"{folder}"_s, m_folder).replace(u"{other}"_s, other);
+  };
+  // Every file the note names exists and must stay exactly as it is.
+  QStringList named{place(database), place(previous), place(script)};
+  named.removeDuplicates();
+  QMap<QString, QByteArray> contents;
+  for (const QString& path : named) {
+    if (QFileInfo::exists(path)) continue;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("someone else's file: " + path.toUtf8());
+  }
+  for (const QString& path : named) contents[path] = bytesOf(path);
+  const quint64 ownDatabase = fileId(own);
+  // Planted beside the database, as anyone who can write its folder could.
+  {
+    QFile note(platform::restoreJournalPath(own));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write(QJsonDocument(QJsonObject{{u"database"_s, place(database)},
+                                         {u"previous"_s, place(previous)},
+                                         {u"script"_s, place(script)}})
+                   .toJson());
+  }
+
+  m_messages.clear();
+  m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
+  QCOMPARE(m_messages.texts().size(), 1);
+  QVERIFY2(m_messages.texts().first().contains(u"was ignored"_s), qPrintable(m_messages.texts().first()));
+  for (const QString& path : named) QCOMPARE(bytesOf(path), contents.value(path));
+  QCOMPARE(fileId(own), ownDatabase);
+  QVERIFY(!QFileInfo::exists(own + u".unfinished-restore"_s));
+  conn().Connect();
+  QVERIFY(conn().SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong() > 0);
+}
+
+void TestBackupRestore::scriptsAndNotesAreNeverWrittenThroughALink_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::addColumn<QString>("link");  // the name planted in the database's folder
+  QTest::newRow("BACKUP.sh") << u"Backup"_s << u"BACKUP.sh"_s;
+  QTest::newRow("RESTORE.sh") << u"Restore"_s << u"RESTORE.sh"_s;
+  QTest::newRow("restore note") << u"Restore"_s << u"VIDURIVUVUZARI.restore-journal"_s;
+}
+
+void TestBackupRestore::scriptsAndNotesAreNeverWrittenThroughALink() {
+  QFETCH(QString, whatToDo);
+  QFETCH(QString, link);
+  if (whatToDo == u"Restore"_s) {
+    backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+    QCOMPARE(m_messages.texts(), QStringList());
+    QVERIFY(QFile::remove(m_folder + u"BACKUP.sh"_s));
+  }
+  // A file of the user's outside the folder, and a link to it planted under
+  // a name the job writes.
+  const QString victim = m_dir->path() + u"/profile"_s;
+  const QByteArray original("export PATH=/usr/bin:/bin\n");
+  {
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(original);
+  }
+  QVERIFY(QFile::link(victim, m_folder + link));
+
+  backup::DBBackupRestoreEmb(whatToDo, conn(), QString(), false);
+  QCOMPARE(m_messages.texts(), QStringList());
+  QCOMPARE(bytesOf(victim), original);
+  QVERIFY(!QFileInfo(m_folder + link).isSymLink());
+  if (link == u"BACKUP.sh"_s) {
+    QVERIFY(QFileInfo(m_folder + link).isFile());
+    QVERIFY(bytesOf(m_folder + link).contains("gbak"));
+  } else {
+    // A restore removes its script and note when it is done.
+    QVERIFY(!QFileInfo::exists(m_folder + link));
+  }
+  QVERIFY(m_console.screens.last().contains(whatToDo == u"Backup"_s ? u"was created from"_s
+                                                                    : u"was renamed to"_s));
+}
+
+void TestBackupRestore::theScriptThatRunsIsTheOneWritten_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::newRow("backup") << u"Backup"_s;
+  QTest::newRow("restore") << u"Restore"_s;
+}
+
+void TestBackupRestore::theScriptThatRunsIsTheOneWritten() {
+  QFETCH(QString, whatToDo);
+  m_module->ZQuery1->First();
+  const qint64 id = m_module->ZQuery1ADRESSID->AsLargeInt();
+  if (whatToDo == u"Restore"_s) {
+    backup::DBBackupRestoreEmb(u"Backup"_s, conn(), QString(), false);
+    QCOMPARE(m_messages.texts(), QStringList());
+    conn().Connect();
+    conn().ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Changed' WHERE ADRESSID = ?"_s, {id});
+  }
+  const QString marker = m_dir->path() + u"/swapped-script-ran"_s;
+  SwappingConsole swapping(m_console, marker);
+  platform::setConsoleRunner(&swapping);
+  backup::DBBackupRestoreEmb(whatToDo, conn(), QString(), false);
+  platform::setConsoleRunner(&m_console);
+  QVERIFY(!QFileInfo::exists(marker));
+  QCOMPARE(m_messages.texts(), QStringList());
+  if (whatToDo == u"Backup"_s) {
+    QVERIFY(m_console.screens.last().contains(u"was created from"_s));
+    QVERIFY(QFileInfo(bakFile()).size() > 0);
+  } else {
+    QVERIFY(m_console.screens.last().contains(u"was renamed to"_s));
+    QCOMPARE(cityIn(oldFile(), conn(), id), u"Changed"_s);
+    QVERIFY(cityIn(datFile(), conn(), id) != u"Changed"_s);
+  }
 }
 
 QTEST_MAIN(TestBackupRestore)

@@ -38,6 +38,12 @@ bool processGone(qint64 pid) {
 
 constexpr int kPatience = 60000;  // only a safety net, never a measurement
 
+// The script as written: the runner runs this text, not the file by name.
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestConsoleWindow : public QObject {
@@ -60,7 +66,7 @@ void TestConsoleWindow::showsOutputAndHandsKeysToTheChild() {
 
   QProcess process;
   platform::ConsoleWindowRunner runner;
-  runner.start(process, script);
+  runner.start(process, script, contentOf(script));
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);
   QVERIFY(window->isVisible());
@@ -96,7 +102,7 @@ void TestConsoleWindow::closingEndsTheChildAndWhatItStarted() {
 
   QProcess process;
   platform::ConsoleWindowRunner runner;
-  runner.start(process, script);
+  runner.start(process, script, contentOf(script));
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);
   QTRY_VERIFY_WITH_TIMEOUT(window->toPlainText().startsWith(u"started "_s), kPatience);
@@ -133,7 +139,7 @@ void TestConsoleWindow::closingAtThePauseKeepsGbaksStatus() {
 
   QProcess process;
   platform::ConsoleWindowRunner runner;
-  runner.start(process, plan.batchFile());
+  runner.start(process, plan.batchFile(), contentOf(plan.batchFile()));
   QPointer<ConsoleWindow> window = windowOf(process);
   QVERIFY(window);
   QTRY_VERIFY_WITH_TIMEOUT(window->toPlainText().endsWith(kPrompt), kPatience);

@@ -29,7 +29,10 @@ class ProgressRecorder : public platform::ProgressSink {
   ProgressRecorder& operator=(const ProgressRecorder&) = delete;
 
   void begin(const QString& title) override { titles << title; }
-  void line(const QString& text) override { lines << text; }
+  void line(const QString& text) override {
+    lines << text;
+    if (onLine) onLine(text);
+  }
   void end(bool succeeded, const QString& summary) override {
     ended = true;
     ok = succeeded;
@@ -48,6 +51,7 @@ class ProgressRecorder : public platform::ProgressSink {
   bool cancel = false;
   // Called on each report of bytes moved: a test's chance to break in midway.
   std::function<void()> onBytes;
+  std::function<void(const QString&)> onLine;
   QStringList lines;
   bool ended = false;
   bool ok = false;
@@ -79,6 +83,8 @@ class TestServerBackup : public QObject {
   void failedStreamedBackupLeavesNoFile_data();
   void failedStreamedBackupLeavesNoFile();
   void restoreFromThisComputerRefusedWhileAnotherUserIsAttached();
+  void failedRestoreKeepsTheDatabase_data();
+  void failedRestoreKeepsTheDatabase();
 
  private:
   qint64 addressCount();
@@ -399,6 +405,99 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
            qPrintable(messages.texts().first()));
   QVERIFY(progress.titles.isEmpty());
   QCOMPARE(other->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).first().value(0).toLongLong(), before + 1);
+}
+
+void TestServerBackup::failedRestoreKeepsTheDatabase_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("onServer");  // the backup file: on the server, or on this computer
+  QTest::newRow("file cut to 200,000 bytes") << u"cut"_s << false;
+  QTest::newRow("not a backup file") << u"garbage"_s << false;
+  QTest::newRow("server killed midway") << u"kill"_s << false;
+  QTest::newRow("on the server, file cut to 200,000 bytes") << u"cut"_s << true;
+  QTest::newRow("on the server, server killed midway") << u"kill"_s << true;
+}
+
+void TestServerBackup::failedRestoreKeepsTheDatabase() {
+  QFETCH(QString, how);
+  QFETCH(bool, onServer);
+  const backup::BackupPlace place =
+      onServer ? backup::BackupPlace::Server : backup::BackupPlace::ThisComputer;
+  db::Connection& connection = *m_module->ZConnectionMain;
+  // Enough rows for a backup well past 200,000 bytes and several pieces.
+  connection.ExecuteDirect(
+      u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4000) DO BEGIN "
+      "INSERT INTO ADRESS (SURNAME, COMPANY, CITY) VALUES ('Row ' || :I, "
+      "'A company with a long name ' || :I, 'Somewhere ' || :I); I = I + 1; END END"_s);
+  // On the server the backup file is the database's own name with ".FDK".
+  const QString file = onServer ? QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDK"_s.arg(m_round))
+                                : m_dir->filePath(u"ADDRESSES.FBK"_s);
+  {
+    ProgressRecorder progress;
+    testsupport::MessageRecorder messages;
+    backup::ServerBackupRestore(u"Backup"_s, connection, onServer ? QString() : file, place);
+    QVERIFY2(progress.ok, qPrintable(progress.summary));
+  }
+  QVERIFY2(QFileInfo(file).size() > 300000, qPrintable(QString::number(QFileInfo(file).size())));
+  // The database now differs from the backup: what comes back must be this.
+  connection.ExecuteDirect(u"INSERT INTO ADRESS (SURNAME) VALUES ('Only in the database')"_s);
+  const qint64 before = addressCount();
+
+  if (how == u"cut"_s) {
+    QVERIFY(QFile::resize(file, 200000));
+  } else if (how == u"garbage"_s) {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(300000, 'x'));
+  }
+  ProgressRecorder progress;
+  bool killed = false;
+  // A check of the file under a scratch name may go first; the server dies in
+  // the middle of the restore that replaces the database.
+  const auto replacing = [&] {
+    for (qsizetype i = progress.lines.size() - 1; i >= 0; --i) {
+      if (progress.lines.at(i).startsWith(u"Checking the backup file"_s)) return false;
+      if (progress.lines.at(i).startsWith(u"Restoring "_s)) return true;
+    }
+    return true;
+  };
+  const auto kill = [&] {
+    killed = true;
+    m_server->killAndRestart();
+  };
+  progress.onBytes = [&] {
+    if (how == u"kill"_s && !killed && replacing()) kill();
+  };
+  progress.onLine = [&](const QString& line) {
+    // gbak restores table data only into a database it has made.
+    if (how == u"kill"_s && onServer && !killed && replacing() &&
+        line.contains(u"restoring data for table"_s))
+      kill();
+  };
+  testsupport::MessageRecorder messages;
+  backup::ServerBackupRestore(u"Restore"_s, connection, onServer ? QString() : file, place);
+  if (how == u"kill"_s) QVERIFY2(killed, "the restore ended before the test could break in");
+  QVERIFY(progress.ended);
+  QVERIFY(!progress.ok);
+
+  // The old data, the row the backup does not have included.
+  QCOMPARE(addressCount(), before);
+  QCOMPARE(connection.SelectRows(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'Only in the database'"_s)
+               .first()
+               .value(0)
+               .toLongLong(),
+           1);
+  QCOMPARE(messages.texts().size(), 1);
+  const QString message = messages.texts().first();
+  if (how == u"kill"_s) {
+    QVERIFY2(message.contains(u"failed"_s) && message.contains(u"previous database is back"_s),
+             qPrintable(message));
+  } else {
+    QVERIFY2(message.contains(u"cannot be restored"_s) && message.contains(u"was not changed"_s),
+             qPrintable(message));
+  }
+  // No scratch database is left on the server.
+  const QStringList files = QDir(m_server->dataFolder()).entryList(QDir::Files);
+  QVERIFY2(files.filter(u"restore-check"_s).isEmpty(), qPrintable(files.join(u", "_s)));
 }
 
 QTEST_GUILESS_MAIN(TestServerBackup)

@@ -7,6 +7,8 @@
 #include "datasource.h"
 #include "query.h"
 #include "rereadfault.h"
+#include "rowstore.h"
+#include "sqlmessage.h"
 #include "testdatabase.h"
 
 using db::DataSetState;
@@ -33,6 +35,8 @@ class TestQuery : public QObject {
   void rowNoticesAnnounceEachChange();
   void failedRefreshTellsTheControls();
   void refreshRecordReadsOneRowByItsKey();
+  void fetchedTextIsBoundByItsColumn_data();
+  void fetchedTextIsBoundByItsColumn();
 
  private:
   QTemporaryDir m_dir;
@@ -575,6 +579,47 @@ void TestQuery::refreshRecordReadsOneRowByItsKey() {
   QCOMPARE(q.RecordCount(), 4);
   QVERIFY(!q.ControlsDisabled());
   QCOMPARE(log->filter(QStringLiteral("reset")).size(), 1);
+}
+
+void TestQuery::fetchedTextIsBoundByItsColumn_data() {
+  QTest::addColumn<int>("prefix");
+  QTest::addColumn<bool>("taken");
+  // NAME is VARCHAR(20) in UTF-8: at most 80 bytes.
+  QTest::newRow("empty") << 0 << true;
+  QTest::newRow("short") << 5 << true;
+  QTest::newRow("the column's size") << 80 << true;
+  QTest::newRow("one byte past the column") << 81 << false;
+  QTest::newRow("past the buffer") << 65535 << false;
+}
+
+void TestQuery::fetchedTextIsBoundByItsColumn() {
+  QFETCH(int, prefix);
+  QFETCH(bool, taken);
+  const db::ClientLibrary& client = m_connection.client();
+  const db::Handle<Firebird::ITransaction> transaction = m_connection.startTransaction(true);
+  const db::Handle<Firebird::IStatement> statement =
+      m_connection.prepare(transaction.get(), QStringLiteral("SELECT NAME FROM SMALL"));
+  db::Status st(client);
+  const db::Handle<Firebird::IMessageMetadata> native(statement->getOutputMetadata(&st));
+  const db::OutputLayout layout(client, native.get());
+  QCOMPARE(layout.columns().at(0).length, 80u);
+
+  // A row as a broken or hostile server could send it.
+  std::vector<unsigned char> row(layout.bufferLength(), 'x');
+  const short notNull = 0;
+  std::memcpy(row.data() + layout.columns().at(0).nullOffset, &notNull, sizeof notNull);
+  const auto length = static_cast<ISC_USHORT>(prefix);
+  std::memcpy(row.data() + layout.columns().at(0).offset, &length, sizeof length);
+
+  db::RowStore store({db::ColumnKind::Text});
+  if (taken) {
+    QCOMPARE(layout.text(row.data(), 0).size(), prefix);
+    QCOMPARE(store.value(store.append(layout, row.data()), 0).toString(), QString(prefix, u'x'));
+  } else {
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, layout.text(row.data(), 0));
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, store.append(layout, row.data()));
+    QCOMPARE(store.size(), 0u);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-void ConsoleUser::start(QProcess& process, const QString& script) {
+void ConsoleUser::start(QProcess& process, const QString& script, const QByteArray& text) {
   static const QString prompt = QStringLiteral("Press any key to continue . . . ");
-  m_windows.start(process, script);
+  m_windows.start(process, script, text);
   platform::ConsoleWindow* window = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* console = qobject_cast<platform::ConsoleWindow*>(widget);

@@ -13,7 +13,7 @@ namespace testsupport {
 // the child's environment at the pause.
 class ConsoleUser : public platform::ConsoleRunner {
  public:
-  void start(QProcess& process, const QString& script) override;
+  void start(QProcess& process, const QString& script, const QByteArray& text) override;
   void clear();
 
   QStringList titles;

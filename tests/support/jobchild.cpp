@@ -95,10 +95,10 @@ class KillingConsole : public platform::ConsoleRunner {
  public:
   KillingConsole(QString step, QString database) : m_step(std::move(step)), m_database(std::move(database)) {}
 
-  void start(QProcess& process, const QString& script) override {
+  void start(QProcess& process, const QString& script, const QByteArray& text) override {
     if (m_step == u"before-gbak") killEverything();
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({script});
+    process.setArguments(platform::shellArguments(script, text));
     process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&process, &QProcess::readyRead, &process, [this, &process] {
       const QByteArray output = process.readAll();

@@ -6,7 +6,8 @@
 
 namespace testsupport {
 
-void UnstartableConsole::start(QProcess& process, const QString& script) {
+void UnstartableConsole::start(QProcess& process, const QString& script, const QByteArray& text) {
+  Q_UNUSED(text);
   process.setProgram(QStringLiteral("/nonexistent/brisvane-console"));
   process.setArguments({script});
   process.start();

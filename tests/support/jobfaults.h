@@ -11,7 +11,7 @@ namespace testsupport {
 // program that does not exist, as when the system's console is missing.
 class UnstartableConsole : public platform::ConsoleRunner {
  public:
-  void start(QProcess& process, const QString& script) override;
+  void start(QProcess& process, const QString& script, const QByteArray& text) override;
 };
 
 // Makes a file at `path` impossible to write: a folder of that name stands in

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 #ifndef BRISVANE_ISQL
@@ -133,8 +134,13 @@ FirebirdServer::FirebirdServer(const Options& options) : m_root(std::make_unique
     fail(QStringLiteral("The server's security database cannot be made: %1")
              .arg(QString::fromLocal8Bit(isql.readAllStandardError())));
 
-  m_process.setProcessEnvironment(environment);
-  m_process.setWorkingDirectory(root.path());
+  m_environment = environment;
+  launch();
+}
+
+void FirebirdServer::launch() {
+  m_process.setProcessEnvironment(m_environment);
+  m_process.setWorkingDirectory(m_root->path());
   m_process.setProcessChannelMode(QProcess::MergedChannels);
   m_process.start(binary(), {});
   if (!m_process.waitForStarted(10000)) fail(QStringLiteral("The Firebird server does not start."));
@@ -147,6 +153,22 @@ FirebirdServer::FirebirdServer(const Options& options) : m_root(std::make_unique
     }
     QThread::msleep(50);
   }
+}
+
+void FirebirdServer::killAndRestart() {
+#ifndef _WIN32
+  if (m_process.state() != QProcess::NotRunning) {
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+    m_process.waitForFinished(15000);
+  }
+#else
+  m_process.kill();
+  m_process.waitForFinished(15000);
+#endif
+  // The port may linger for a moment after the server is gone.
+  const QDeadlineTimer deadline(30000);
+  while (listening(m_port) && !deadline.hasExpired()) QThread::msleep(50);
+  launch();
 }
 
 FirebirdServer::~FirebirdServer() { stop(); }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,9 +47,15 @@ class FirebirdServer {
   qint64 processId() const { return m_process.processId(); }
   // Ends the server: asked first, killed when it does not end in time.
   void stop();
+  // Kills the server by its process id, with no chance to finish anything,
+  // and starts it again on the same port, folders and users.
+  void killAndRestart();
 
  private:
+  void launch();
+
   std::unique_ptr<QTemporaryDir> m_root;
+  QProcessEnvironment m_environment;
   QProcess m_process;
   int m_port = 0;
   QString m_password;
