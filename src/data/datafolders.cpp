@@ -59,6 +59,19 @@ void makeFolder(const QString& folder) {
 
 }  // namespace
 
+QString missingHomeFolder() {
+#ifdef _WIN32
+  return {};
+#else
+  // Without HOME, Qt takes the root folder as the home folder and the user's
+  // files would land under /.local and /.config.
+  if (!qEnvironmentVariableIsEmpty("HOME")) return {};
+  return QCoreApplication::translate("data",
+                                     "The environment variable HOME is not set. The program needs it to find "
+                                     "the user's folders: set it to the user's home folder.");
+#endif
+}
+
 DataFolders DataFolders::resolve(const QString& applicationFolder) {
   DataFolders folders;
   folders.m_applicationFolder = withSeparator(applicationFolder);
@@ -102,19 +115,6 @@ void DataFolders::prepare(const QString& database) const {
     QFile::setPermissions(lockFolder, parent.permissions());
   }
   qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
-}
-
-QString missingHomeFolder() {
-#ifdef _WIN32
-  return {};
-#else
-  // Without HOME, Qt takes the root folder as the home folder and the user's
-  // files would land under /.local and /.config.
-  if (!qEnvironmentVariableIsEmpty("HOME")) return {};
-  return QCoreApplication::translate("data",
-                                     "The environment variable HOME is not set. The program needs it to find "
-                                     "the user's folders: set it to the user's home folder.");
-#endif
 }
 
 void setDatabaseOverride(const QString& path) {
