@@ -4,8 +4,8 @@
 
 namespace exchange {
 
-ImportJob::ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong)
-    : m_file(file), m_importer(std::make_unique<Importer>(connection, overlong)) {}
+ImportJob::ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong, ImportMode mode)
+    : m_file(file), m_importer(std::make_unique<Importer>(connection, overlong, mode)) {}
 
 bool ImportJob::step(int count) {
   if (!m_importer) return false;
