@@ -208,9 +208,10 @@ int RunCommandLine(int argc, char* argv[]) {
   data::setDatabaseOverride(parser.value(options.database));
 
   try {
-    // The data module as a window start makes it: the database of the
-    // application folder (or of --database), created when it is missing.
-    TQuorinBRDataModule dataModule;
+    // The data module as a window start makes it, on the database of the
+    // application folder (or of --database); but a missing database is an
+    // error, never a new demo database that the work would then go to.
+    TQuorinBRDataModule dataModule(QString(), TQuorinBRDataModule::MissingDatabase::Refuse);
     db::Connection& connection = *dataModule.ZConnectionMain;
     connection.Connect();
     const int status = exporting ? exportAddresses(connection, parser.value(options.exportFile), format)

@@ -5,6 +5,7 @@
 #include "backuprestore.h"
 #include "commandline.h"
 #include "consolewindowrunner.h"
+#include "datafolders.h"
 #include "desktopdocumentopener.h"
 #include "logindialog.h"
 #include "messageboxsink.h"
@@ -13,10 +14,12 @@
 #include "quorinbaremainunit.h"
 #include "terminationwatcher.h"
 #include "translations.h"
+#include "usersettings.h"
 
 int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("Brisvane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  SetOrganisation();
   // Import, export, help and version need no window system and must run
   // without a display.
   if (CommandLineWithoutWindow(argc, argv)) return RunCommandLine(argc, argv);
@@ -30,6 +33,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
   const Translations translations(QLocale::system());
   if (const auto wrongUsage = ApplyWindowOptions()) return *wrongUsage;
+  // Without HOME the start refuses (RunProgram); nothing is moved under a
+  // guessed home folder before.
+  if (data::missingHomeFolder().isEmpty()) MoveUserSettingsFromOldPlace();
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})
     icon.addFile(QStringLiteral(":/icons/brisvane-%1.png").arg(size));

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
+#include "datafolders.h"
 #include "errorbox.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
@@ -12,6 +14,10 @@ int RunProgram(const QString& applicationFolder) {
   std::unique_ptr<TQuorinBRDataModule> dataModule;
   std::unique_ptr<TBVFormMain> mainWindow;
   try {
+    // Without a home folder, the window's settings and the user's folders
+    // would land under the root folder.
+    if (const QString problem = data::missingHomeFolder(); !problem.isEmpty())
+      throw std::runtime_error(problem.toStdString());
     // The window's grids and bars link to the data module's data sources.
     dataModule = std::make_unique<TQuorinBRDataModule>(applicationFolder);
     mainWindow = std::make_unique<TBVFormMain>();

@@ -25,11 +25,27 @@ QString withSeparator(const QString& folder) {
 }
 
 QString userFolder(QStandardPaths::StandardLocation location) {
+  if (const QString problem = missingHomeFolder(); !problem.isEmpty())
+    throw std::runtime_error(problem.toStdString());
   const QString folder = QStandardPaths::writableLocation(location);
   if (folder.isEmpty()) {
     throw std::runtime_error(QCoreApplication::translate(
                                  "data", "The user's folders cannot be found: the home folder is not known.")
                                  .toStdString());
+  }
+  return withSeparator(folder);
+}
+
+// The program's folder among the user's, named after the program alone as it
+// always was: Qt puts the organisation's name in front of it, which would
+// leave an existing database and brisvane.ini behind.
+QString programFolder(QStandardPaths::StandardLocation location) {
+  QString folder = QDir::fromNativeSeparators(userFolder(location));
+  const QString organisation = QCoreApplication::organizationName();
+  const QString program = u'/' + QCoreApplication::applicationName() + u'/';
+  if (!organisation.isEmpty() && folder.endsWith(u'/' + organisation + program)) {
+    folder.chop(organisation.size() + program.size() + 1);
+    folder += program;
   }
   return withSeparator(folder);
 }
@@ -44,6 +60,19 @@ void makeFolder(const QString& folder) {
 
 }  // namespace
 
+QString missingHomeFolder() {
+#ifdef _WIN32
+  return {};
+#else
+  // Without HOME, Qt takes the root folder as the home folder and the user's
+  // files would land under /.local and /.config.
+  if (!qEnvironmentVariableIsEmpty("HOME")) return {};
+  return QCoreApplication::translate("data",
+                                     "The environment variable HOME is not set. The program needs it to find "
+                                     "the user's folders: set it to the user's home folder.");
+#endif
+}
+
 DataFolders DataFolders::resolve(const QString& applicationFolder) {
   DataFolders folders;
   folders.m_applicationFolder = withSeparator(applicationFolder);
@@ -52,8 +81,8 @@ DataFolders DataFolders::resolve(const QString& applicationFolder) {
                          QFileInfo::exists(folders.m_applicationFolder + QLatin1StringView(installedMarker));
   if (installed) {
     folders.m_mode = Mode::Installed;
-    folders.m_dataFolder = userFolder(QStandardPaths::AppDataLocation);
-    folders.m_configFolder = userFolder(QStandardPaths::AppConfigLocation);
+    folders.m_dataFolder = programFolder(QStandardPaths::AppDataLocation);
+    folders.m_configFolder = programFolder(QStandardPaths::AppConfigLocation);
   } else {
     folders.m_dataFolder = folders.m_applicationFolder;
     folders.m_configFolder = folders.m_applicationFolder;

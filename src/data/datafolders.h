@@ -64,6 +64,10 @@ class DataFolders {
   QString m_configFolder;
 };
 
+// Why the user's own folders cannot be found: empty when they can. Without
+// HOME a run must not guess them.
+QString missingHomeFolder();
+
 // The database a run was told to use instead of the configured one (the
 // command line). Set before the data module is created; an empty path clears
 // it. A relative path is taken from the current folder.

@@ -176,7 +176,11 @@ db::FieldDef stringField(const QString& name, const QString& fieldName, int size
 TQuorinBRDataModule::TQuorinBRDataModule(QObject* parent) : TQuorinBRDataModule(QString(), parent) {}
 
 TQuorinBRDataModule::TQuorinBRDataModule(const QString& applicationFolder, QObject* parent)
-    : QObject(parent), m_applicationFolder(applicationFolder) {
+    : TQuorinBRDataModule(applicationFolder, MissingDatabase::Create, parent) {}
+
+TQuorinBRDataModule::TQuorinBRDataModule(const QString& applicationFolder, MissingDatabase missing,
+                                         QObject* parent)
+    : QObject(parent), m_applicationFolder(applicationFolder), m_missingDatabase(missing) {
   QuorinBRDataModule = this;
   InstanceGuard guard(this);
   createComponents();
@@ -300,7 +304,24 @@ void TQuorinBRDataModule::DataModuleCreate(QObject* Sender) {
   const QString underConstruction = databaseUnderConstruction(database);
   if (QFileInfo::exists(underConstruction)) QFile::remove(underConstruction);
   // Whatever an existing file holds, it is the database; nothing connects here.
-  if (!QFileInfo(database).isFile()) CreateDatabase(*ZConnectionMain);
+  if (!QFileInfo(database).isFile()) {
+    requireDatabase(database);
+    CreateDatabase(*ZConnectionMain);
+  }
+}
+
+void TQuorinBRDataModule::requireDatabase(const QString& database) const {
+  if (m_missingDatabase == MissingDatabase::Create || db::isServerDatabase(database)) return;
+  if (QFileInfo(database).isFile()) return;
+  // A restore the program did not live to finish may have the database under
+  // another name; the start puts it back.
+  if (QFileInfo::exists(platform::restoreJournalPath(database))) return;
+  throw std::runtime_error(QCoreApplication::translate("TQuorinBRDataModule",
+                                                       "The database %1 does not exist, and nothing was "
+                                                       "created. Check the name, or start the program "
+                                                       "without --export and --import to create a new one.")
+                               .arg(QDir::toNativeSeparators(database))
+                               .toStdString());
 }
 
 void TQuorinBRDataModule::QueryRefresh(db::Query& ZQuery) {
@@ -396,7 +417,9 @@ void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) { QueryRefresh(Da
 
 void TQuorinBRDataModule::ZQuery1BeforeDelete(db::Query& DataSet) {
   // An address another user changed or removed since it was read keeps its
-  // contacts: the conflict is found before the cascade starts.
+  // contacts: the conflict is found before the cascade starts. A conflict the
+  // check cannot see (a change not yet committed) stops the address's own
+  // delete; the contacts deleted here share its transaction and come back.
   DataSet.CheckUnchanged();
   // The foreign key refuses to delete an address that still has contacts.
   BeforeDelete(*ZQuery2);
@@ -415,6 +438,9 @@ bool TQuorinBRDataModule::ZConnectionInit(db::Connection& ZConn) {
   const data::DataFolders folders = data::DataFolders::resolve(AP);
   const data::Settings settings = data::Settings::load(folders.configFolder());
   const QString database = folders.databasePath(settings.FirebirdDatabase());
+  // Checked before the folders are prepared, which would make the database's
+  // folder and its lock folder for a name that may be mistyped.
+  requireDatabase(database);
   folders.prepare(database);
   ZConn.setAutoCommit(true);
   ZConn.setClientCodepage(settings.FirebirdClientCodepage());

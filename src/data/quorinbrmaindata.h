@@ -25,6 +25,13 @@ class TQuorinBRDataModule : public QObject {
   // for there instead, and the database and brisvane.ini too unless the folder
   // is an installed one (DataFolders).
   explicit TQuorinBRDataModule(const QString& applicationFolder, QObject* parent = nullptr);
+  // What a missing database file means: a start creates one, as the first
+  // start does; work on the user's data (export, import) refuses instead, so
+  // that a mistyped name never gets a new demo database.
+  enum class MissingDatabase { Create, Refuse };
+  // With Refuse, a missing database is an error that names the path, before
+  // any folder, lock folder or file is made.
+  TQuorinBRDataModule(const QString& applicationFolder, MissingDatabase missing, QObject* parent = nullptr);
   ~TQuorinBRDataModule() override;
 
   TQuorinBRDataModule(const TQuorinBRDataModule&) = delete;
@@ -79,7 +86,11 @@ class TQuorinBRDataModule : public QObject {
   static bool isMissingDatabase(const db::DatabaseError& error);
   bool createServerDatabase(db::Connection& ZConn);
 
+  // Throws when the database file is missing and may not be made.
+  void requireDatabase(const QString& database) const;
+
   QString m_applicationFolder;  // empty: the executable's folder
+  MissingDatabase m_missingDatabase = MissingDatabase::Create;
   bool m_buildingDatabase = false;
 };
 

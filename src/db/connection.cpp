@@ -234,7 +234,7 @@ Handle<Firebird::ITransaction> Connection::startTransaction(bool readOnly) const
 template <class Fn>
 auto Connection::inTransaction(Fn fn) {
   requireConnected();
-  if (!m_autoCommit) {
+  if (!m_autoCommit || m_scopeDepth > 0) {
     if (!m_transaction) m_transaction = startTransaction(false);
     return fn(m_transaction.get());
   }
@@ -349,5 +349,58 @@ void Connection::registerDataSet(Query* dataSet) {
 }
 
 void Connection::unregisterDataSet(Query* dataSet) { m_dataSets.removeAll(dataSet); }
+
+void Connection::noteChangedInScope(Query* dataSet) {
+  if (m_scopeDepth > 0 && !m_changedInScope.contains(dataSet)) m_changedInScope.append(dataSet);
+}
+
+TransactionScope::TransactionScope(Connection& connection)
+    : m_connection(&connection),
+      m_outermost(connection.m_scopeDepth == 0),
+      m_owns(m_outermost && connection.m_autoCommit) {
+  ++connection.m_scopeDepth;
+}
+
+TransactionScope::~TransactionScope() {
+  if (!m_left) rollback();
+}
+
+void TransactionScope::leave() noexcept {
+  m_left = true;
+  --m_connection->m_scopeDepth;
+  if (m_outermost) m_connection->m_changedInScope.clear();
+}
+
+void TransactionScope::commit() {
+  if (m_left) return;
+  if (m_owns && m_connection->m_transaction) {
+    Status st(*m_connection->m_client);
+    m_connection->m_transaction->commit(&st);
+    m_connection->m_transaction.forget();
+  }
+  leave();
+}
+
+QList<Query*> TransactionScope::rollback() noexcept {
+  if (m_left) return {};
+  QList<Query*> changed;
+  if (m_owns) {
+    for (const QPointer<Query>& q : std::as_const(m_connection->m_changedInScope)) {
+      if (q) changed.append(q.data());
+    }
+  }
+  if (m_owns && m_connection->m_transaction) {
+    try {
+      Status st(*m_connection->m_client);
+      m_connection->m_transaction->rollback(&st);
+      m_connection->m_transaction.forget();
+    } catch (...) {
+      // Dropping the transaction rolls it back as well.
+      m_connection->m_transaction.reset();
+    }
+  }
+  leave();
+  return changed;
+}
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -13,6 +14,7 @@
 namespace db {
 
 class Query;
+class TransactionScope;
 
 // How text reaches the controls; only UTF-8 is used, the others are accepted for
 // completeness of the settings.
@@ -28,7 +30,8 @@ enum class TransactIsolationLevel {
 
 // One attachment to a Firebird database through the client library named by
 // LibraryLocation. Every statement runs in a transaction of its own and is
-// committed when it has run while AutoCommit is on.
+// committed when it has run while AutoCommit is on, unless a TransactionScope
+// makes several of them one.
 class Connection : public QObject {
   Q_OBJECT
 
@@ -104,6 +107,8 @@ class Connection : public QObject {
   // when either fails, the transaction stays open with its work.
   void Commit();
   void Rollback();
+  // A TransactionScope is open: statements wait for it to commit.
+  bool InTransactionScope() const { return m_scopeDepth > 0; }
 
   // For datasets: the attachment and a new transaction of the connection's
   // isolation level. Throws when not connected.
@@ -116,12 +121,16 @@ class Connection : public QObject {
   Handle<Firebird::IStatement> prepare(Firebird::ITransaction* transaction, const QString& sql) const;
   void registerDataSet(Query* dataSet);
   void unregisterDataSet(Query* dataSet);
+  // A dataset changed rows inside the open TransactionScope; when the scope
+  // rolls back, what it shows is no longer so.
+  void noteChangedInScope(Query* dataSet);
 
  signals:
   void afterConnect();
   void afterDisconnect();
 
  private:
+  friend class TransactionScope;
   QString createStatement() const;
   QByteArray connectionString() const;
   Handle<Firebird::IAttachment> attach() const;
@@ -148,9 +157,43 @@ class Connection : public QObject {
   ClientLibrary* m_client = nullptr;
   Handle<Firebird::IAttachment> m_attachment;
   quint64 m_attachments = 0;
-  Handle<Firebird::ITransaction> m_transaction;  // only while AutoCommit is off
+  // Only while AutoCommit is off or a TransactionScope is open.
+  Handle<Firebird::ITransaction> m_transaction;
+  int m_scopeDepth = 0;
+  QList<QPointer<Query>> m_changedInScope;
   QList<Query*> m_dataSets;
   QHash<QString, QStringList> m_primaryKeys;
+};
+
+// Makes the statements run on a connection while it lives one transaction,
+// also with AutoCommit on: commit() keeps all of their work, and rollback() or
+// leaving the scope otherwise undoes all of it. A scope opened inside another
+// joins it; only the outermost one commits or rolls back. With AutoCommit off
+// the connection's own transaction spans the statements already, and ending it
+// stays with Commit and Rollback.
+class TransactionScope {
+ public:
+  explicit TransactionScope(Connection& connection);
+  ~TransactionScope();
+  TransactionScope(const TransactionScope&) = delete;
+  TransactionScope& operator=(const TransactionScope&) = delete;
+
+  bool outermost() const { return m_outermost; }
+  // Commits when this is the outermost scope. When the commit fails, the
+  // error is raised and the work is still pending, for rollback().
+  void commit();
+  // Rolls the work back when this is the outermost scope, quietly, and
+  // returns the datasets that changed rows in it: they show what is no longer
+  // so. Nothing for an inner scope.
+  QList<Query*> rollback() noexcept;
+
+ private:
+  void leave() noexcept;
+
+  Connection* m_connection;
+  bool m_outermost;
+  bool m_owns;  // AutoCommit was on: the scope ends the transaction itself
+  bool m_left = false;
 };
 
 }  // namespace db

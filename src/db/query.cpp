@@ -1164,20 +1164,38 @@ void Query::Delete() {
   // A detail row being entered is posted first, so it goes with the others.
   checkDetailsBrowseMode();
   if (m_state == DataSetState::dsEdit) Cancel();
-  fire(BeforeDelete);
-  if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(
-        QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
+  // What BeforeDelete deletes with the row (a master's details) goes in the
+  // same transaction as the row: when any of it fails, none of it is done, and
+  // the datasets that showed part of it gone read their rows again.
+  TransactionScope work(*m_connection);
+  try {
+    fire(BeforeDelete);
+    if (!m_table || m_table->keyColumns.empty()) {
+      throw DatabaseError(
+          QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
+    }
+    const QVariantList original = m_rows.values(rowIdAt(m_current));
+    const QVariantList key = keyOf(rowIdAt(m_current));
+    // Without a record version every column must still hold what was read.
+    std::vector<int> compared;
+    for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
+    QVariantList params;
+    const QString where = rowAsRead(original, compared, params);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where);
+    if (executeChange(sql, params, key) == 0) raiseConflict(key, true);
+    m_connection->noteChangedInScope(this);
+    work.commit();
+  } catch (...) {
+    for (Query* changed : work.rollback()) {
+      if (changed == this || !changed->Active()) continue;
+      try {
+        changed->Refresh();
+      } catch (...) {
+        // The error that undid the delete is the one to report.
+      }
+    }
+    throw;
   }
-  const QVariantList original = m_rows.values(rowIdAt(m_current));
-  const QVariantList key = keyOf(rowIdAt(m_current));
-  // Without a record version every column must still hold what was read.
-  std::vector<int> compared;
-  for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
-  QVariantList params;
-  const QString where = rowAsRead(original, compared, params);
-  const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where);
-  if (executeChange(sql, params, key) == 0) raiseConflict(key, true);
   // The row that followed takes the deleted row's place and becomes current;
   // after the last row the new last one does.
   const int row = m_current;

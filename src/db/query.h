@@ -33,7 +33,8 @@ struct Bookmark {
 
 // A dataset over one SELECT: rows are read lazily as far as they are needed and
 // kept compactly on the client; each post or delete is one statement on the one
-// table of the FROM clause, located by its primary key and committed at once.
+// table of the FROM clause, located by its primary key and committed at once;
+// a delete commits together with what its BeforeDelete handler deleted first.
 // Each row is read with its record version, so a post or delete changes the
 // row only as it was read: one another user changed or deleted meanwhile is a
 // conflict that keeps the user's input, never a silent overwrite.

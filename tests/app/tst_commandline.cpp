@@ -1,11 +1,18 @@
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "appfolder.h"
 #include "connection.h"
+#include "datafolders.h"
+#include "messagerecorder.h"
+#include "quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +24,16 @@ struct Run {
   QString out;
   QString err;
 };
+
+// Everything below `folder`, for a before-and-after look.
+QStringList contentsOf(const QString& folder) {
+  QStringList names;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) names.append(it.next());
+  names.sort();
+  return names;
+}
 
 }  // namespace
 
@@ -36,9 +53,17 @@ class TestCommandLine : public QObject {
   void importReportsOnOneLine();
   void malformedImportChangesNothing();
   void databaseOptionNamesAnotherFile();
+  void missingDatabaseIsAnErrorAndCreatesNothing_data();
+  void missingDatabaseIsAnErrorAndCreatesNothing();
+  void withoutHomeTheUsersFoldersAreNotGuessed();
 
  private:
-  Run run(const QStringList& arguments);
+  using Environment = std::function<void(QProcessEnvironment&)>;
+  Run run(const QStringList& arguments, const QString& program = {}, const Environment& adjust = {},
+          const QString& workingFolder = {});
+  // A copy of the program in an application folder of its own, without a
+  // database; `installed` marks it as an install does.
+  QString newProgram(const QString& name, bool installed);
   int addresses(const QString& database);
 
   QTemporaryDir m_dir;
@@ -49,18 +74,29 @@ class TestCommandLine : public QObject {
 void TestCommandLine::initTestCase() {
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app"_s));
-  m_program = m_folder + u"brisvane"_s;
-  QVERIFY(QFile::copy(QStringLiteral(BRISVANE_EXECUTABLE), m_program));
-  QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  // The first run creates the database as any start does, and says so where a
-  // script's user reads it.
-  const Run first = run({u"--export"_s, m_dir.filePath(u"first.vcf"_s)});
-  QCOMPARE(first.exitCode, 0);
-  QVERIFY2(first.err.contains(u" is created!"_s), qPrintable(first.err));
+  m_program = newProgram(u"app"_s, false);
+  m_folder = QFileInfo(m_program).path() + u'/';
+  // An export or import never creates the database; a first start does.
+  testsupport::MessageRecorder created;
+  TQuorinBRDataModule firstStart(m_folder);
+  QCOMPARE(created.texts().size(), 1);
 }
 
-Run TestCommandLine::run(const QStringList& arguments) {
+QString TestCommandLine::newProgram(const QString& name, bool installed) {
+  const QString folder = testsupport::makeApplicationFolder(m_dir.filePath(name));
+  const QString program = folder + u"brisvane"_s;
+  if (!QFile::copy(QStringLiteral(BRISVANE_EXECUTABLE), program) ||
+      !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    qFatal("the program cannot be copied");
+  if (installed) {
+    QFile marker(folder + QLatin1StringView(data::DataFolders::installedMarker));
+    if (!marker.open(QIODevice::WriteOnly)) qFatal("the marker cannot be written");
+  }
+  return program;
+}
+
+Run TestCommandLine::run(const QStringList& arguments, const QString& program, const Environment& adjust,
+                         const QString& workingFolder) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(u"DISPLAY"_s);
@@ -69,8 +105,10 @@ Run TestCommandLine::run(const QStringList& arguments) {
   // The reports in English whatever this machine's language.
   env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
   env.remove(u"LANGUAGE"_s);
+  if (adjust) adjust(env);
   p.setProcessEnvironment(env);
-  p.start(m_program, arguments);
+  if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
+  p.start(program.isEmpty() ? m_program : program, arguments);
   if (!p.waitForFinished(120000)) qFatal("the program did not end");
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
           QString::fromLocal8Bit(p.readAllStandardOutput()),
@@ -188,6 +226,75 @@ void TestCommandLine::databaseOptionNamesAnotherFile() {
   const Run r = run({u"--database"_s, other, u"--export"_s, path});
   QCOMPARE(r.exitCode, 0);
   QCOMPARE(r.out, u"1 address written to %1.\n"_s.arg(path));
+}
+
+void TestCommandLine::missingDatabaseIsAnErrorAndCreatesNothing_data() {
+  QTest::addColumn<bool>("installed");
+  QTest::addColumn<QString>("database");  // for --database; empty: the configured one
+  QTest::addColumn<bool>("exporting");
+  QTest::newRow("export, mistyped --database") << false << u"typo.fdb"_s << true;
+  QTest::newRow("import, mistyped --database") << false << u"typo.fdb"_s << false;
+  QTest::newRow("export, --database in a missing folder") << false << u"missing/typo.fdb"_s << true;
+  QTest::newRow("import, --database in a missing folder") << false << u"missing/typo.fdb"_s << false;
+  QTest::newRow("export, first run") << false << QString() << true;
+  QTest::newRow("import, first run installed") << true << QString() << false;
+}
+
+void TestCommandLine::missingDatabaseIsAnErrorAndCreatesNothing() {
+  QFETCH(bool, installed);
+  QFETCH(QString, database);
+  QFETCH(bool, exporting);
+  static int runs = 0;
+  const QString root = m_dir.filePath(u"missing%1"_s.arg(++runs));
+  const QString program = newProgram(u"missing%1/app"_s.arg(runs), installed);
+  const QString folder = QFileInfo(program).path() + u'/';
+  const QString home = root + u"/home"_s;
+  QVERIFY(QDir().mkpath(home));
+  const QString vcards = root + u"/cards.vcf"_s;
+  QVERIFY(QFile::copy(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/phone-3.0.vcf"), vcards));
+  const QString exported = root + u"/out.vcf"_s;
+  const QStringList before = contentsOf(root);
+
+  QStringList arguments;
+  if (!database.isEmpty()) arguments << u"--database"_s << database;
+  arguments << (exporting ? QStringList{u"--export"_s, exported} : QStringList{u"--import"_s, vcards});
+  // The program makes its own lock folder when the environment names none.
+  const Run r = run(
+      arguments, program,
+      [&home](QProcessEnvironment& env) {
+        env.remove(u"FIREBIRD_LOCK"_s);
+        env.insert(u"HOME"_s, home);
+        env.remove(u"XDG_DATA_HOME"_s);
+        env.remove(u"XDG_CONFIG_HOME"_s);
+      },
+      root);
+  // A relative name is taken from the current folder.
+  const QString expected = database.isEmpty()
+                               ? (installed ? home + u"/.local/share/Brisvane/VIDURIVUVUZARI.FDB"_s
+                                            : folder + u"VIDURIVUVUZARI.FDB"_s)
+                               : root + u'/' + database;
+  QCOMPARE(r.exitCode, 1);
+  QCOMPARE(r.out, QString());
+  QVERIFY2(r.err.startsWith(u"brisvane: The database %1 does not exist"_s.arg(expected)), qPrintable(r.err));
+  // No database, no folder, no lock folder, no export file.
+  QCOMPARE(contentsOf(root), before);
+  QVERIFY(!QFileInfo::exists(expected));
+  QVERIFY(!QFileInfo::exists(QFileInfo(expected).path() + u"/.firebird-lock"_s));
+}
+
+void TestCommandLine::withoutHomeTheUsersFoldersAreNotGuessed() {
+  // Installed, the program keeps the database in the user's data folder; Qt
+  // would take / for the home folder.
+  const QString program = newProgram(u"nohome"_s, true);
+  const Run r = run({u"--export"_s, m_dir.filePath(u"nohome.vcf"_s)}, program, [](QProcessEnvironment& env) {
+    env.remove(u"HOME"_s);
+    env.remove(u"XDG_DATA_HOME"_s);
+    env.remove(u"XDG_CONFIG_HOME"_s);
+  });
+  QCOMPARE(r.exitCode, 1);
+  QCOMPARE(r.out, QString());
+  QVERIFY2(r.err.startsWith(u"brisvane: The environment variable HOME is not set."_s), qPrintable(r.err));
+  QVERIFY(!QFileInfo::exists(m_dir.filePath(u"nohome.vcf"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

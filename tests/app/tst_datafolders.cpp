@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "messagerecorder.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "usersettings.h"
 
 using namespace Qt::StringLiterals;
 using data::DataFolders;
@@ -26,6 +28,27 @@ QString createdMessage(const QString& path) { return u"Database: \r\n"_s + path 
 void markInstalled(const QString& folder) {
   QFile marker(folder + QLatin1StringView(DataFolders::installedMarker));
   QVERIFY(marker.open(QIODevice::WriteOnly));
+}
+
+// Sets the organisation as the program does, and clears it however a test ends.
+struct OrganisationGuard {
+  OrganisationGuard() { SetOrganisation(); }
+  ~OrganisationGuard() {
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setOrganizationDomain(QString());
+  }
+};
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+  QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(content), content.size());
 }
 
 // Clears the run's database override however a test ends.
@@ -49,6 +72,9 @@ class TestDataFolders : public QObject {
   void readOnlyFolderIsInstalled();
   void databaseChoice_data();
   void databaseChoice();
+  void organisationLeavesTheUsersFoldersInPlace();
+  void settingsFileMovesFromTheOldPlaceOnce_data();
+  void settingsFileMovesFromTheOldPlaceOnce();
 
  private:
   QString newAppFolder(bool installed);
@@ -205,6 +231,59 @@ void TestDataFolders::databaseChoice() {
   const DataFolders folders = DataFolders::resolve(folder);
   QCOMPARE(folders.lockFolderFor(database), elsewhere + u"/.firebird-lock"_s);
   QCOMPARE(QDir(folder).entryList({u"*.FDB"_s}), QStringList());
+}
+
+void TestDataFolders::organisationLeavesTheUsersFoldersInPlace() {
+  const OrganisationGuard organisation;
+  // The settings go to the program's config folder, as the README says.
+  QCOMPARE(QSettings().fileName(), m_userConfig + u"Brisvane.conf"_s);
+  // The database and brisvane.ini of an installed program stay where earlier
+  // versions, which set no organisation, put them.
+  const DataFolders folders = DataFolders::resolve(newAppFolder(true));
+  QCOMPARE(folders.dataFolder(), m_userData);
+  QCOMPARE(folders.configFolder(), m_userConfig);
+}
+
+void TestDataFolders::settingsFileMovesFromTheOldPlaceOnce_data() {
+  QTest::addColumn<QByteArray>("old");  // empty: none there
+  QTest::addColumn<QByteArray>("current");
+  QTest::addColumn<bool>("moved");
+  QTest::newRow("only the old one") << QByteArray("[sort]\nDBGrid1=SURNAME DESC\n") << QByteArray() << true;
+  QTest::newRow("a newer one is there")
+      << QByteArray("[sort]\nDBGrid1=SURNAME DESC\n") << QByteArray("[sort]\nDBGrid1=CITY ASC\n") << false;
+  QTest::newRow("none") << QByteArray() << QByteArray() << false;
+}
+
+void TestDataFolders::settingsFileMovesFromTheOldPlaceOnce() {
+  QFETCH(QByteArray, old);
+  QFETCH(QByteArray, current);
+  QFETCH(bool, moved);
+  const OrganisationGuard organisation;
+  const QString oldFolder = m_dir.filePath(u"home/config/Unknown Organization"_s);
+  const QString oldFile = oldFolder + u"/Brisvane.conf"_s;
+  const QString newFile = m_userConfig + u"Brisvane.conf"_s;
+  const auto clean = qScopeGuard([&] {
+    QDir(oldFolder).removeRecursively();
+    QFile::remove(newFile);
+  });
+  if (!old.isEmpty()) writeFile(oldFile, old);
+  if (!current.isEmpty()) writeFile(newFile, current);
+
+  QCOMPARE(MoveUserSettingsFromOldPlace(), moved);
+  if (moved) {
+    QCOMPARE(contentOf(newFile), old);
+    QVERIFY(!QFileInfo::exists(oldFile));
+    QVERIFY(!QFileInfo::exists(oldFolder));
+    QCOMPARE(QSettings().value(u"sort/DBGrid1"_s).toString(), u"SURNAME DESC"_s);
+  } else if (!current.isEmpty()) {
+    // Never over a newer file; the old one is left as it is.
+    QCOMPARE(contentOf(newFile), current);
+    QCOMPARE(contentOf(oldFile), old);
+  } else {
+    QVERIFY(!QFileInfo::exists(newFile));
+  }
+  // Once: a second start finds nothing more to move.
+  QVERIFY(!MoveUserSettingsFromOldPlace());
 }
 
 int main(int argc, char** argv) {

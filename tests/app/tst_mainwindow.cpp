@@ -71,6 +71,7 @@ class TestMainWindow : public QObject {
   void openingWhileOpenChangesNothing();
   void missingClientLibraryShowsBoxThenEmptyWindow();
   void failingDataModuleEndsTheProgram();
+  void startWithoutHomeEndsTheProgram();
   void errorInHandlerOffersToGoOnOrEnd_data();
   void errorInHandlerOffersToGoOnOrEnd();
   void deletingAnAddressAsksAndTakesItsContacts_data();
@@ -320,6 +321,20 @@ void TestMainWindow::failingDataModuleEndsTheProgram() {
   QCOMPARE(mainWindowCount(), 0);
   QVERIFY(!QuorinBRDataModule);
   QVERIFY(!BVFormMain);
+}
+
+void TestMainWindow::startWithoutHomeEndsTheProgram() {
+  const QString folder = makeFolder(true, false);
+  const QByteArray home = qgetenv("HOME");
+  qunsetenv("HOME");
+  const auto restore = qScopeGuard([&home] { qputenv("HOME", home); });
+  ErrorBoxRecorder box;
+  QVERIFY(RunProgram(folder) != 0);
+  QCOMPARE(box.texts.size(), 1);
+  QVERIFY2(box.texts[0].contains(QStringLiteral("HOME is not set")), qPrintable(box.texts[0]));
+  QCOMPARE(mainWindowCount(), 0);
+  // Nothing was made on a guess: not even the database of the portable folder.
+  QVERIFY(!QFileInfo::exists(folder + QLatin1String(kDatabaseName)));
 }
 
 void TestMainWindow::errorInHandlerOffersToGoOnOrEnd_data() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "appfolder.h"
+#include "commitfault.h"
 #include "connection.h"
 #include "databaseerror.h"
 #include "messagerecorder.h"
@@ -51,6 +52,9 @@ class TestSeveralUsers : public QObject {
   void cascadeStopsAtAContactAnotherUserChanged();
   void changesWithoutConflictPassAsBefore();
   void uncommittedChangeOfAnotherUserIsALockConflict();
+  void cascadeMeetingALockedRowDeletesNothing_data();
+  void cascadeMeetingALockedRowDeletesNothing();
+  void cascadeWhoseCommitFailsDeletesNothing();
   void everyQueryShapeFindsTheConflict_data();
   void everyQueryShapeFindsTheConflict();
   void theRecordVersionIsNoField();
@@ -59,6 +63,7 @@ class TestSeveralUsers : public QObject {
   // The address with contacts both users stand on.
   qint64 standOnAnAddressWithContacts();
   QString surnameOnServer(qint64 address);
+  int contactsOnServer(qint64 address);
 
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<TQuorinBRDataModule> m_a;
@@ -106,6 +111,11 @@ QString TestSeveralUsers::surnameOnServer(qint64 address) {
   const QList<QVariantList> rows =
       m_b->ZConnectionMain->SelectRows(u"SELECT SURNAME FROM ADRESS WHERE ADRESSID = ?"_s, {address});
   return rows.isEmpty() ? u"<gone>"_s : rows.first().value(0).toString();
+}
+
+int TestSeveralUsers::contactsOnServer(qint64 address) {
+  return static_cast<int>(
+      m_b->ZConnectionMain->SelectRows(u"SELECT 1 FROM CONTACT WHERE ADRESSID = ?"_s, {address}).size());
 }
 
 void TestSeveralUsers::conflictingEditsKeepTheLaterInput() {
@@ -266,6 +276,67 @@ void TestSeveralUsers::uncommittedChangeOfAnotherUserIsALockConflict() {
   m_a->ZQuery1SURNAME->setValue(u"Becker-A"_s);
   m_a->ZQuery1->Post();
   QCOMPARE(surnameOnServer(address), u"Becker-A"_s);
+}
+
+void TestSeveralUsers::cascadeMeetingALockedRowDeletesNothing_data() {
+  QTest::addColumn<QString>("lockedRow");
+  QTest::newRow("the address") << u"UPDATE ADRESS SET CITY = 'Uncommitted' WHERE ADRESSID = ?"_s;
+  // The contacts go first, one after the other: the last one meets the lock
+  // after the others are deleted.
+  QTest::newRow("its last contact") << u"UPDATE CONTACT SET CONTENT2 = 'Uncommitted' WHERE CONTACTID = "
+                                       "(SELECT MAX(CONTACTID) FROM CONTACT WHERE ADRESSID = ?)"_s;
+}
+
+void TestSeveralUsers::cascadeMeetingALockedRowDeletesNothing() {
+  QFETCH(QString, lockedRow);
+  const qint64 address = standOnAnAddressWithContacts();
+  QVERIFY(address > 0);
+  const int contacts = m_a->ZQuery2->RecordCount();
+  QVERIFY(contacts >= 2);
+  // The other user's change is not committed yet.
+  db::Connection& other = *m_b->ZConnectionMain;
+  other.setAutoCommit(false);
+  QCOMPARE(other.ExecuteDirect(lockedRow, {address}), 1);
+
+  const QString error = errorOf([&] { m_a->ZQuery1->Delete(); });
+  QVERIFY2(error.contains(u"being changed by another user right now"_s), qPrintable(error));
+  other.Rollback();
+  other.setAutoCommit(true);
+  // All or nothing: the address and every contact are still there, and the
+  // user still sees them.
+  QVERIFY(surnameOnServer(address) != u"<gone>"_s);
+  QCOMPARE(contactsOnServer(address), contacts);
+  QCOMPARE(m_a->ZQuery1ADRESSID->AsLargeInt(), address);
+  QCOMPARE(m_a->ZQuery2->RecordCount(), contacts);
+  m_a->ZQuery2->First();
+  QCOMPARE(m_a->ZQuery2ADRESSID->AsLargeInt(), address);
+
+  // Once the other's change is undone, the delete takes both, and the grids
+  // show neither.
+  const int addresses = m_a->ZQuery1->RecordCount();
+  m_a->ZQuery1->Delete();
+  QCOMPARE(surnameOnServer(address), u"<gone>"_s);
+  QCOMPARE(contactsOnServer(address), 0);
+  QCOMPARE(m_a->ZQuery1->RecordCount(), addresses - 1);
+  QVERIFY(m_a->ZQuery1ADRESSID->AsLargeInt() != address);
+  for (m_a->ZQuery2->First(); !m_a->ZQuery2->Eof(); m_a->ZQuery2->Next())
+    QCOMPARE(m_a->ZQuery2ADRESSID->AsLargeInt(), m_a->ZQuery1ADRESSID->AsLargeInt());
+}
+
+void TestSeveralUsers::cascadeWhoseCommitFailsDeletesNothing() {
+  const qint64 address = standOnAnAddressWithContacts();
+  QVERIFY(address > 0);
+  const int contacts = m_a->ZQuery2->RecordCount();
+  testsupport::commitfault::install(*m_a->ZConnectionMain);
+  testsupport::commitfault::arm(*m_a->ZConnectionMain, *m_b->ZConnectionMain);
+
+  const QString error = errorOf([&] { m_a->ZQuery1->Delete(); });
+  testsupport::commitfault::disarm(*m_b->ZConnectionMain);
+  QVERIFY2(error.contains(testsupport::commitfault::message()), qPrintable(error));
+  QVERIFY(surnameOnServer(address) != u"<gone>"_s);
+  QCOMPARE(contactsOnServer(address), contacts);
+  QCOMPARE(m_a->ZQuery1ADRESSID->AsLargeInt(), address);
+  QCOMPARE(m_a->ZQuery2->RecordCount(), contacts);
 }
 
 void TestSeveralUsers::everyQueryShapeFindsTheConflict_data() {
