@@ -10,6 +10,8 @@
 #include "appfolder.h"
 #include "connection.h"
 #include "locktable.h"
+#include "messagerecorder.h"
+#include "quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
@@ -43,6 +45,7 @@ class TestLockTable : public QObject {
   QString m_folder;
   QString m_program;
   QString m_database;
+  QString m_seed;
   QString m_isql;
   QString m_gfix;
 };
@@ -53,19 +56,29 @@ void TestLockTable::initTestCase() {
   m_isql = QStandardPaths::findExecutable(u"isql-fb"_s);
   m_gfix = QStandardPaths::findExecutable(u"gfix"_s);
   QVERIFY2(!m_isql.isEmpty() && !m_gfix.isEmpty(), "isql-fb and gfix (firebird3.0-utils) are needed");
+  // The database as a first start of the program makes it.
+  const QString seedFolder = testsupport::makeApplicationFolder(m_dir.filePath(u"seed"_s));
+  {
+    testsupport::MessageRecorder created;
+    TQuorinBRDataModule firstStart(seedFolder);
+  }
+
+  m_seed = testsupport::databaseIn(seedFolder);
 }
 
 void TestLockTable::init() {
-  // A fresh database for each case, made by the program's first start.
+  // A database of its own for each case.
   static int round = 0;
-  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++round)));
+  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++round)), true, m_seed);
   m_program = m_folder + u"brisvane"_s;
   QVERIFY(QFile::copy(QStringLiteral(BRISVANE_EXECUTABLE), m_program));
   QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  m_database = testsupport::databaseIn(m_folder);
+  // A run of the program takes the schema steps, which no writer below should
+  // meet halfway.
   auto first = start(m_program, {u"--export"_s, m_dir.filePath(u"first.vcf"_s)});
   const QString out = finish(*first);
   QVERIFY2(first->exitCode() == 0, qPrintable(out));
-  m_database = testsupport::databaseIn(m_folder);
 }
 
 std::unique_ptr<QProcess> TestLockTable::start(const QString& program, const QStringList& arguments,
