@@ -53,7 +53,7 @@ struct AddressRecord {
   std::array<std::optional<QString>, kColumnCount> values;
   QList<Contact> contacts;
   // Where it starts in the file it was read from (1-based); 0 when not read.
-  int line = 0;
+  qint64 line = 0;
 
   std::optional<QString>& operator[](Column c) { return values[static_cast<int>(c)]; }
   const std::optional<QString>& operator[](Column c) const { return values[static_cast<int>(c)]; }

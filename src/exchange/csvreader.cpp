@@ -79,6 +79,13 @@ const QHash<QString, ColumnTarget>& knownCaptions() {
 
 }  // namespace
 
+TextEncoding encodingOfStart(QByteArrayView start) {
+  if (start.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8;
+  if (start.startsWith("\xFF\xFE")) return TextEncoding::Utf16LE;
+  if (start.startsWith("\xFE\xFF")) return TextEncoding::Utf16BE;
+  return guessUtf16(start.toByteArray());
+}
+
 QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding* detected) {
   QByteArrayView body(bytes);
   if (encoding == TextEncoding::Automatic) {
@@ -128,7 +135,68 @@ QChar detectSeparator(const QString& text) {
 
 CsvParser::CsvParser(QString text, QChar separator) : m_text(std::move(text)), m_separator(separator) {}
 
+CsvParser::CsvParser(std::unique_ptr<LineReader> lines, TextEncoding encoding, QChar separator)
+    : m_separator(separator), m_lines(std::move(lines)), m_encoding(encoding) {}
+
+void CsvParser::fill() {
+  if (!m_lines) return;
+  // Text already parsed goes once it is the larger part, so that dropping it
+  // costs no more than reading it did.
+  if (m_pos > 0 && m_pos >= m_text.size() / 2) {
+    m_text.remove(0, m_pos);
+    m_pos = 0;
+  }
+  // The parse's own states: where a field starts, inside quotes, elsewhere.
+  qsizetype i = m_pos;
+  qint64 start = m_line;
+  while (i < m_text.size() && (m_text[i] == u'\r' || m_text[i] == u'\n')) {
+    if (m_text[i] == u'\n') ++start;
+    ++i;
+  }
+  bool begun = i < m_text.size();
+  bool fieldStart = true;
+  bool quoted = false;
+  for (;;) {
+    for (; i < m_text.size(); ++i) {
+      const QChar c = m_text[i];
+      if (quoted) {
+        if (c == u'"') {
+          if (i + 1 < m_text.size() && m_text[i + 1] == u'"')
+            ++i;
+          else
+            quoted = false;
+        }
+      } else if (fieldStart && c == u'"') {
+        quoted = true;
+        fieldStart = false;
+      } else if (c == m_separator) {
+        fieldStart = true;
+      } else if (c == u'\r' || c == u'\n') {
+        return;
+      } else {
+        fieldStart = false;
+      }
+    }
+    if (m_text.size() - m_pos > LineReader::kMaxLineBytes)
+      throw FormatError(start, QCoreApplication::translate(
+                                   "exchange", "the record is longer than %1 MiB, the most a record may hold")
+                                   .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+    QByteArrayView line;
+    if (!m_lines->next(line)) return;
+    // Empty lines between records carry nothing and are not kept.
+    if (!begun && (line.isEmpty() || line == "\r")) {
+      ++m_line;
+      ++start;
+      continue;
+    }
+    begun = true;
+    m_text += m_encoding == TextEncoding::Windows1252 ? fromWindows1252(line) : QString::fromUtf8(line);
+    m_text += u'\n';
+  }
+}
+
 bool CsvParser::next(CsvRow& row) {
+  fill();
   row.fields.clear();
   // Empty lines between records carry nothing.
   while (m_pos < m_text.size() && (m_text[m_pos] == u'\r' || m_text[m_pos] == u'\n')) {
@@ -141,7 +209,7 @@ bool CsvParser::next(CsvRow& row) {
   for (;;) {
     fieldText.clear();
     if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
-      const int start = m_line;
+      const qint64 start = m_line;
       ++m_pos;
       for (;;) {
         if (m_pos >= m_text.size())
@@ -176,6 +244,10 @@ bool CsvParser::next(CsvRow& row) {
       }
     }
     row.fields << fieldText;
+    if (row.fields.size() > kMaxColumns)
+      throw FormatError(
+          row.line,
+          QCoreApplication::translate("exchange", "the record has more than %1 columns").arg(kMaxColumns));
     if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
       ++m_pos;
       continue;
@@ -194,16 +266,21 @@ CsvMapping mappingForHeader(const QStringList& header) {
   bool outlook = false;
   bool google = false;
   bool ours = false;
+  static const QRegularExpression oursMail(u"^e-mail \\d+$"_s);
+  static const QRegularExpression oursPhone(u"^phone \\d+$"_s);
+  static const QRegularExpression oursMobile(u"^mobile phone \\d+$"_s);
   QList<QString> names;
+  // Where each caption first stands, so that a phone finds its kind column
+  // without searching the header again: thousands of columns stay linear.
+  QHash<QString, int> firstColumn;
+  names.reserve(header.size());
   for (const QString& h : header) names << normalised(h);
+  for (qsizetype i = names.size() - 1; i >= 0; --i) firstColumn[names[i]] = static_cast<int>(i);
   for (qsizetype i = 0; i < names.size(); ++i) {
     const QString& n = names[i];
     ColumnTarget t = knownCaptions().value(n);
     if (n == u"uid"_s) ours = true;
     if (n == u"e-mail address"_s || n == u"e-mail-adresse"_s || n == u"business street"_s) outlook = true;
-    static const QRegularExpression oursMail(u"^e-mail \\d+$"_s);
-    static const QRegularExpression oursPhone(u"^phone \\d+$"_s);
-    static const QRegularExpression oursMobile(u"^mobile phone \\d+$"_s);
     if (oursMail.match(n).hasMatch()) t = of(ColumnTarget::Email);
     if (oursPhone.match(n).hasMatch()) t = of(ColumnTarget::Phone);
     if (oursMobile.match(n).hasMatch()) t = of(ColumnTarget::Mobile);
@@ -215,8 +292,8 @@ CsvMapping mappingForHeader(const QStringList& header) {
       t = of(ColumnTarget::TypedPhone);
       google = true;
       const QString number = pm.captured(1);
-      t.typeColumn = static_cast<int>(names.indexOf(u"phone %1 - type"_s.arg(number)));
-      if (t.typeColumn < 0) t.typeColumn = static_cast<int>(names.indexOf(u"phone %1 - label"_s.arg(number)));
+      t.typeColumn = firstColumn.value(u"phone %1 - type"_s.arg(number), -1);
+      if (t.typeColumn < 0) t.typeColumn = firstColumn.value(u"phone %1 - label"_s.arg(number), -1);
     }
     if (n == u"given name"_s || n == u"family name"_s) google = true;
     m.targets << t;

@@ -57,6 +57,7 @@ QString ImportReport::summary() const {
 
 QString ImportReport::details(int maxLines) const {
   QStringList lines{summary()};
+  lines << notes;
   for (const QString& l : skipped) lines << QCoreApplication::translate("exchange", "Skipped: %1").arg(l);
   for (const QString& l : shortened) lines << QCoreApplication::translate("exchange", "Shortened: %1").arg(l);
   for (auto it = ignored.cbegin(); it != ignored.cend(); ++it)

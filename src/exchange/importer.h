@@ -29,6 +29,8 @@ struct ImportReport {
   QStringList shortened;
   // Properties or columns the file had that have no place in the address book.
   QMap<QString, int> ignored;
+  // How the file was read, where that was a guess (its encoding).
+  QStringList notes;
 
   // The one line the command line prints and the window shows first.
   QString summary() const;

@@ -14,6 +14,7 @@ bool ImportJob::step(int count) {
       const std::optional<AddressRecord> r = m_file.next();
       if (!r) {
         m_importer->report().ignored = m_file.ignored();
+        m_importer->report().notes = m_file.notes();
         m_importer->commit();
         m_report = m_importer->report();
         m_importer.reset();
