@@ -7,6 +7,10 @@
 
 namespace exchange {
 
+// The most contacts one card or row may carry; more is a hostile file, not an
+// address, and is refused before it costs memory.
+constexpr qsizetype kMaxContacts = 1000;
+
 // The address columns an exchange file can carry, in the table's order.
 enum class Column {
   Lookup,

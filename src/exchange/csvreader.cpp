@@ -332,8 +332,22 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   for (qsizetype i = 0; i < mapping.targets.size() && i < row.fields.size(); ++i) {
     const ColumnTarget& t = mapping.targets[i];
     const QString& v = row.fields[i];
-    // Web mail joins several values of one column with " ::: ".
-    const QStringList values = v.split(u" ::: "_s, Qt::SkipEmptyParts);
+    // Web mail joins several values of one column with " ::: ". Only contact
+    // columns are split, and a record gets no more contacts than a card may.
+    QStringList values;
+    if (t.kind == ColumnTarget::Email || t.kind == ColumnTarget::Phone || t.kind == ColumnTarget::Mobile ||
+        t.kind == ColumnTarget::TypedPhone) {
+      for (qsizetype from = 0; from <= v.size();) {
+        qsizetype end = v.indexOf(u" ::: "_s, from);
+        if (end < 0) end = v.size();
+        if (end > from) values << v.mid(from, end - from);
+        if (r.contacts.size() + values.size() > kMaxContacts)
+          throw FormatError(row.line,
+                            QCoreApplication::translate("exchange", "the record has more than %1 contacts")
+                                .arg(kMaxContacts));
+        from = end + 5;
+      }
+    }
     switch (t.kind) {
       case ColumnTarget::Ignore:
         break;

@@ -60,6 +60,14 @@ VCardReader::VCardReader(QByteArray data) {
 
 VCardReader::VCardReader(std::unique_ptr<LineReader> lines) : m_lines(std::move(lines)) {}
 
+void VCardReader::ignore(const QString& name) {
+  constexpr qsizetype kMaxNames = 1000;
+  if (m_ignored.size() >= kMaxNames && !m_ignored.contains(name))
+    ++m_ignored[QCoreApplication::translate("exchange", "(further properties)")];
+  else
+    ++m_ignored[name];
+}
+
 bool VCardReader::physicalLine(QByteArrayView& line) {
   if (!m_lines->next(line)) return false;
   if (line.endsWith('\r')) line.chop(1);
@@ -194,10 +202,24 @@ std::optional<AddressRecord> VCardReader::next() {
   bool haveName = false;
   bool haveAddress = false;
   QString formattedName;
+  // A card, like a line, is bounded: what it holds is kept until its end.
+  qint64 cardBytes = 0;
   for (;;) {
     if (!logicalLine(line, lineNumber))
       throw FormatError(
           begin, QCoreApplication::translate("exchange", "the card that begins here has no END:VCARD"));
+    cardBytes += line.size();
+    if (cardBytes > LineReader::kMaxLineBytes)
+      throw FormatError(
+          begin, QCoreApplication::translate("exchange",
+                                             "the card that begins here is longer than %1 MiB, the most a "
+                                             "card may hold")
+                     .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+    if (r.contacts.size() > kMaxContacts)
+      throw FormatError(begin, QCoreApplication::translate("exchange",
+                                                           "the card that begins here has more than %1 "
+                                                           "contacts")
+                                   .arg(kMaxContacts));
     const ContentLine cl = parse(line, lineNumber);
     if (cl.name == "END") {
       if (cl.value.trimmed().toUpper() != "VCARD")

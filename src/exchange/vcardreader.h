@@ -43,7 +43,9 @@ class VCardReader {
   // bound as a physical line.
   bool logicalLine(QByteArray& line, qint64& lineNumber);
   ContentLine parse(const QByteArray& line, qint64 lineNumber) const;
-  void ignore(const QString& name) { ++m_ignored[name]; }
+  // Counted by name, up to a bound on the names: a file of endless X- names
+  // must not fill the memory.
+  void ignore(const QString& name);
 
   std::unique_ptr<LineReader> m_lines;
   QMap<QString, int> m_ignored;

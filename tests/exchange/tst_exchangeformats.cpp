@@ -99,6 +99,9 @@ class TestExchangeFormats : public QObject {
   void takesACardWithALargePhoto_data();
   void takesACardWithALargePhoto();
   void refusesARecordOfTooManyColumns();
+  void refusesARecordBeyondItsBounds_data();
+  void refusesARecordBeyondItsBounds();
+  void countsAtMostSoManyPropertyNames();
   void readsConcatenatedVCards();
   void readsUtf16VCards_data();
   void readsUtf16VCards();
@@ -551,6 +554,59 @@ void TestExchangeFormats::refusesARecordOfTooManyColumns() {
   QCOMPARE(error->line(), qint64(3));
   QVERIFY2(error->message().contains(u"more than %1 columns"_s.arg(CsvParser::kMaxColumns)),
            qPrintable(error->message()));
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("line");
+  QTest::addColumn<QString>("words");
+  QByteArray emails;
+  for (qsizetype i = 0; i <= kMaxContacts; ++i)
+    emails += "EMAIL:a" + QByteArray::number(i) + "@example.de\r\n";
+  QTest::newRow("card of too many contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + emails + "END:VCARD\r\n"
+      << qint64(6) << u"more than 1000 contacts"_s;
+  QByteArray justEnough = emails;
+  justEnough.chop(emails.size() - emails.indexOf("EMAIL:a1000@"));
+  QTest::newRow("card of just enough contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + justEnough + "END:VCARD\r\n"
+      << qint64(0) << QString();
+  const QByteArray note = "NOTE:" + QByteArray(6 * 1024 * 1024, 'n') + "\r\n";
+  QTest::newRow("card of 18 MiB") << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + note + note + note +
+                                         "END:VCARD\r\n"
+                                  << qint64(6) << u"16 MiB"_s;
+  QByteArray joined = "First Name,E-mail 1 - Value\r\nJana,a@example.de\r\nJana,";
+  for (qsizetype i = 0; i <= kMaxContacts; ++i) joined += "a@example.de ::: ";
+  QTest::newRow("row of too many contacts") << joined + "\r\n" << qint64(3) << u"more than 1000 contacts"_s;
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, line);
+  QFETCH(QString, words);
+  ImportFile in(bytes);
+  int records = 0;
+  const std::optional<FormatError> error = readToEnd(in, &records);
+  if (line == 0) {
+    QVERIFY2(!error, error ? error->what() : "");
+    QCOMPARE(records, 2);
+    return;
+  }
+  QVERIFY(error);
+  QCOMPARE(records, 1);
+  QCOMPARE(error->line(), line);
+  QVERIFY2(error->message().contains(words), qPrintable(error->message()));
+}
+
+void TestExchangeFormats::countsAtMostSoManyPropertyNames() {
+  QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n";
+  for (int i = 0; i < 1200; ++i) card += "X-P" + QByteArray::number(i) + ":1\r\n";
+  ImportFile in(card + "END:VCARD\r\n");
+  QVERIFY(in.next());
+  const QMap<QString, int> ignored = in.ignored();
+  QCOMPARE(ignored.size(), 1001);
+  QCOMPARE(ignored.value(u"(further properties)"_s), 200);
+  QCOMPARE(ignored.value(u"X-P0"_s), 1);
 }
 
 void TestExchangeFormats::readsConcatenatedVCards() {
