@@ -168,8 +168,8 @@ bool CsvParser::next(CsvRow& row) {
       // the quoting is broken, and the row would be read garbled.
       if (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
           m_text[m_pos] != u'\n')
-        throw FormatError(m_line, QCoreApplication::translate(
-                                      "exchange", "text after the closing quote of a field"));
+        throw FormatError(m_line,
+                          QCoreApplication::translate("exchange", "text after the closing quote of a field"));
     } else {
       while (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
              m_text[m_pos] != u'\n') {
