@@ -25,6 +25,31 @@ Column prefixColumn(const QString& prefix) {
   return salutations.contains(prefix.trimmed().toLower()) ? Column::Salutation : Column::Title;
 }
 
+QString cleanValue(const QString& value, LineBreaks breaks) {
+  const bool keepCr = breaks == LineBreaks::AsTheyAre;
+  qsizetype i = 0;
+  while (i < value.size() && (value[i].unicode() >= 0x20 || value[i] == u'\t' || value[i] == u'\n' ||
+                              (keepCr && value[i] == u'\r')))
+    ++i;
+  if (i == value.size()) return value;
+  QString out = value.left(i);
+  out.reserve(value.size());
+  for (; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'\r' && keepCr) {
+      out += c;
+    } else if (c == u'\r') {
+      if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+      out += u'\n';
+    } else if (c.unicode() < 0x20 && c != u'\t' && c != u'\n') {
+      out += u' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 ContactKind kindOfTitle(const QString& title) {
   const QString t = title.trimmed().toLower();
   if (t == u"email"_s || t == u"e-mail"_s || t == u"mail"_s) return ContactKind::Email;

@@ -64,6 +64,15 @@ struct AddressRecord {
   QString text(Column c) const { return values[static_cast<int>(c)].value_or(QString()); }
 };
 
+// A value as the address book keeps it: line breaks as LF, and a blank for any
+// other control character an encoding let through (quoted-printable =0B, a
+// database row written by another program). Both readers and both writers pass
+// every value through it, so whatever is imported exports to a file that
+// imports again, and a file's control characters never reach a terminal. A
+// writer whose format carries CR LF as it stands may keep the line breaks.
+enum class LineBreaks { AsLf, AsTheyAre };
+QString cleanValue(const QString& value, LineBreaks breaks = LineBreaks::AsLf);
+
 // A UID that names the address it was written from, so that importing the file
 // again updates those addresses instead of adding them twice.
 QString uidOf(qint64 adressId);

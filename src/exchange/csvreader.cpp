@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "csvcell.h"
 #include "formaterror.h"
 #include "textdecoding.h"
 
@@ -224,15 +225,19 @@ bool CsvParser::next(CsvRow& row) {
           break;
         }
         if (c == u'\n') ++m_line;
-        if (c.unicode() == 0)
+        // Quotes let line breaks through, never other control characters: those
+        // are refused wherever the file holds them as they are.
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
           throw FormatError(m_line,
                             QCoreApplication::translate("exchange", "not text: the file holds binary data"));
         fieldText += c;
       }
-      // Text after the closing quote up to the separator is kept, as spreadsheets do.
-      while (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
-             m_text[m_pos] != u'\n')
-        fieldText += m_text[m_pos++];
+      // Anything but the separator or the line end after the closing quote means
+      // the quoting is broken, and the row would be read garbled.
+      if (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
+          m_text[m_pos] != u'\n')
+        throw FormatError(m_line,
+                          QCoreApplication::translate("exchange", "text after the closing quote of a field"));
     } else {
       while (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
              m_text[m_pos] != u'\n') {
@@ -329,16 +334,18 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   auto setIfEmpty = [&r](Column c, const QString& v) {
     if (!v.isEmpty() && r.text(c).isEmpty()) r[c] = v;
   };
+  // Our own files have one value per cell, whatever it holds.
+  const bool joined = mapping.preset != u"Brisvane"_s;
   for (qsizetype i = 0; i < mapping.targets.size() && i < row.fields.size(); ++i) {
     const ColumnTarget& t = mapping.targets[i];
-    const QString& v = row.fields[i];
+    const QString v = cleanValue(restoreCell(row.fields[i]));
     // Web mail joins several values of one column with " ::: ". Only contact
     // columns are split, and a record gets no more contacts than a card may.
     QStringList values;
     if (t.kind == ColumnTarget::Email || t.kind == ColumnTarget::Phone || t.kind == ColumnTarget::Mobile ||
         t.kind == ColumnTarget::TypedPhone) {
       for (qsizetype from = 0; from <= v.size();) {
-        qsizetype end = v.indexOf(u" ::: "_s, from);
+        qsizetype end = joined ? v.indexOf(u" ::: "_s, from) : -1;
         if (end < 0) end = v.size();
         if (end > from) values << v.mid(from, end - from);
         if (r.contacts.size() + values.size() > kMaxContacts)

@@ -14,20 +14,16 @@ namespace exchange {
 
 namespace {
 
-// Components split at unescaped semicolons (or `separator`), escapes undone.
-QStringList splitEscaped(const QString& value, QChar separator) {
+// Components split at unescaped `separator`, escapes kept, so that a component
+// can be split again (N's prefixes) before its escapes are undone once.
+QStringList splitRaw(const QString& value, QChar separator) {
   QStringList parts;
   QString cur;
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
     if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      if (n == u'n' || n == u'N')
-        cur += u'\n';
-      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
-        cur += n;
-      else
-        cur += c, cur += n;
+      cur += c;
+      cur += value[++i];
     } else if (c == separator) {
       parts << cur;
       cur.clear();
@@ -39,7 +35,32 @@ QStringList splitEscaped(const QString& value, QChar separator) {
   return parts;
 }
 
-QString unescape(const QString& value) { return splitEscaped(value, QChar(0xFFFF)).value(0); }
+QString unescape(const QString& value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'\\' && i + 1 < value.size()) {
+      const QChar n = value[++i];
+      if (n == u'n' || n == u'N')
+        out += u'\n';
+      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
+        out += n;
+      else
+        out += c, out += n;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Components split at unescaped `separator`, escapes undone.
+QStringList splitEscaped(const QString& value, QChar separator) {
+  QStringList parts = splitRaw(value, separator);
+  for (QString& p : parts) p = unescape(p);
+  return parts;
+}
 
 bool hasBinaryJunk(QByteArrayView line) {
   for (char ch : line) {
@@ -233,27 +254,32 @@ std::optional<AddressRecord> VCardReader::next() {
     const QList<QByteArray> encoding = cl.params.value("ENCODING");
     if (!encoding.isEmpty() && encoding.first().toUpper() == "QUOTED-PRINTABLE")
       raw = decodeQuotedPrintable(raw);
-    const QString value = decodeCharset(raw, cl.params.value("CHARSET").value(0));
+    const QString value = cleanValue(decodeCharset(raw, cl.params.value("CHARSET").value(0)));
     const QList<QByteArray> types = cl.params.value("TYPE");
 
     if (cl.name == "VERSION" || cl.name == "PRODID") continue;
     if (cl.name == "N") {
-      const QStringList n = splitEscaped(value, u';');
+      const QStringList n = splitRaw(value, u';');
       haveName = true;
-      r[Column::Surname] = n.value(0);
-      r[Column::Forename] = n.value(1);
-      r[Column::Middlename] = n.value(2);
+      r[Column::Surname] = unescape(n.value(0));
+      r[Column::Forename] = unescape(n.value(1));
+      r[Column::Middlename] = unescape(n.value(2));
       const QStringList prefixes = splitEscaped(n.value(3), u',');
       QStringList given;
       for (const QString& p : prefixes)
         if (!p.isEmpty()) given << p;
-      if (given.size() >= 2) {
+      if (prefixes.size() == 2) {
+        // Exactly two say which is which, an empty one included: that is how a
+        // lone title that reads like a salutation (or the other way) is written.
+        if (!prefixes[0].isEmpty()) r[Column::Salutation] = prefixes[0];
+        if (!prefixes[1].isEmpty()) r[Column::Title] = prefixes[1];
+      } else if (given.size() >= 2) {
         r[Column::Salutation] = given.first();
         r[Column::Title] = given.mid(1).join(u' ');
       } else if (given.size() == 1) {
         r[prefixColumn(given.first())] = given.first();
       }
-      if (!n.value(4).isEmpty()) ignore(u"N (suffix)"_s);
+      if (!unescape(n.value(4)).isEmpty()) ignore(u"N (suffix)"_s);
     } else if (cl.name == "FN") {
       formattedName = unescape(value);
     } else if (cl.name == "ORG") {
@@ -276,7 +302,9 @@ std::optional<AddressRecord> VCardReader::next() {
       r.contacts.append({titleOfKind(ContactKind::Email), unescape(value), u""_s});
     } else if (cl.name == "TEL") {
       QString number = unescape(value);
-      if (number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
+      // A tel: URI unless the card says the value is text.
+      const QByteArray valueType = cl.params.value("VALUE").value(0).toLower();
+      if (valueType != "text" && number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
       const bool cell = types.contains("cell") || types.contains("mobile");
       r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
     } else if (cl.name == "UID") {

@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +71,42 @@ AddressRecord sample() {
   return r;
 }
 
+// Every CSV record as Python's csv module reads it, an independent reader.
+QJsonArray readCsvWithPython(const QByteArray& bytes) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"read-back.csv"_s);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
+  f.close();
+  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+  QProcess p;
+  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/readcsv.py"), path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    qFatal("python3 readcsv.py failed: %s", p.readAllStandardError().constData());
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+enum class Way { VCard4, VCard3, Csv };
+
+// The record written in one of our formats and read back by our own import.
+AddressRecord throughFile(const AddressRecord& r, Way way) {
+  QByteArray out;
+  if (way == Way::Csv) {
+    CsvLayout layout;
+    out = "\xEF\xBB\xBF";
+    appendCsvRecord(out, layout.header());
+    appendCsvRecord(out, layout.fields(r));
+  } else {
+    appendVCard(out, r, way == Way::VCard4 ? VCardVersion::V4 : VCardVersion::V3);
+  }
+  ImportFile in(out);
+  const auto back = in.next();
+  if (!back) qFatal("nothing read back");
+  if (in.next()) qFatal("more read back than written");
+  return *back;
+}
+
 }  // namespace
 
 class TestExchangeFormats : public QObject {
@@ -107,6 +146,14 @@ class TestExchangeFormats : public QObject {
   void readsUtf16VCards();
   void statesTheFallbackToWindows1252();
   void readsAFileFromDiskAsAStream();
+  void csvCellsNeverRunAsFormulas_data();
+  void csvCellsNeverRunAsFormulas();
+  void honorificPrefixesKeepTheirColumns_data();
+  void honorificPrefixesKeepTheirColumns();
+  void valuesSurviveEveryFormat_data();
+  void valuesSurviveEveryFormat();
+  void controlCharactersImportAndExportAgain();
+  void lonelyQuoteInAnUnquotedField();
 };
 
 void TestExchangeFormats::foldingKeepsCharactersWhole_data() {
@@ -290,6 +337,7 @@ void TestExchangeFormats::malformedFileNamesTheLine_data() {
   QTest::newRow("unterminated quote") << u"unterminated.csv"_s << 3 << u"never closed"_s;
   QTest::newRow("missing END:VCARD") << u"no-end.vcf"_s << 1 << u"END:VCARD"_s;
   QTest::newRow("binary junk") << u"junk.vcf"_s << 4 << u"binary"_s;
+  QTest::newRow("text after a closing quote") << u"broken-quote.csv"_s << 3 << u"closing quote"_s;
 }
 
 void TestExchangeFormats::malformedFileNamesTheLine() {
@@ -692,6 +740,142 @@ void TestExchangeFormats::readsAFileFromDiskAsAStream() {
   }
   QCOMPARE(records, 30000);
   QCOMPARE(in->progress(), 1.0);
+}
+
+void TestExchangeFormats::csvCellsNeverRunAsFormulas_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("cell");  // as a spreadsheet gets it
+  QTest::newRow("formula") << u"=HYPERLINK(\"http://x\",\"y\")"_s << u"'=HYPERLINK(\"http://x\",\"y\")"_s;
+  QTest::newRow("at") << u"@SUM(A1:A2)"_s << u"'@SUM(A1:A2)"_s;
+  QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+  QTest::newRow("plus with more than a number") << u"+1+cmd|' /C calc'!A0"_s << u"'+1+cmd|' /C calc'!A0"_s;
+  QTest::newRow("minus with more than a number") << u"-2+3"_s << u"'-2+3"_s;
+  QTest::newRow("phone number") << u"+49 170 1234567"_s << u"+49 170 1234567"_s;
+  QTest::newRow("phone number with punctuation") << u"+49 (0)30/123.45-6"_s << u"+49 (0)30/123.45-6"_s;
+  QTest::newRow("lone minus") << u"-"_s << u"-"_s;
+  QTest::newRow("quote before a letter") << u"'s-Hertogenbosch"_s << u"'s-Hertogenbosch"_s;
+  QTest::newRow("quote before a formula") << u"'=1"_s << u"''=1"_s;
+  QTest::newRow("quotes before a formula") << u"''@x"_s << u"'''@x"_s;
+  QTest::newRow("quotes alone") << u"''"_s << u"''"_s;
+  QTest::newRow("inner equals") << u"a=b"_s << u"a=b"_s;
+}
+
+void TestExchangeFormats::csvCellsNeverRunAsFormulas() {
+  QFETCH(QString, value);
+  QFETCH(QString, cell);
+  AddressRecord r = sample();
+  r[Column::Company] = value;
+  r[Column::City] = value;
+  r.contacts = {{u"Phone"_s, value, u""_s}};
+  CsvLayout layout;
+  QByteArray out("\xEF\xBB\xBF");
+  appendCsvRecord(out, layout.header());
+  appendCsvRecord(out, layout.fields(r));
+  const QJsonArray rows = readCsvWithPython(out);
+  QCOMPARE(rows.size(), 2);
+  const QVariantList header = rows[0].toArray().toVariantList();
+  const QJsonArray fields = rows[1].toArray();
+  for (const QString& column : {u"Company"_s, u"City"_s, u"Phone 1"_s})
+    QCOMPARE(fields[header.indexOf(column)].toString(), cell);
+  const AddressRecord back = throughFile(r, Way::Csv);
+  QCOMPARE(back.text(Column::Company), value);
+  QCOMPARE(back.text(Column::City), value);
+  QCOMPARE(describeContacts(back), u"Phone:"_s + value);
+}
+
+void TestExchangeFormats::honorificPrefixesKeepTheirColumns_data() {
+  QTest::addColumn<int>("way");
+  QTest::addColumn<QString>("salutation");
+  QTest::addColumn<QString>("title");
+  const QList<QPair<QString, QString>> pairs{{u""_s, u"Dr., MBA"_s},  {u"Frau"_s, u"Prof. Dr., MBA"_s},
+                                             {u""_s, u"Herr"_s},      {u"Dr."_s, u""_s},
+                                             {u"Herr, Dr."_s, u""_s}, {u"Mr."_s, u""_s},
+                                             {u""_s, u"Dr."_s},       {u"Frau"_s, u"Dr.;\\x"_s}};
+  for (const auto& [way, name] :
+       {std::pair{Way::VCard4, "4.0"}, std::pair{Way::VCard3, "3.0"}, std::pair{Way::Csv, "CSV"}})
+    for (const auto& [s, t] : pairs)
+      QTest::addRow("%s: %s / %s", name, qPrintable(s), qPrintable(t)) << int(way) << s << t;
+}
+
+void TestExchangeFormats::honorificPrefixesKeepTheirColumns() {
+  QFETCH(int, way);
+  QFETCH(QString, salutation);
+  QFETCH(QString, title);
+  AddressRecord r = sample();
+  if (!salutation.isEmpty()) r[Column::Salutation] = salutation;
+  if (!title.isEmpty()) r[Column::Title] = title;
+  const AddressRecord back = throughFile(r, Way(way));
+  QCOMPARE(back.text(Column::Salutation), salutation);
+  QCOMPARE(back.text(Column::Title), title);
+}
+
+void TestExchangeFormats::valuesSurviveEveryFormat_data() {
+  QTest::addColumn<int>("way");
+  QTest::addColumn<QString>("value");
+  const QStringList values{u"tel:+49 30 1234"_s, u"TEL:0800"_s,    u"a ::: b"_s,
+                           u"x\\,y\\;z"_s,       u"Hof\nhinten"_s, u" Rand "_s};
+  for (const auto& [way, name] :
+       {std::pair{Way::VCard4, "4.0"}, std::pair{Way::VCard3, "3.0"}, std::pair{Way::Csv, "CSV"}})
+    for (const QString& v : values)
+      QTest::addRow("%s: %s", name, qPrintable(QString(v).replace(u'\n', u"\\n"_s))) << int(way) << v;
+}
+
+void TestExchangeFormats::valuesSurviveEveryFormat() {
+  QFETCH(int, way);
+  QFETCH(QString, value);
+  AddressRecord r = sample();
+  r[Column::Surname] = value;
+  r[Column::Lookup] = value;
+  r.contacts = {{u"Email"_s, value, u""_s}, {u"Phone"_s, value, u""_s}, {u"Handy"_s, value, u""_s}};
+  const AddressRecord back = throughFile(r, Way(way));
+  QCOMPARE(back.text(Column::Surname), value);
+  QCOMPARE(back.text(Column::Lookup), value);
+  QCOMPARE(describeContacts(back), describeContacts(r));
+}
+
+void TestExchangeFormats::controlCharactersImportAndExportAgain() {
+  // A vertical tab, a form feed and a zero byte in quoted-printable; a line
+  // break there is a line break.
+  const QByteArray card =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Doe=0B;Jane=0C=00;;;\r\n"
+      "ADR;ENCODING=QUOTED-PRINTABLE:;;Weg 1=0D=0AHof;Ort;;;\r\nEND:VCARD\r\n";
+  ImportFile in(card);
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"Doe "_s);
+  QCOMPARE(r->text(Column::Forename), u"Jane  "_s);
+  QCOMPARE(r->text(Column::AdressLine1), u"Weg 1\nHof"_s);
+  // Whatever the address book holds, its export imports again.
+  AddressRecord stored = *r;
+  stored[Column::Company] = u"A\u000BB\u001FC\r\nD\rE"_s;
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
+    const AddressRecord back = throughFile(stored, way);
+    QCOMPARE(back.text(Column::Surname), u"Doe "_s);
+    QCOMPARE(back.text(Column::Forename), u"Jane  "_s);
+    QCOMPARE(back.text(Column::AdressLine1), u"Weg 1\nHof"_s);
+    QCOMPARE(back.text(Column::Company), u"A B C\nD\nE"_s);
+  }
+  // The same character as a byte of the file, quoted or not, is refused.
+  for (const QByteArray& csv : {QByteArray("Name,Vorname\r\nDoe,Jane\r\n\"Do\x0B\",Jane\r\n"),
+                                QByteArray("Name,Vorname\r\nDoe,Jane\r\nDo\x0B,Jane\r\n")}) {
+    ImportFile bad(csv);
+    QVERIFY(bad.next());
+    try {
+      bad.next();
+      QFAIL("a control character was taken");
+    } catch (const FormatError& e) {
+      QCOMPARE(e.line(), 3);
+      QVERIFY2(e.message().contains(u"binary"_s), qPrintable(e.message()));
+    }
+  }
+}
+
+void TestExchangeFormats::lonelyQuoteInAnUnquotedField() {
+  ImportFile in(QByteArray("Last Name,First Name,E-mail Address\r\nO\"Brien,Emil \"E\",emil@example.de\r\n"));
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"O\"Brien"_s);
+  QCOMPARE(r->text(Column::Forename), u"Emil \"E\""_s);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormats)
