@@ -132,6 +132,7 @@ class TestExchangeFormats : public QObject {
   void valuesSurviveEveryFormat();
   void controlCharactersImportAndExportAgain();
   void lonelyQuoteInAnUnquotedField();
+  void brokenUtf16ExportsAndImportsAgain();
 };
 
 void TestExchangeFormats::foldingKeepsCharactersWhole_data() {
@@ -592,6 +593,23 @@ void TestExchangeFormats::lonelyQuoteInAnUnquotedField() {
   QVERIFY(r);
   QCOMPARE(r->text(Column::Surname), u"O\"Brien"_s);
   QCOMPARE(r->text(Column::Forename), u"Emil \"E\""_s);
+}
+
+void TestExchangeFormats::brokenUtf16ExportsAndImportsAgain() {
+  // A UTF-16 CSV whose name holds half a surrogate pair.
+  QByteArray csv("\xFF\xFE");
+  for (char16_t c :
+       u"Last Name,First Name\r\nA\xD83A"
+       u"b,Jane\r\n") {
+    if (c == 0) break;
+    csv.append(char(c & 0xFF)).append(char(c >> 8));
+  }
+  ImportFile in(csv);
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"A\uFFFDb"_s);
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv})
+    QCOMPARE(throughFile(*r, way).text(Column::Surname), u"A\uFFFDb"_s);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormats)
