@@ -12,6 +12,7 @@
 #include "importfile.h"
 
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QTableWidget;
 class TBVFormMain;
@@ -39,6 +40,7 @@ class ImportPreviewDialog : public QDialog {
   Q_OBJECT
 
  public:
+  ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> file, QWidget* parent = nullptr);
   ImportPreviewDialog(const QByteArray& bytes, QWidget* parent = nullptr);
   ~ImportPreviewDialog() override;
 
@@ -47,6 +49,10 @@ class ImportPreviewDialog : public QDialog {
   exchange::OverlongValues overlong() const;
   QTableWidget* previewTable() const { return m_table; }
   QComboBox* encodingBox() const { return m_encoding; }
+  QLabel* encodingNote() const { return m_encodingNote; }
+  // A file with more columns shows only this many; the others keep the
+  // mapping their captions give them.
+  static constexpr int kMaxPreviewColumns = 200;
   QComboBox* targetBox(int column) const { return m_targets.value(column); }
   void setShorten(bool shorten);
 
@@ -54,10 +60,11 @@ class ImportPreviewDialog : public QDialog {
   void reload();
   void fillPreview();
 
-  QByteArray m_bytes;
   std::unique_ptr<exchange::ImportFile> m_file;
   QTableWidget* m_table = nullptr;
   QComboBox* m_encoding = nullptr;
+  QLabel* m_encodingNote = nullptr;
+  QLabel* m_columnsNote = nullptr;
   QComboBox* m_separator = nullptr;
   QList<QComboBox*> m_targets;
   QRadioButton* m_skip = nullptr;

@@ -7,6 +7,10 @@
 
 namespace exchange {
 
+// The most contacts one card or row may carry; more is a hostile file, not an
+// address, and is refused before it costs memory.
+constexpr qsizetype kMaxContacts = 1000;
+
 // The address columns an exchange file can carry, in the table's order.
 enum class Column {
   Lookup,
@@ -53,7 +57,7 @@ struct AddressRecord {
   std::array<std::optional<QString>, kColumnCount> values;
   QList<Contact> contacts;
   // Where it starts in the file it was read from (1-based); 0 when not read.
-  int line = 0;
+  qint64 line = 0;
 
   std::optional<QString>& operator[](Column c) { return values[static_cast<int>(c)]; }
   const std::optional<QString>& operator[](Column c) const { return values[static_cast<int>(c)]; }

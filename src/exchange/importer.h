@@ -24,11 +24,18 @@ struct ImportReport {
   int contactsAdded = 0;
   int contactsUnchanged = 0;
   int contactsSkipped = 0;
-  // One line per skipped or shortened record or value, naming where it stands.
+  // One line per skipped or shortened record or value, naming where it stands;
+  // past kMaxLines each, only counted, so that a file of millions of them
+  // does not fill the memory.
+  static constexpr qsizetype kMaxLines = 1000;
   QStringList skipped;
   QStringList shortened;
+  qint64 skippedLeftOut = 0;
+  qint64 shortenedLeftOut = 0;
   // Properties or columns the file had that have no place in the address book.
   QMap<QString, int> ignored;
+  // How the file was read, where that was a guess (its encoding).
+  QStringList notes;
 
   // The one line the command line prints and the window shows first.
   QString summary() const;

@@ -1,5 +1,6 @@
 #include "vcardreader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cctype>
@@ -71,31 +72,45 @@ bool hasBinaryJunk(QByteArrayView line) {
 
 }  // namespace
 
-VCardReader::VCardReader(QByteArray data) : m_data(std::move(data)) {
-  if (m_data.startsWith("\xEF\xBB\xBF")) m_pos = 3;
+VCardReader::VCardReader(QByteArray data) {
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(std::move(data));
+  buffer->open(QIODevice::ReadOnly);
+  m_lines = std::make_unique<LineReader>(std::move(buffer));
+}
+
+VCardReader::VCardReader(std::unique_ptr<LineReader> lines) : m_lines(std::move(lines)) {}
+
+void VCardReader::ignore(const QString& name) {
+  constexpr qsizetype kMaxNames = 1000;
+  if (m_ignored.size() >= kMaxNames && !m_ignored.contains(name))
+    ++m_ignored[QCoreApplication::translate("exchange", "(further properties)")];
+  else
+    ++m_ignored[name];
 }
 
 bool VCardReader::physicalLine(QByteArrayView& line) {
-  if (m_pos >= m_data.size()) return false;
-  qsizetype end = m_data.indexOf('\n', m_pos);
-  const qsizetype next = end < 0 ? m_data.size() : end + 1;
-  if (end < 0) end = m_data.size();
-  qsizetype stop = end;
-  if (stop > m_pos && m_data[stop - 1] == '\r') --stop;
-  line = QByteArrayView(m_data).sliced(m_pos, stop - m_pos);
-  m_pos = next;
-  ++m_line;
+  if (!m_lines->next(line)) return false;
+  if (line.endsWith('\r')) line.chop(1);
   return true;
 }
 
-bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
+bool VCardReader::logicalLine(QByteArray& line, qint64& lineNumber) {
   QByteArrayView first;
   do {
     if (!physicalLine(first)) return false;
   } while (first.trimmed().isEmpty());
-  lineNumber = m_line;
+  lineNumber = m_lines->lineNumber();
+  const auto bounded = [&line, lineNumber] {
+    if (line.size() > LineReader::kMaxLineBytes)
+      throw FormatError(lineNumber, QCoreApplication::translate(
+                                        "exchange",
+                                        "the line with its continuation lines is longer than %1 MiB, the "
+                                        "most a line may hold")
+                                        .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+  };
   if (hasBinaryJunk(first))
-    throw FormatError(m_line,
+    throw FormatError(lineNumber,
                       QCoreApplication::translate("exchange", "not text: the file holds binary data"));
   line = first.toByteArray();
   const qsizetype colon = line.indexOf(':');
@@ -112,47 +127,44 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
       return true;
     };
     for (;;) {
-      const qsizetype save = m_pos;
-      const int saveLine = m_line;
       QByteArrayView more;
       if (!physicalLine(more)) break;
       if (more.trimmed().isEmpty()) break;
       if (!isBase64(more)) {
-        m_pos = save;
-        m_line = saveLine;
+        m_lines->unread();
         break;
       }
       line.append(more.trimmed());
+      bounded();
     }
     return true;
   }
   for (;;) {
-    const qsizetype save = m_pos;
-    const int saveLine = m_line;
     QByteArrayView more;
     // 2.1 quoted-printable: a line ending in "=" goes on in the next one.
     if (quotedPrintable && line.endsWith('=')) {
       if (!physicalLine(more)) break;
       line.chop(1);
       line.append(more);
+      bounded();
       continue;
     }
     if (!physicalLine(more)) break;
     if (!more.isEmpty() && (more[0] == ' ' || more[0] == '\t')) {
       if (hasBinaryJunk(more))
-        throw FormatError(m_line,
+        throw FormatError(m_lines->lineNumber(),
                           QCoreApplication::translate("exchange", "not text: the file holds binary data"));
       line.append(more.sliced(1));
+      bounded();
       continue;
     }
-    m_pos = save;
-    m_line = saveLine;
+    m_lines->unread();
     break;
   }
   return true;
 }
 
-VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumber) const {
+VCardReader::ContentLine VCardReader::parse(const QByteArray& line, qint64 lineNumber) const {
   ContentLine cl;
   // The value starts at the first colon outside a quoted parameter value.
   qsizetype colon = -1;
@@ -198,11 +210,11 @@ VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumb
 
 std::optional<AddressRecord> VCardReader::next() {
   QByteArray line;
-  int lineNumber = 0;
+  qint64 lineNumber = 0;
   if (!logicalLine(line, lineNumber)) return std::nullopt;
   if (line.trimmed().toUpper() != "BEGIN:VCARD")
     throw FormatError(lineNumber, QCoreApplication::translate("exchange", "expected BEGIN:VCARD"));
-  const int begin = lineNumber;
+  const qint64 begin = lineNumber;
   AddressRecord r;
   r.line = begin;
   for (Column c : {Column::Forename, Column::Middlename, Column::Surname, Column::Company,
@@ -211,10 +223,24 @@ std::optional<AddressRecord> VCardReader::next() {
   bool haveName = false;
   bool haveAddress = false;
   QString formattedName;
+  // A card, like a line, is bounded: what it holds is kept until its end.
+  qint64 cardBytes = 0;
   for (;;) {
     if (!logicalLine(line, lineNumber))
       throw FormatError(
           begin, QCoreApplication::translate("exchange", "the card that begins here has no END:VCARD"));
+    cardBytes += line.size();
+    if (cardBytes > LineReader::kMaxLineBytes)
+      throw FormatError(
+          begin, QCoreApplication::translate("exchange",
+                                             "the card that begins here is longer than %1 MiB, the most a "
+                                             "card may hold")
+                     .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+    if (r.contacts.size() > kMaxContacts)
+      throw FormatError(begin, QCoreApplication::translate("exchange",
+                                                           "the card that begins here has more than %1 "
+                                                           "contacts")
+                                   .arg(kMaxContacts));
     const ContentLine cl = parse(line, lineNumber);
     if (cl.name == "END") {
       if (cl.value.trimmed().toUpper() != "VCARD")

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -5,11 +6,17 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <type_traits>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "csvreader.h"
 #include "csvwriter.h"
 #include "formaterror.h"
 #include "importfile.h"
+#include "linereader.h"
 #include "vcardreader.h"
 #include "vcardwriter.h"
 
@@ -124,6 +131,21 @@ class TestExchangeFormats : public QObject {
   void readsOutlookCsvInWindows1252();
   void readsWebMailCsvInUtf16();
   void readsOwnCsvBack();
+  void refusesWhatIsNotARegularFile_data();
+  void refusesWhatIsNotARegularFile();
+  void refusesALineOverTheLimit_data();
+  void refusesALineOverTheLimit();
+  void takesACardWithALargePhoto_data();
+  void takesACardWithALargePhoto();
+  void refusesARecordOfTooManyColumns();
+  void refusesARecordBeyondItsBounds_data();
+  void refusesARecordBeyondItsBounds();
+  void countsAtMostSoManyPropertyNames();
+  void readsConcatenatedVCards();
+  void readsUtf16VCards_data();
+  void readsUtf16VCards();
+  void statesTheFallbackToWindows1252();
+  void readsAFileFromDiskAsAStream();
   void csvCellsNeverRunAsFormulas_data();
   void csvCellsNeverRunAsFormulas();
   void honorificPrefixesKeepTheirColumns_data();
@@ -329,7 +351,7 @@ void TestExchangeFormats::malformedFileNamesTheLine() {
     }
     QFAIL("no error");
   } catch (const FormatError& e) {
-    QCOMPARE(e.line(), line);
+    QCOMPARE(e.line(), qint64(line));
     QVERIFY2(e.message().contains(words), qPrintable(e.message()));
     QVERIFY(QString::fromStdString(e.what()).startsWith(u"Line %1: "_s.arg(line)));
   }
@@ -399,7 +421,7 @@ void TestExchangeFormats::readsOutlookCsvInWindows1252() {
   QCOMPARE(in.mapping().preset, u"Outlook"_s);
   const auto first = in.next();
   QVERIFY(first);
-  QCOMPARE(first->line, 2);
+  QCOMPARE(first->line, qint64(2));
   checkRecord(*first,
               {{u"SALUTATION"_s, u"Frau"_s},
                {u"TITLE"_s, u"<NULL>"_s},
@@ -413,7 +435,7 @@ void TestExchangeFormats::readsOutlookCsvInWindows1252() {
               u"Phone:+49 211 123456|Handy:+49 151 7654321|Email:kaethe@example.de"_s);
   const auto second = in.next();
   QVERIFY(second);
-  QCOMPARE(second->line, 4);  // the notes of the first span two lines
+  QCOMPARE(second->line, qint64(4));  // the notes of the first span two lines
   checkRecord(*second, {{u"SURNAME"_s, u"Weiß"_s}, {u"CITY"_s, u"Köln"_s}, {u"POSTCODE"_s, u""_s}},
               u"Email:pw@example.de"_s);
   QVERIFY(!in.next());
@@ -457,6 +479,268 @@ void TestExchangeFormats::readsOwnCsvBack() {
   for (int c = 0; c < kColumnCount; ++c) QCOMPARE(back->values[c], r.values[c]);
   // Columns group the contacts by kind: e-mail, phone, mobile.
   QCOMPARE(describeContacts(*back), u"Email:a@b.de|Phone:+49 2|Handy:+49 1"_s);
+}
+
+namespace {
+
+const QByteArray kCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nEMAIL:jana@example.de\r\nEND:VCARD\r\n";
+
+// The error the whole file gives when read to its end; none: an empty error.
+std::optional<FormatError> readToEnd(ImportFile& in, int* records = nullptr) {
+  try {
+    while (in.next())
+      if (records) ++*records;
+  } catch (const FormatError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TestExchangeFormats::refusesWhatIsNotARegularFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("endless device") << u"device"_s;
+  QTest::newRow("folder") << u"folder"_s;
+#ifndef _WIN32
+  QTest::newRow("named pipe") << u"pipe"_s;
+#endif
+}
+
+void TestExchangeFormats::refusesWhatIsNotARegularFile() {
+  QFETCH(QString, kind);
+  QTemporaryDir dir;
+  QString path;
+  if (kind == u"device"_s) {
+    path = u"/dev/zero"_s;
+    if (!QFile::exists(path)) QSKIP("no /dev/zero here");
+  } else if (kind == u"folder"_s) {
+    path = dir.path();
+  } else {
+#ifndef _WIN32
+    path = dir.filePath(u"pipe"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+  }
+  try {
+    ImportFile::open(path);
+    QFAIL("taken");
+  } catch (const FormatError&) {
+    QFAIL("read as a file");
+  } catch (const std::runtime_error& e) {
+    const QString message = QString::fromStdString(e.what());
+    QVERIFY2(message.contains(path) && message.contains(u"not a regular file"_s), qPrintable(message));
+  }
+}
+
+void TestExchangeFormats::refusesALineOverTheLimit_data() {
+  // Each file: a first line or card that is fine, then one line one byte over
+  // the limit, starting on line `line`.
+  const qsizetype over = LineReader::kMaxLineBytes + 1;
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("line");
+  QTest::newRow("vCard, one line") << kCard + "BEGIN:VCARD\r\nNOTE:" + QByteArray(over, 'x') << qint64(7);
+  QByteArray folded = kCard + "BEGIN:VCARD\r\nNOTE:x\r\n";
+  for (qsizetype n = 0; n < over; n += 73) folded += ' ' + QByteArray(73, 'x') + "\r\n";
+  folded += "END:VCARD\r\n";
+  QTest::newRow("vCard, folded") << folded << qint64(7);
+  QByteArray base64 = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Jana\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n";
+  for (qsizetype n = 0; n < over; n += 76) base64 += QByteArray(76, 'A') + "\r\n";
+  base64 += "\r\nEND:VCARD\r\n";
+  QTest::newRow("vCard 2.1, base64 lines") << base64 << qint64(4);
+  QTest::newRow("CSV, no line end") << "First Name,Last Name\nJana,Ott\n" + QByteArray(over, 'a')
+                                    << qint64(3);
+  QTest::newRow("CSV, quote never closed")
+      << "First Name,Last Name\n\"Jana\n" + QByteArray(over, '\n') << qint64(2);
+  QTest::newRow("only zero bytes") << QByteArray(over, '\0') << qint64(1);
+}
+
+void TestExchangeFormats::refusesALineOverTheLimit() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, line);
+  std::optional<FormatError> error;
+  try {
+    ImportFile in(bytes);
+    error = readToEnd(in);
+  } catch (const FormatError& e) {
+    error = e;
+  }
+  QVERIFY(error);
+  QCOMPARE(error->line(), line);
+  QVERIFY2(error->message().contains(u"16 MiB"_s), qPrintable(error->message()));
+}
+
+void TestExchangeFormats::takesACardWithALargePhoto_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  const QByteArray photo = QByteArray(5 * 1024 * 1024, '\x5A').toBase64();
+  QByteArray v4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Ott;Jana;;;\r\nPHOTO:data:image/jpeg;base64,";
+  for (qsizetype i = 0; i < photo.size(); i += 74) v4 += (i ? " " : "") + photo.mid(i, 74) + "\r\n";
+  QTest::newRow("4.0, folded") << v4 + "EMAIL:jana@example.de\r\nEND:VCARD\r\n";
+  QTest::newRow("3.0, one line") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nPHOTO;ENCODING=b:" +
+                                        photo + "\r\nEMAIL:jana@example.de\r\nEND:VCARD\r\n";
+}
+
+void TestExchangeFormats::takesACardWithALargePhoto() {
+  QFETCH(QByteArray, bytes);
+  ImportFile in(bytes);
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"Ott"_s);
+  QCOMPARE(describeContacts(*r), u"Email:jana@example.de"_s);
+  QVERIFY(!in.next());
+  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"PHOTO"_s, 1}}));
+}
+
+void TestExchangeFormats::refusesARecordOfTooManyColumns() {
+  QByteArray many = "First Name,Last Name\nJana,Ott\n";
+  for (qsizetype i = 0; i < 4 * CsvParser::kMaxColumns; ++i) many += "a,";
+  ImportFile in(many);
+  int records = 0;
+  const std::optional<FormatError> error = readToEnd(in, &records);
+  QCOMPARE(records, 1);
+  QVERIFY(error);
+  QCOMPARE(error->line(), qint64(3));
+  QVERIFY2(error->message().contains(u"more than %1 columns"_s.arg(CsvParser::kMaxColumns)),
+           qPrintable(error->message()));
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("line");
+  QTest::addColumn<QString>("words");
+  QByteArray emails;
+  for (qsizetype i = 0; i <= kMaxContacts; ++i)
+    emails += "EMAIL:a" + QByteArray::number(i) + "@example.de\r\n";
+  QTest::newRow("card of too many contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + emails + "END:VCARD\r\n"
+      << qint64(6) << u"more than 1000 contacts"_s;
+  QByteArray justEnough = emails;
+  justEnough.chop(emails.size() - emails.indexOf("EMAIL:a1000@"));
+  QTest::newRow("card of just enough contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + justEnough + "END:VCARD\r\n"
+      << qint64(0) << QString();
+  const QByteArray note = "NOTE:" + QByteArray(6 * 1024 * 1024, 'n') + "\r\n";
+  QTest::newRow("card of 18 MiB") << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + note + note + note +
+                                         "END:VCARD\r\n"
+                                  << qint64(6) << u"16 MiB"_s;
+  QByteArray joined = "First Name,E-mail 1 - Value\r\nJana,a@example.de\r\nJana,";
+  for (qsizetype i = 0; i <= kMaxContacts; ++i) joined += "a@example.de ::: ";
+  QTest::newRow("row of too many contacts") << joined + "\r\n" << qint64(3) << u"more than 1000 contacts"_s;
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, line);
+  QFETCH(QString, words);
+  ImportFile in(bytes);
+  int records = 0;
+  const std::optional<FormatError> error = readToEnd(in, &records);
+  if (line == 0) {
+    QVERIFY2(!error, error ? error->what() : "");
+    QCOMPARE(records, 2);
+    return;
+  }
+  QVERIFY(error);
+  QCOMPARE(records, 1);
+  QCOMPARE(error->line(), line);
+  QVERIFY2(error->message().contains(words), qPrintable(error->message()));
+}
+
+void TestExchangeFormats::countsAtMostSoManyPropertyNames() {
+  QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n";
+  for (int i = 0; i < 1200; ++i) card += "X-P" + QByteArray::number(i) + ":1\r\n";
+  ImportFile in(card + "END:VCARD\r\n");
+  QVERIFY(in.next());
+  const QMap<QString, int> ignored = in.ignored();
+  QCOMPARE(ignored.size(), 1001);
+  QCOMPARE(ignored.value(u"(further properties)"_s), 200);
+  QCOMPARE(ignored.value(u"X-P0"_s), 1);
+}
+
+void TestExchangeFormats::readsConcatenatedVCards() {
+  // `cat a.vcf b.vcf` of two files that each begin with a byte-order mark.
+  const QByteArray bom = "\xEF\xBB\xBF";
+  QByteArray second = kCard;
+  second.replace("Jana", "Jörg");
+  ImportFile in(bom + kCard + bom + second);
+  QVERIFY(in.isVCard());
+  int records = 0;
+  QVERIFY(!readToEnd(in, &records));
+  QCOMPARE(records, 2);
+}
+
+void TestExchangeFormats::readsUtf16VCards_data() {
+  QTest::addColumn<bool>("littleEndian");
+  QTest::newRow("UTF-16 LE") << true;
+  QTest::newRow("UTF-16 BE") << false;
+}
+
+void TestExchangeFormats::readsUtf16VCards() {
+  QFETCH(bool, littleEndian);
+  QStringEncoder encode(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        QStringConverter::Flag::WriteBom);
+  QByteArray text = kCard;
+  text.replace("Jana", "J\xC3\xB6rg");
+  ImportFile in(QByteArray(encode(QString::fromUtf8(text + text))));
+  QVERIFY(in.isVCard());
+  QCOMPARE(int(in.encoding()), int(littleEndian ? TextEncoding::Utf16LE : TextEncoding::Utf16BE));
+  QList<AddressRecord> all;
+  while (auto r = in.next()) all << *r;
+  QCOMPARE(all.size(), 2);
+  QCOMPARE(all[1].text(Column::Forename), u"Jörg"_s);
+  QCOMPARE(all[1].line, qint64(6));
+  QCOMPARE(describeContacts(all[1]), u"Email:jana@example.de"_s);
+}
+
+void TestExchangeFormats::statesTheFallbackToWindows1252() {
+  // One byte that is not UTF-8, far down the file, decides for all of it, and
+  // the file says which line it was.
+  QByteArray bytes = "First Name,Last Name\r\nJ\xC3\xBCrgen,M\xC3\xBCller\r\n";
+  for (int i = 0; i < 5000; ++i) bytes += "Jana,Ott\r\n";
+  bytes += "Ren\xE9,Ott\r\n";
+  ImportFile in(bytes);
+  QCOMPARE(int(in.encoding()), int(TextEncoding::Windows1252));
+  QVERIFY2(in.encodingNote().contains(u"Line 5003"_s) && in.encodingNote().contains(u"Windows-1252"_s),
+           qPrintable(in.encodingNote()));
+  QCOMPARE(in.notes(), QStringList{in.encodingNote()});
+  const auto first = in.next();
+  QVERIFY(first);
+  QCOMPARE(first->text(Column::Surname), u"MÃ¼ller"_s);  // as stated: the file is read as Windows-1252
+  // Valid UTF-8 throughout: nothing to report.
+  ImportFile utf8(bytes.chopped(10));
+  QCOMPARE(int(utf8.encoding()), int(TextEncoding::Utf8));
+  QCOMPARE(utf8.notes(), QStringList());
+  QCOMPARE(utf8.encodingNote(), u"Read as UTF-8."_s);
+}
+
+void TestExchangeFormats::readsAFileFromDiskAsAStream() {
+  static_assert(std::is_same_v<decltype(std::declval<FormatError>().line()), qint64>);
+  static_assert(std::is_same_v<decltype(AddressRecord::line), qint64>);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"cards.vcf"_s);
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 30000; ++i) f.write(kCard);
+  }
+  const std::unique_ptr<ImportFile> in = ImportFile::open(path);
+  QVERIFY(in->isVCard());
+  int records = 0;
+  double progress = 0;
+  try {
+    while (in->next()) {
+      ++records;
+      QVERIFY(in->progress() >= progress);
+      progress = in->progress();
+      if (records == 15000)
+        QVERIFY2(progress > 0.45 && progress < 0.6, qPrintable(QString::number(progress)));
+    }
+  } catch (const FormatError& e) {
+    QFAIL(e.what());
+  }
+  QCOMPARE(records, 30000);
+  QCOMPARE(in->progress(), 1.0);
 }
 
 void TestExchangeFormats::csvCellsNeverRunAsFormulas_data() {
