@@ -154,7 +154,7 @@ class TestExchangeFormats : public QObject {
   void valuesSurviveEveryFormat();
   void controlCharactersImportAndExportAgain();
   void lonelyQuoteInAnUnquotedField();
-  void brokenUtf16ExportsAndImportsAgain();
+  void halfASurrogatePairExportsAndImportsAgain();
 };
 
 void TestExchangeFormats::foldingKeepsCharactersWhole_data() {
@@ -879,21 +879,17 @@ void TestExchangeFormats::lonelyQuoteInAnUnquotedField() {
   QCOMPARE(r->text(Column::Forename), u"Emil \"E\""_s);
 }
 
-void TestExchangeFormats::brokenUtf16ExportsAndImportsAgain() {
-  // A UTF-16 CSV whose name holds half a surrogate pair.
-  QByteArray csv("\xFF\xFE");
-  for (char16_t c :
-       u"Last Name,First Name\r\nA\xD83A"
-       u"b,Jane\r\n") {
-    if (c == 0) break;
-    csv.append(char(c & 0xFF)).append(char(c >> 8));
+void TestExchangeFormats::halfASurrogatePairExportsAndImportsAgain() {
+  // Half a surrogate pair, as a row written by another program may hold it, in
+  // a name and a contact: every format gives U+FFFD back for it, alike.
+  AddressRecord stored = sample();
+  stored[Column::Surname] = u"A"_s + QChar(0xD83A) + u"b"_s + QChar(0xDC00);
+  stored.contacts = {{u"Phone"_s, QChar(0xDE00) + u"1"_s, u""_s}};
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
+    const AddressRecord back = throughFile(stored, way);
+    QCOMPARE(back.text(Column::Surname), u"A\uFFFDb\uFFFD"_s);
+    QCOMPARE(describeContacts(back), u"Phone:\uFFFD1"_s);
   }
-  ImportFile in(csv);
-  const auto r = in.next();
-  QVERIFY(r);
-  QCOMPARE(r->text(Column::Surname), u"A\uFFFDb"_s);
-  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv})
-    QCOMPARE(throughFile(*r, way).text(Column::Surname), u"A\uFFFDb"_s);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormats)
