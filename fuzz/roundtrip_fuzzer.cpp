@@ -50,12 +50,18 @@ QByteArray quoted(const QString& s) {
   std::abort();
 }
 
+// A value as a format carries it: vCard has no CR, so its line breaks are LF.
+QString valueAs(const QString& value, Way way) {
+  return way == Way::Csv ? value : cleanValue(value, LineBreaks::AsLf);
+}
+
 // The contacts as a format carries them: CSV has one column per kind, so it
 // groups them by kind and has no empty ones.
 QStringList contactsAs(const AddressRecord& r, Way way) {
   QStringList out;
   if (way != Way::Csv) {
-    for (const Contact& c : r.contacts) out << titleOfKind(kindOfTitle(c.title)) + u':' + c.content1;
+    for (const Contact& c : r.contacts)
+      out << titleOfKind(kindOfTitle(c.title)) + u':' + valueAs(c.content1, way);
     return out;
   }
   for (ContactKind kind : {ContactKind::Email, ContactKind::Phone, ContactKind::Mobile})
@@ -70,10 +76,11 @@ void compare(const AddressRecord& before, const AddressRecord& after, Way way, i
             after.id ? QString::number(*after.id) : u"none"_s);
   // Empty and NULL are one in every format.
   for (int c = 0; c < kColumnCount; ++c)
-    if (before.text(Column(c)) != after.text(Column(c)))
+    if (valueAs(before.text(Column(c)), way) != after.text(Column(c)))
       differs(way, index, qPrintable(columnName(Column(c))), before.text(Column(c)), after.text(Column(c)));
   const QStringList a = contactsAs(before, way);
-  const QStringList b = contactsAs(after, Way::VCard4);
+  QStringList b;
+  for (const Contact& c : after.contacts) b << c.title + u':' + c.content1;
   if (a != b) differs(way, index, "contacts", a.join(u'|'), b.join(u'|'));
 }
 

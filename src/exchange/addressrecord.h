@@ -70,7 +70,7 @@ struct AddressRecord {
 // pair (broken UTF-16). Both readers and both writers pass
 // every value through it, so whatever is imported exports to a file that
 // imports again, and a file's control characters never reach a terminal. A
-// writer whose format carries CR LF as it stands may keep the line breaks.
+// format that carries CR LF and CR as they are (CSV) keeps the line breaks.
 enum class LineBreaks { AsLf, AsTheyAre };
 QString cleanValue(const QString& value, LineBreaks breaks = LineBreaks::AsLf);
 

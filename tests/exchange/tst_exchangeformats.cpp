@@ -854,7 +854,8 @@ void TestExchangeFormats::controlCharactersImportAndExportAgain() {
     QCOMPARE(back.text(Column::Surname), u"Doe "_s);
     QCOMPARE(back.text(Column::Forename), u"Jane  "_s);
     QCOMPARE(back.text(Column::AdressLine1), u"Weg 1\nHof"_s);
-    QCOMPARE(back.text(Column::Company), u"A B C\nD\nE"_s);
+    // vCard has no CR; CSV carries the line breaks as they are.
+    QCOMPARE(back.text(Column::Company), way == Way::Csv ? u"A B C\r\nD\rE"_s : u"A B C\nD\nE"_s);
   }
   // The same character as a byte of the file, quoted or not, is refused.
   for (const QByteArray& csv : {QByteArray("Name,Vorname\r\nDoe,Jane\r\n\"Do\x0B\",Jane\r\n"),
