@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -39,6 +40,7 @@ namespace {
 constexpr int kChunk = 200;
 constexpr int kPreviewRows = 8;
 constexpr int kReportLines = 30;
+constexpr int kListedUpdates = 50;
 
 db::Connection& connectionOf() {
   QuorinBRDataModule->ZConnectionMain->Connect();
@@ -65,27 +67,41 @@ QString describe(const exchange::AddressRecord& r) {
 }
 
 void exportCommand(TBVFormMain& window) {
-  QStringList scopes{QCoreApplication::translate("ExchangeCommands", "All addresses")};
+  enum Scope { All, Selected, Found };
+  QStringList captions{QCoreApplication::translate("ExchangeCommands", "All addresses")};
+  QList<Scope> scopes{All};
   const QList<qint64> selected = SelectedAddresses(window);
-  if (!selected.isEmpty())
-    scopes << QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").arg(selected.size());
+  if (!selected.isEmpty()) {
+    captions
+        << QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").arg(selected.size());
+    scopes << Selected;
+  }
   std::optional<QList<qint64>> found;
   if (FoundAddressesForExport) found = FoundAddressesForExport();
-  if (found)
-    scopes << QCoreApplication::translate("ExchangeCommands", "Found addresses (%1)").arg(found->size());
+  if (found) {
+    captions << QCoreApplication::translate("ExchangeCommands", "Found addresses (%1)").arg(found->size());
+    scopes << Found;
+  }
   bool ok = true;
-  const QString scope =
-      scopes.size() == 1
-          ? scopes.first()
+  // While a find is active, what it found is what the user looks at.
+  const int offered = found ? int(scopes.indexOf(Found)) : 0;
+  const QString caption =
+      captions.size() == 1
+          ? captions.first()
           : QInputDialog::getItem(&window, QCoreApplication::translate("ExchangeCommands", "Export"),
                                   QCoreApplication::translate("ExchangeCommands", "Export which addresses?"),
-                                  scopes, 0, false, &ok);
+                                  captions, offered, false, &ok);
   if (!ok) return;
-  QList<qint64> ids;
-  if (scope != scopes.first())
-    ids = scope.startsWith(QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").left(8))
-              ? selected
-              : *found;
+  const Scope scope = scopes.value(captions.indexOf(caption), All);
+  std::optional<QList<qint64>> ids;
+  if (scope == Selected) ids = selected;
+  if (scope == Found) ids = *found;
+  if (ids && ids->isEmpty()) {
+    // An empty choice exports nothing; it never stands for every address.
+    platform::ShowMessage(QCoreApplication::translate(
+        "ExchangeCommands", "No address was found, so there is nothing to export."));
+    return;
+  }
   const QString vcard4 = QCoreApplication::translate("ExchangeCommands", "vCard 4.0 (*.vcf)");
   const QString vcard3 = QCoreApplication::translate("ExchangeCommands", "vCard 3.0 (*.vcf)");
   const QString csv = QCoreApplication::translate("ExchangeCommands", "CSV, UTF-8 (*.csv)");
@@ -152,7 +168,7 @@ QList<qint64> SelectedAddresses(TBVFormMain& window) {
 }
 
 bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
-                     const QList<qint64>& ids) {
+                     const std::optional<QList<qint64>>& ids) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be written: %2")
@@ -267,6 +283,14 @@ ImportPreviewDialog::ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> f
   ol->addWidget(m_skip);
   ol->addWidget(m_shorten);
   layout->addWidget(overlong);
+  m_updatesLabel = new QLabel(this);
+  m_updatesLabel->setObjectName(u"UpdatesLabel"_s);
+  m_updatesLabel->setWordWrap(true);
+  layout->addWidget(m_updatesLabel);
+  m_updatesList = new QListWidget(this);
+  m_updatesList->setObjectName(u"UpdatesList"_s);
+  m_updatesList->setMaximumHeight(110);
+  layout->addWidget(m_updatesList);
   auto* note = new QLabel(
       QCoreApplication::translate(
           "ExchangeCommands", "The import is all or nothing: it runs in one transaction. A report follows."),
@@ -292,8 +316,10 @@ ImportPreviewDialog::ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> f
       fillPreview();
     });
   });
+  connect(m_shorten, &QRadioButton::toggled, this,
+          [this] { widgets::RunGuarded(this, [&] { checkImport(); }); });
   fillPreview();
-  resize(760, 480);
+  resize(760, 560);
 }
 
 ImportPreviewDialog::~ImportPreviewDialog() = default;
@@ -337,6 +363,7 @@ void ImportPreviewDialog::fillPreview() {
       m_table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(e.what())));
     }
     m_table->resizeColumnsToContents();
+    checkImport();
     return;
   }
   // CSV: one column per file column, a choice of target above each; a file
@@ -381,6 +408,7 @@ void ImportPreviewDialog::fillPreview() {
       const int offset = box->count() - int(targets.size());
       if (index - offset >= 0) m.targets[c] = targets[index - offset].second;
       m_file->setMapping(m);
+      widgets::RunGuarded(this, [&] { checkImport(); });
     });
     m_table->setCellWidget(0, c, box);
     m_targets << box;
@@ -388,6 +416,66 @@ void ImportPreviewDialog::fillPreview() {
       m_table->setItem(r + 1, c, new QTableWidgetItem(rows[r].fields.value(c)));
   }
   m_table->resizeColumnsToContents();
+  checkImport();
+}
+
+void ImportPreviewDialog::checkImport() {
+  m_checked.reset();
+  m_updatesList->clear();
+  // The file read again from its start, as the dialog has set it up.
+  std::unique_ptr<exchange::ImportFile> probe = m_file->reopen(m_file->encoding());
+  if (!m_file->isVCard()) {
+    probe->setSeparator(m_file->separator());
+    probe->setMapping(m_file->mapping());
+  }
+  db::Connection& connection = connectionOf();
+  try {
+    exchange::ImportJob job(connection, *probe, overlong(), exchange::ImportMode::Check);
+    std::unique_ptr<QProgressDialog> progress(
+        progressDialog(this, QCoreApplication::translate("ExchangeCommands", "Checking the file…")));
+    while (job.step(kChunk)) {
+      progress->setValue(int(1000 * job.progress()));
+      QCoreApplication::processEvents();
+      if (progress->wasCanceled()) {
+        m_updatesLabel->setText(QCoreApplication::translate(
+            "ExchangeCommands", "Not checked which existing addresses the import updates."));
+        return;
+      }
+    }
+    m_checked = job.report();
+  } catch (const exchange::FormatError& e) {
+    m_updatesLabel->setText(QString::fromStdString(e.what()));
+    return;
+  }
+  const exchange::ImportReport& r = *m_checked;
+  if (r.updates.isEmpty()) {
+    m_updatesLabel->setText(
+        QCoreApplication::translate("ExchangeCommands", "The import adds %1 addresses and updates none.")
+            .arg(r.addressesAdded));
+  } else {
+    m_updatesLabel->setText(
+        QCoreApplication::translate("ExchangeCommands",
+                                    "The import adds %1 addresses and updates %2 existing ones, only in the "
+                                    "columns the file holds:")
+            .arg(r.addressesAdded)
+            .arg(r.addressesUpdated));
+  }
+  m_updatesList->setVisible(!r.updates.isEmpty());
+  for (qsizetype i = 0; i < r.updates.size() && i < kListedUpdates; ++i) {
+    const auto& [id, where] = r.updates[i];
+    const auto stored = connection.SelectRows(
+        u"SELECT FORENAME, SURNAME, COMPANY, CITY FROM ADRESS WHERE ADRESSID = ?"_s, {id});
+    QStringList parts;
+    for (const QVariant& v : stored.value(0))
+      if (!v.toString().isEmpty()) parts << v.toString();
+    m_updatesList->addItem(QCoreApplication::translate("ExchangeCommands", "%1 (key %2), from %3")
+                               .arg(parts.join(u' '))
+                               .arg(id)
+                               .arg(where));
+  }
+  if (r.updates.size() > kListedUpdates)
+    m_updatesList->addItem(QCoreApplication::translate("ExchangeCommands", "… and %1 more.")
+                               .arg(r.updates.size() - kListedUpdates));
 }
 
 std::unique_ptr<exchange::ImportFile> ImportPreviewDialog::takeFile() { return std::move(m_file); }

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QRadioButton;
 class QTableWidget;
 class TBVFormMain;
@@ -20,22 +21,26 @@ class TBVFormMain;
 // Import… and Export… in the window's File menu.
 void installExchangeCommands(TBVFormMain& window);
 
-// The addresses a find has found, in the order shown; none while no find is
-// active. The find feature sets this so that Export… offers them.
+// The addresses a find has found, in the order shown (an empty list when it
+// found none); no list while no find is active. The find commands set this so
+// that Export… offers them, and offers them first.
 extern std::function<std::optional<QList<qint64>>()> FoundAddressesForExport;
 
 // The ADRESSIDs of the rows selected in the address grid; the current row when
 // none is selected.
 QList<qint64> SelectedAddresses(TBVFormMain& window);
 
-// Exports to `path` with progress and the chance to cancel; `ids` empty: all.
-// Returns whether the file was written (a cancelled export leaves no file).
+// Exports to `path` with progress and the chance to cancel; without `ids`
+// every address, with an empty list none. Returns whether the file was written
+// (a cancelled export leaves no file).
 bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
-                     const QList<qint64>& ids);
+                     const std::optional<QList<qint64>>& ids);
 
 // The preview before an import: the first records as the file's columns map
-// them, the mapping (for CSV, with encoding and separator), and what to do with
-// values longer than their column.
+// them, the mapping (for CSV, with encoding and separator), what to do with
+// values longer than their column, and what the import will do: how many
+// addresses it adds and which existing ones it updates, found by reading the
+// whole file against the database without writing anything.
 class ImportPreviewDialog : public QDialog {
   Q_OBJECT
 
@@ -55,10 +60,16 @@ class ImportPreviewDialog : public QDialog {
   static constexpr int kMaxPreviewColumns = 200;
   QComboBox* targetBox(int column) const { return m_targets.value(column); }
   void setShorten(bool shorten);
+  // What the import would do as the dialog stands; none when the check was
+  // cancelled or the file is refused.
+  const std::optional<exchange::ImportReport>& checked() const { return m_checked; }
+  QLabel* updatesLabel() const { return m_updatesLabel; }
+  QListWidget* updatesList() const { return m_updatesList; }
 
  private:
   void reload();
   void fillPreview();
+  void checkImport();
 
   std::unique_ptr<exchange::ImportFile> m_file;
   QTableWidget* m_table = nullptr;
@@ -70,6 +81,9 @@ class ImportPreviewDialog : public QDialog {
   QRadioButton* m_skip = nullptr;
   QRadioButton* m_shorten = nullptr;
   QWidget* m_mappingArea = nullptr;
+  QLabel* m_updatesLabel = nullptr;
+  QListWidget* m_updatesList = nullptr;
+  std::optional<exchange::ImportReport> m_checked;
 };
 
 // Imports `file` in one transaction with progress and the chance to cancel

@@ -14,6 +14,7 @@
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "exceptionrelay.h"
+#include "exchangecommands.h"
 #include "findbar.h"
 #include "gridsorter.h"
 #include "offthreadrunner.h"
@@ -119,10 +120,31 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
     m_total = rows;
     showRecord();
   });
+  FoundAddressesForExport = [this] { return foundAddresses(); };
 }
 
 FindCommands::~FindCommands() {
+  FoundAddressesForExport = nullptr;
   if (QuorinBRDataModule) addresses().setRefreshRunner({});
+}
+
+std::optional<QList<qint64>> FindCommands::foundAddresses() {
+  if (m_text.isEmpty()) return std::nullopt;
+  db::Query& q = addresses();
+  if (q.Busy() || m_runner->running())
+    throw std::runtime_error(
+        tr("The search is still running. Export again when it has found everything.").toStdString());
+  QList<qint64> ids;
+  const db::Field* key = q.FindField(QStringLiteral("ADRESSID"));
+  if (!q.Active() || !key) return ids;
+  // The grid reads found rows as it scrolls; the export takes all of them.
+  q.RecordCount();
+  for (int row = 0; row < q.RowCount(); ++row) {
+    if (q.IsInsertRow(row)) continue;
+    const QVariant v = q.FieldValueAt(row, key->Index());
+    if (!v.isNull()) ids << v.toLongLong();
+  }
+  return ids;
 }
 
 void FindCommands::setBarShown(bool shown) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "query.h"
 
@@ -43,6 +45,9 @@ class FindCommands : public QObject {
   void search(const QString& text, bool contains);
   // The total of the shown addresses once counted; -1 while unknown.
   qint64 recordTotal() const { return m_total; }
+  // The ADRESSIDs of every address the active find found, in the order shown
+  // (empty when it found none); none while no find is active.
+  std::optional<QList<qint64>> foundAddresses();
 
  signals:
   // A search or sort has been applied, or given up for a newer one.

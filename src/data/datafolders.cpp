@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "databasename.h"
+#include "locktable.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,22 +70,18 @@ QString DataFolders::databasePath(const QString& firebirdDatabase) const {
 }
 
 QString DataFolders::lockFolderFor(const QString& database) const {
-  const QString folder =
-      QDir::isAbsolutePath(database) ? withSeparator(QFileInfo(database).absolutePath()) : m_dataFolder;
-  return folder + QLatin1StringView(lockFolderName);
+  if (QDir::isAbsolutePath(database)) return db::lockFolderOf(database);
+  return m_dataFolder + QLatin1StringView(lockFolderName);
 }
 
 void DataFolders::prepare(const QString& database) const {
   if (m_mode == Mode::Installed) makeFolder(m_dataFolder);
-  if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
   const QString lockFolder = lockFolderFor(database);
-  if (!QFileInfo(lockFolder).isDir()) {
-    makeFolder(lockFolder);
-    // Whoever may write the database's folder may lock the database: a folder
-    // shared by a group gives the group the lock folder too.
-    const QFileInfo parent(QFileInfo(lockFolder).absolutePath());
-    QFile::setPermissions(lockFolder, parent.permissions());
-  }
+  db::makeLockFolder(lockFolder);
+  // A lock folder named by the environment is kept for the engine: the
+  // connection links it to this one before it attaches, so both lead to the
+  // database's one lock table.
+  if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
   qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder));
 }
 

@@ -42,16 +42,17 @@ class DataFolders {
   // otherwise the name in the data folder.
   QString databasePath(const QString& firebirdDatabase) const;
 
-  // The lock folder for `database`: in the database's own folder, so that every
-  // process that opens the file (other users' copies of a shared portable
-  // folder, gbak) meets the same locks, while users with databases of their own
-  // never share a lock folder. A name that is not a local path (a server's)
-  // gets the data folder's.
+  // The lock folder for `database`: in the folder that really holds the file,
+  // so that every process that opens it (other users' copies of a shared
+  // portable folder, gbak) meets the same locks, while users with databases of
+  // their own never share a lock folder. A name that is not a local path (a
+  // server's) gets the data folder's.
   QString lockFolderFor(const QString& database) const;
 
   // Creates the data folder when it is missing, and the lock folder of
-  // `database`, then points the embedded engine there (FIREBIRD_LOCK) unless
-  // the environment already names a lock folder. Must run before the client
+  // `database` (never writable by the world), then points the embedded engine
+  // there (FIREBIRD_LOCK) unless the environment already names a lock folder,
+  // which the connection then links to this one. Must run before the client
   // library is loaded, which reads the variable once. Throws
   // std::runtime_error when a folder cannot be made.
   void prepare(const QString& database) const;

@@ -78,6 +78,19 @@ class StepTransaction {
 const QList<SchemaStep>& schemaSteps() {
   static const QList<SchemaStep> steps{
       {1, u"Indexes for find and sort"_s, findAndSortIndexes()},
+      // A UID in an export names the database besides the key, so that only
+      // the database it came from takes it for one of its own addresses. A
+      // table is committed before a row can go in, hence two steps. A copy
+      // of the file, or a restore of its backup, keeps the identity: it is
+      // the same database.
+      {2,
+       u"Table for the database's identity"_s,
+       {u"CREATE TABLE BRISVANE_DATABASE (ONLY_ROW SMALLINT DEFAULT 1 NOT NULL PRIMARY KEY "
+        "CHECK (ONLY_ROW = 1), DATABASE_UUID CHAR(36) CHARACTER SET ASCII NOT NULL)"_s}},
+      {3,
+       u"The database's identity, a UUID made once"_s,
+       {u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) SELECT 1, LOWER(UUID_TO_CHAR(GEN_UUID())) "
+        "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BRISVANE_DATABASE)"_s}},
   };
   return steps;
 }

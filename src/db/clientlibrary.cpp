@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "databaseerror.h"
+#include "locktable.h"
 
 namespace db {
 
@@ -29,6 +30,7 @@ ClientLibrary::ClientLibrary(const QString& path) : m_path(path), m_library(path
   if (QFileInfo::exists(folder + QStringLiteral("/firebird.conf"))) {
     qputenv("FIREBIRD", QFile::encodeName(QDir::toNativeSeparators(folder)));
   }
+  rememberEngineLockFolder();
   // Every symbol bound now: a client that lacks one of its own dependencies
   // fails here, with the loader's reason, rather than in the middle of a call.
   m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);

@@ -8,6 +8,7 @@
 
 #include "databaseerror.h"
 #include "databasename.h"
+#include "locktable.h"
 #include "query.h"
 #include "sqlmessage.h"
 
@@ -97,6 +98,10 @@ void Connection::Connect() {
     created->detach(&st);
     created.forget();
   }
+
+  // An embedded engine attaches only where every lock folder on this machine
+  // leads to the database's one lock table.
+  if (m_hostName.isEmpty() && !isServerDatabase(m_database)) shareLockTableBeforeAttach(m_database);
 
   Handle<Firebird::IAttachment> attachment;
   bool prompted = false;

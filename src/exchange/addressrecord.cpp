@@ -82,32 +82,66 @@ QString titleOfKind(ContactKind kind) {
 }
 
 namespace {
-// A fixed name space: a version-8 (custom) UUID whose last 48 bits are the key.
-constexpr char kUidPrefix[] = "urn:uuid:b71e0a52-3c9d-8f40-a6e1-";
+constexpr char kUidPrefix[] = "urn:uuid:";
+constexpr char kWideUidPrefix[] = "urn:brisvane:";
+constexpr char kWideUidKey[] = ":adress:";
 constexpr qint64 kLargestInUuid = (qint64(1) << 48) - 1;
-constexpr char kWideUidPrefix[] = "urn:brisvane:adress:";
+constexpr qsizetype kOriginLength = 23;  // xxxxxxxx-xxxx-8xxx-yxxx
+// The fixed name space of the UIDs written before they named a database.
+constexpr char kOriginOfNone[] = "b71e0a52-3c9d-8f40-a6e1";
+
+bool isOrigin(QStringView s) {
+  if (s.size() != kOriginLength) return false;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar c = s[i];
+    if (i == 8 || i == 13 || i == 18) {
+      if (c != u'-') return false;
+    } else if (!(c.isDigit() || (c >= u'a' && c <= u'f'))) {
+      return false;
+    }
+  }
+  return s[14] == u'8';
+}
 }  // namespace
 
-QString uidOf(qint64 adressId) {
-  if (adressId >= 0 && adressId <= kLargestInUuid)
-    return QString::fromLatin1(kUidPrefix) + u"%1"_s.arg(adressId, 12, 16, QLatin1Char('0'));
-  return QString::fromLatin1(kWideUidPrefix) + QString::number(adressId);
+QString uidOrigin(const QString& databaseUuid) {
+  QString origin = databaseUuid.trimmed().toLower().left(kOriginLength);
+  if (origin.size() < kOriginLength) return {};
+  origin[14] = u'8';
+  return isOrigin(origin) ? origin : QString();
 }
 
-std::optional<qint64> adressIdOfUid(const QString& uid) {
-  const QString u = uid.trimmed();
+QString uidOf(const QString& origin, qint64 adressId) {
+  if (origin.isEmpty()) return {};
+  if (adressId >= 0 && adressId <= kLargestInUuid)
+    return QString::fromLatin1(kUidPrefix) + origin + u'-' + u"%1"_s.arg(adressId, 12, 16, QLatin1Char('0'));
+  return QString::fromLatin1(kWideUidPrefix) + origin + QString::fromLatin1(kWideUidKey) +
+         QString::number(adressId);
+}
+
+QString uidOf(const AddressRecord& record) {
+  return record.id ? uidOf(record.origin, *record.id) : QString();
+}
+
+void takeUid(AddressRecord& record, const QString& uid) {
+  const QString u = uid.trimmed().toLower();
   const QString prefix = QString::fromLatin1(kUidPrefix);
-  bool ok = false;
-  if (u.startsWith(prefix, Qt::CaseInsensitive) && u.size() == prefix.size() + 12) {
-    const qint64 id = u.mid(prefix.size()).toLongLong(&ok, 16);
-    if (ok) return id;
-  }
   const QString wide = QString::fromLatin1(kWideUidPrefix);
-  if (u.startsWith(wide, Qt::CaseInsensitive)) {
-    const qint64 id = u.mid(wide.size()).toLongLong(&ok, 10);
-    if (ok) return id;
+  bool ok = false;
+  qint64 id = -1;
+  QString origin;
+  if (u.startsWith(prefix) && u.size() == prefix.size() + kOriginLength + 13 &&
+      u[prefix.size() + kOriginLength] == u'-') {
+    origin = u.mid(prefix.size(), kOriginLength);
+    id = u.mid(prefix.size() + kOriginLength + 1).toLongLong(&ok, 16);
+  } else if (u.startsWith(wide) &&
+             QStringView(u).mid(wide.size() + kOriginLength).startsWith(QLatin1String(kWideUidKey))) {
+    origin = u.mid(wide.size(), kOriginLength);
+    id = u.mid(wide.size() + kOriginLength + qsizetype(sizeof kWideUidKey) - 1).toLongLong(&ok, 10);
   }
-  return std::nullopt;
+  if (!ok || id < 0 || !isOrigin(origin) || origin == QLatin1String(kOriginOfNone)) return;
+  record.id = id;
+  record.origin = origin;
 }
 
 }  // namespace exchange

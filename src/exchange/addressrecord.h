@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <bitset>
 #include <optional>
 
 namespace exchange {
@@ -54,7 +55,14 @@ struct Contact {
 struct AddressRecord {
   // The ADRESSID it came from (export) or that its UID names (import).
   std::optional<qint64> id;
+  // The database that key belongs to, as uidOrigin() gives it; empty when
+  // nothing names one.
+  QString origin;
   std::array<std::optional<QString>, kColumnCount> values;
+  // The columns the file carries for this record. A new address takes every
+  // column (the others empty or NULL); an update writes only these, so a file
+  // with fewer columns or properties never blanks what it does not hold.
+  std::bitset<kColumnCount> carried = std::bitset<kColumnCount>().set();
   QList<Contact> contacts;
   // Where it starts in the file it was read from (1-based); 0 when not read.
   qint64 line = 0;
@@ -62,6 +70,8 @@ struct AddressRecord {
   std::optional<QString>& operator[](Column c) { return values[static_cast<int>(c)]; }
   const std::optional<QString>& operator[](Column c) const { return values[static_cast<int>(c)]; }
   QString text(Column c) const { return values[static_cast<int>(c)].value_or(QString()); }
+  bool carries(Column c) const { return carried.test(static_cast<std::size_t>(c)); }
+  void carry(Column c) { carried.set(static_cast<std::size_t>(c)); }
 };
 
 // A value as the address book keeps it: line breaks as LF, a blank for any
@@ -74,10 +84,19 @@ struct AddressRecord {
 enum class LineBreaks { AsLf, AsTheyAre };
 QString cleanValue(const QString& value, LineBreaks breaks = LineBreaks::AsLf);
 
-// A UID that names the address it was written from, so that importing the file
-// again updates those addresses instead of adding them twice.
-QString uidOf(qint64 adressId);
-// The ADRESSID a UID written by uidOf names; none for any other UID.
-std::optional<qint64> adressIdOfUid(const QString& uid);
+// A UID names the address it was written from and the database that holds
+// it, so that importing the file again into that database updates those
+// addresses, while any other database adds them as new ones. The database is
+// told by the UUID it was given once (see the schema steps); its first 80 bits
+// (as a version-8 UUID) stand in the UID beside the key.
+QString uidOrigin(const QString& databaseUuid);
+// Empty without an origin: an address of a database that has no identity gets
+// no UID rather than one that another database could take for its own.
+QString uidOf(const QString& origin, qint64 adressId);
+QString uidOf(const AddressRecord& record);
+// Sets the record's id and origin from a UID written by uidOf; leaves them
+// unset for any other UID (another program's, or an older one of ours that
+// named no database: such records are added, never take an address over).
+void takeUid(AddressRecord& record, const QString& uid);
 
 }  // namespace exchange

@@ -331,6 +331,15 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   r.line = row.line;
   for (int c = 0; c < kColumnCount; ++c)
     if (!nullWhenEmpty(static_cast<Column>(c))) r.values[c] = QString(u""_s);
+  // The header decides what the file carries, whatever a row holds.
+  r.carried.reset();
+  for (const ColumnTarget& t : mapping.targets) {
+    if (t.kind == ColumnTarget::Field) r.carry(t.column);
+    if (t.kind == ColumnTarget::Prefix) {
+      r.carry(Column::Salutation);
+      r.carry(Column::Title);
+    }
+  }
   auto setIfEmpty = [&r](Column c, const QString& v) {
     if (!v.isEmpty() && r.text(c).isEmpty()) r[c] = v;
   };
@@ -360,7 +369,7 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
       case ColumnTarget::Ignore:
         break;
       case ColumnTarget::Uid:
-        if (const auto id = adressIdOfUid(v)) r.id = id;
+        takeUid(r, v);
         break;
       case ColumnTarget::Field:
         setIfEmpty(t.column, v);

@@ -36,7 +36,7 @@ QStringList CsvLayout::header() const {
 
 QStringList CsvLayout::fields(const AddressRecord& r) const {
   QStringList f;
-  f << (r.id ? uidOf(*r.id) : QString());
+  f << uidOf(r);
   for (Column c : {Column::Lookup, Column::Salutation, Column::Title, Column::Forename, Column::Middlename,
                    Column::Surname, Column::Company, Column::AdressLine1, Column::AdressLine2,
                    Column::Postcode, Column::City, Column::Country})

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "connection.h"
+#include "databaseidentity.h"
 #include "preparedstatement.h"
 #include "vcardwriter.h"
 
@@ -29,10 +30,16 @@ db::Handle<Firebird::ITransaction> startSnapshot(db::Connection& connection) {
 
 }  // namespace
 
-Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format, QList<qint64> ids)
-    : m_connection(connection), m_out(out), m_format(format), m_ids(std::move(ids)) {
+Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
+                   std::optional<QList<qint64>> ids)
+    : m_connection(connection),
+      m_out(out),
+      m_format(format),
+      m_all(!ids),
+      m_ids(ids.value_or(QList<qint64>())) {
   m_transaction = startSnapshot(connection);
-  if (m_ids.isEmpty()) {
+  m_origin = uidOrigin(databaseUuid(connection, m_transaction.get()));
+  if (m_all) {
     db::PreparedStatement count(connection, m_transaction.get(), u"SELECT COUNT(*) FROM ADRESS"_s);
     count.execute();
     m_total = count.integer(0);
@@ -59,7 +66,7 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format, QL
     m_buffer.append("\xEF\xBB\xBF");
     appendCsvRecord(m_buffer, m_layout.header());
   }
-  if (m_ids.isEmpty()) {
+  if (m_all) {
     m_addresses->open();
     m_contacts->open();
   }
@@ -90,7 +97,7 @@ void Exporter::layOutCsv() {
     phones = std::max(phones, p);
     mobiles = std::max(mobiles, m);
   };
-  if (m_ids.isEmpty()) {
+  if (m_all) {
     db::PreparedStatement s(
         m_connection, m_transaction.get(),
         u"SELECT ADRESSID, TITLE FROM CONTACT WHERE ADRESSID IS NOT NULL ORDER BY ADRESSID"_s);
@@ -127,6 +134,7 @@ void Exporter::layOutCsv() {
 
 void Exporter::readAddress(db::PreparedStatement& s, AddressRecord& r) const {
   r.id = s.integer(0);
+  r.origin = m_origin;
   for (int c = 0; c < kColumnCount; ++c) {
     if (!s.isNull(c + 1)) r.values[c] = s.text(c + 1);
   }
@@ -181,9 +189,7 @@ std::optional<AddressRecord> Exporter::nextFromIds() {
   return std::nullopt;
 }
 
-std::optional<AddressRecord> Exporter::nextRecord() {
-  return m_ids.isEmpty() ? nextFromAll() : nextFromIds();
-}
+std::optional<AddressRecord> Exporter::nextRecord() { return m_all ? nextFromAll() : nextFromIds(); }
 
 bool Exporter::step(int count) {
   if (m_done) return false;
@@ -221,8 +227,10 @@ void Exporter::flush() {
 
 void Exporter::finish() {
   flush();
-  m_addresses->close();
-  m_contacts->close();
+  if (m_all) {
+    m_addresses->close();
+    m_contacts->close();
+  }
   m_addresses.reset();
   m_contacts.reset();
   db::Status st(m_connection.client());

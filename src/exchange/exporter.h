@@ -24,8 +24,10 @@ enum class Format { VCard4, VCard3, Csv };
 // go out as they come, so memory stays flat however many there are.
 class Exporter {
  public:
-  // `ids` empty: every address; otherwise those addresses, in that order.
-  Exporter(db::Connection& connection, QIODevice& out, Format format, QList<qint64> ids = {});
+  // Without `ids`: every address; otherwise those addresses, in that order
+  // (none for an empty list).
+  Exporter(db::Connection& connection, QIODevice& out, Format format,
+           std::optional<QList<qint64>> ids = std::nullopt);
   ~Exporter();
   Exporter(const Exporter&) = delete;
   Exporter& operator=(const Exporter&) = delete;
@@ -49,8 +51,10 @@ class Exporter {
   db::Connection& m_connection;
   QIODevice& m_out;
   Format m_format;
+  bool m_all = true;
   QList<qint64> m_ids;
   qsizetype m_nextId = 0;
+  QString m_origin;  // this database's, for the UIDs
   db::Handle<Firebird::ITransaction> m_transaction;
   std::unique_ptr<db::PreparedStatement> m_addresses;
   std::unique_ptr<db::PreparedStatement> m_contacts;

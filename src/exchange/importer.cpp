@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "connection.h"
+#include "databaseidentity.h"
 #include "preparedstatement.h"
 
 using namespace Qt::StringLiterals;
@@ -76,9 +77,9 @@ QString ImportReport::details(int maxLines) const {
   return lines.join(u'\n');
 }
 
-Importer::Importer(db::Connection& connection, OverlongValues overlong)
-    : m_connection(connection), m_overlong(overlong) {
-  m_transaction = connection.startTransaction(false);
+Importer::Importer(db::Connection& connection, OverlongValues overlong, ImportMode mode)
+    : m_connection(connection), m_overlong(overlong), m_mode(mode) {
+  m_transaction = connection.startTransaction(mode == ImportMode::Check);
   Firebird::ITransaction* tra = m_transaction.get();
   {
     db::PreparedStatement lengths(
@@ -91,22 +92,18 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong)
       m_lengths.insert(lengths.text(0) + u'.' + lengths.text(1), static_cast<int>(lengths.integer(2)));
     lengths.close();
   }
+  m_origin = uidOrigin(databaseUuid(connection, tra));
+  if (mode == ImportMode::Check) return;
   QStringList names;
   QStringList marks;
-  QStringList sets;
   for (int c = 0; c < kColumnCount; ++c) {
     names << columnName(static_cast<Column>(c));
     marks << u"?"_s;
-    sets << columnName(static_cast<Column>(c)) + u" = ?"_s;
   }
-  m_exists = std::make_unique<db::PreparedStatement>(connection, tra,
-                                                     u"SELECT ADRESSID FROM ADRESS WHERE ADRESSID = ?"_s);
   m_insertAddress = std::make_unique<db::PreparedStatement>(connection, tra,
                                                             u"INSERT INTO ADRESS ("_s + names.join(u", "_s) +
                                                                 u") VALUES ("_s + marks.join(u", "_s) +
                                                                 u") RETURNING ADRESSID"_s);
-  m_updateAddress = std::make_unique<db::PreparedStatement>(
-      connection, tra, u"UPDATE ADRESS SET "_s + sets.join(u", "_s) + u" WHERE ADRESSID = ?"_s);
   m_contactsOf = std::make_unique<db::PreparedStatement>(
       connection, tra, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
   m_insertContact = std::make_unique<db::PreparedStatement>(
@@ -132,13 +129,44 @@ bool Importer::fit(QString& value, int length, const QString& where, const QStri
   return true;
 }
 
+bool Importer::namesExisting(const AddressRecord& record) {
+  if (!record.id || m_origin.isEmpty() || record.origin != m_origin) return false;
+  if (!m_existing) {
+    // One read of the keys instead of a round trip per record.
+    m_existing.emplace();
+    db::PreparedStatement keys(m_connection, m_transaction.get(), u"SELECT ADRESSID FROM ADRESS"_s);
+    keys.open();
+    while (keys.fetch()) m_existing->insert(keys.integer(0));
+    keys.close();
+    for (qint64 id : std::as_const(m_added)) m_existing->remove(id);
+  }
+  return m_existing->contains(*record.id);
+}
+
+db::PreparedStatement& Importer::updateOf(const std::bitset<kColumnCount>& columns) {
+  std::shared_ptr<db::PreparedStatement>& s = m_updates[columns.to_ulong()];
+  if (!s) {
+    QStringList sets;
+    for (int c = 0; c < kColumnCount; ++c)
+      if (columns.test(static_cast<std::size_t>(c))) sets << columnName(static_cast<Column>(c)) + u" = ?"_s;
+    // RETURNING tells an address another user deleted meanwhile (no row).
+    s = std::make_shared<db::PreparedStatement>(
+        m_connection, m_transaction.get(),
+        u"UPDATE ADRESS SET "_s + sets.join(u", "_s) + u" WHERE ADRESSID = ? RETURNING ADRESSID"_s);
+  }
+  return *s;
+}
+
 void Importer::add(const AddressRecord& record, const QString& where) {
+  const bool update = namesExisting(record);
+  const std::bitset<kColumnCount> all = std::bitset<kColumnCount>().set();
+  const std::bitset<kColumnCount> written = update ? record.carried : all;
   // The address first: a value that does not fit skips it with its contacts.
   std::array<std::optional<QString>, kColumnCount> values = record.values;
   bool anything = !record.contacts.isEmpty();
   for (int c = 0; c < kColumnCount; ++c) {
     if (!values[c]) continue;
-    if (!values[c]->isEmpty()) anything = true;
+    if (!values[c]->isEmpty() && written.test(static_cast<std::size_t>(c))) anything = true;
     const QString name = columnName(static_cast<Column>(c));
     if (!fit(*values[c], m_lengths.value(u"ADRESS."_s + name), where, name)) {
       ++m_report.addressesSkipped;
@@ -146,45 +174,66 @@ void Importer::add(const AddressRecord& record, const QString& where) {
       return;
     }
   }
-  if (!anything) {
+  if (!anything && !(update && written.any())) {
     ++m_report.addressesSkipped;
     m_report.skipped << QCoreApplication::translate("exchange",
                                                     "%1: nothing to take (no name, address or contact)")
                             .arg(where);
     return;
   }
+  auto bind = [&values](db::PreparedStatement& s, const std::bitset<kColumnCount>& columns) {
+    unsigned p = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (!columns.test(static_cast<std::size_t>(c))) continue;
+      if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
+        s.setText(p++, *values[c]);
+      else
+        s.setNull(p++);
+    }
+    return p;
+  };
 
   qint64 id = 0;
-  QSet<QString> present;
-  bool update = false;
-  if (record.id) {
-    m_exists->setInteger(0, *record.id);
-    m_exists->open();
-    update = m_exists->fetch();
-    m_exists->close();
-  }
-  db::PreparedStatement& write = update ? *m_updateAddress : *m_insertAddress;
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
-      write.setText(static_cast<unsigned>(c), *values[c]);
-    else
-      write.setNull(static_cast<unsigned>(c));
-  }
+  bool updated = false;
   if (update) {
     id = *record.id;
-    write.setInteger(kColumnCount, id);
-    write.execute();
-    ++m_report.addressesUpdated;
+    if (m_mode == ImportMode::Check) {
+      updated = true;
+    } else if (written.none()) {
+      // Nothing of the address itself: only its contacts may come.
+      updated = true;
+    } else {
+      db::PreparedStatement& s = updateOf(written);
+      s.setInteger(bind(s, written), id);
+      s.execute();
+      updated = s.hasRow() && !s.isNull(0);
+    }
+  }
+  if (updated) {
+    if (!m_updated.contains(id)) {
+      m_updated.insert(id);
+      m_report.updates.append({id, where});
+    }
+    m_report.addressesUpdated = static_cast<int>(m_updated.size());
+  } else {
+    // A new address (also one deleted by another user meanwhile) takes every
+    // column.
+    if (m_mode == ImportMode::Write) {
+      bind(*m_insertAddress, all);
+      m_insertAddress->execute();
+      id = m_insertAddress->integer(0);
+      m_added.insert(id);
+    }
+    ++m_report.addressesAdded;
+  }
+
+  QSet<QString> present;
+  if (updated && m_mode == ImportMode::Write) {
     m_contactsOf->setInteger(0, id);
     m_contactsOf->open();
     while (m_contactsOf->fetch()) present.insert(contactKey(m_contactsOf->text(0), m_contactsOf->text(1)));
     m_contactsOf->close();
-  } else {
-    write.execute();
-    id = write.integer(0);
-    ++m_report.addressesAdded;
   }
-
   for (const Contact& contact : record.contacts) {
     Contact c = contact;
     const QString contactWhere =
@@ -197,7 +246,7 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     }
     // Updating an address adds only the contacts it lacks; a new address
     // takes every contact of the card, twins included.
-    if (update) {
+    if (updated) {
       const QString key = contactKey(c.title, c.content1);
       if (present.contains(key)) {
         ++m_report.contactsUnchanged;
@@ -205,32 +254,33 @@ void Importer::add(const AddressRecord& record, const QString& where) {
       }
       present.insert(key);
     }
-    m_insertContact->setInteger(0, id);
-    m_insertContact->setText(1, c.title);
-    m_insertContact->setText(2, c.content1);
-    m_insertContact->setText(3, c.content2);
-    m_insertContact->execute();
+    if (m_mode == ImportMode::Write) {
+      m_insertContact->setInteger(0, id);
+      m_insertContact->setText(1, c.title);
+      m_insertContact->setText(2, c.content1);
+      m_insertContact->setText(3, c.content2);
+      m_insertContact->execute();
+    }
     ++m_report.contactsAdded;
   }
 }
 
-void Importer::commit() {
-  m_exists.reset();
+void Importer::releaseStatements() noexcept {
   m_insertAddress.reset();
-  m_updateAddress.reset();
+  m_updates.clear();
   m_contactsOf.reset();
   m_insertContact.reset();
+}
+
+void Importer::commit() {
+  releaseStatements();
   db::Status st(m_connection.client());
   m_transaction->commit(&st);
   m_transaction.forget();
 }
 
 void Importer::rollback() noexcept {
-  m_exists.reset();
-  m_insertAddress.reset();
-  m_updateAddress.reset();
-  m_contactsOf.reset();
-  m_insertContact.reset();
+  releaseStatements();
   // Releasing an active transaction rolls it back.
   m_transaction.reset();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -36,6 +39,9 @@ struct ImportReport {
   QMap<QString, int> ignored;
   // How the file was read, where that was a guess (its encoding).
   QStringList notes;
+  // The existing addresses the file updates (each once, in the file's order),
+  // with where the first record that updates it stands.
+  QList<QPair<qint64, QString>> updates;
 
   // The one line the command line prints and the window shows first.
   QString summary() const;
@@ -46,14 +52,22 @@ struct ImportReport {
 
 enum class OverlongValues { Skip, Shorten };
 
+// Whether an import writes, or only tells what it would do (a preview: a
+// read-only transaction, and the report as the import would give it).
+enum class ImportMode { Write, Check };
+
 // Writes records into the database in one transaction: all of them or none.
-// A record whose UID names an existing address updates that address and adds
-// the contacts it lacks; every other record becomes a new address whose key
-// the trigger draws. A value longer than its column skips the record (or just
-// the contact) or is shortened, as chosen, and the report names it.
+// A record whose UID names this database and an address that was there when
+// the import began updates that address, writing only the columns the record
+// carries, and adds the contacts it lacks; every other record becomes a new
+// address whose key the trigger draws. So a file of another database never
+// takes over an address here, and an address the import added is never
+// overwritten by a later record of the same file. A value longer than its
+// column skips the record (or just the contact) or is shortened, as chosen,
+// and the report names it.
 class Importer {
  public:
-  Importer(db::Connection& connection, OverlongValues overlong);
+  Importer(db::Connection& connection, OverlongValues overlong, ImportMode mode = ImportMode::Write);
   ~Importer();
   Importer(const Importer&) = delete;
   Importer& operator=(const Importer&) = delete;
@@ -69,14 +83,25 @@ class Importer {
  private:
   // Fits a value to its column; false when it is too long and is to be skipped.
   bool fit(QString& value, int length, const QString& where, const QString& name);
+  // Whether the record names an address of this database that was there before.
+  bool namesExisting(const AddressRecord& record);
+  // The UPDATE of just these columns, prepared once.
+  db::PreparedStatement& updateOf(const std::bitset<kColumnCount>& columns);
+  void releaseStatements() noexcept;
 
   db::Connection& m_connection;
   OverlongValues m_overlong;
+  ImportMode m_mode;
   db::Handle<Firebird::ITransaction> m_transaction;
   QHash<QString, int> m_lengths;  // "TABLE.COLUMN" -> characters
-  std::unique_ptr<db::PreparedStatement> m_exists;
+  QString m_origin;               // this database's, as UIDs name it
+  // The keys that were there before the import, read when the first record
+  // of this database needs them, and those the import added.
+  std::optional<QSet<qint64>> m_existing;
+  QSet<qint64> m_added;
+  QSet<qint64> m_updated;
   std::unique_ptr<db::PreparedStatement> m_insertAddress;
-  std::unique_ptr<db::PreparedStatement> m_updateAddress;
+  QHash<unsigned long, std::shared_ptr<db::PreparedStatement>> m_updates;
   std::unique_ptr<db::PreparedStatement> m_contactsOf;
   std::unique_ptr<db::PreparedStatement> m_insertContact;
   ImportReport m_report;

@@ -10,8 +10,8 @@ constexpr qsizetype kNameInReport = 80;
 
 }  // namespace
 
-ImportJob::ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong)
-    : m_file(file), m_importer(std::make_unique<Importer>(connection, overlong)) {}
+ImportJob::ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong, ImportMode mode)
+    : m_file(file), m_importer(std::make_unique<Importer>(connection, overlong, mode)) {}
 
 bool ImportJob::step(int count) {
   if (!m_importer) return false;

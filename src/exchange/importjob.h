@@ -11,7 +11,10 @@ namespace exchange {
 // nothing has changed.
 class ImportJob {
  public:
-  ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong);
+  // ImportMode::Check reads the whole file and tells what the import would do
+  // (the report), changing nothing.
+  ImportJob(db::Connection& connection, ImportFile& file, OverlongValues overlong,
+            ImportMode mode = ImportMode::Write);
 
   // Imports up to `count` more records; false once the last is in and the
   // transaction committed. Throws FormatError or DatabaseError; the work is

@@ -220,6 +220,8 @@ std::optional<AddressRecord> VCardReader::next() {
   for (Column c : {Column::Forename, Column::Middlename, Column::Surname, Column::Company,
                    Column::AdressLine1, Column::AdressLine2, Column::Postcode, Column::City, Column::Country})
     r[c] = QString(u""_s);
+  // Only the properties the card has count as carried.
+  r.carried.reset();
   bool haveName = false;
   bool haveAddress = false;
   QString formattedName;
@@ -261,6 +263,9 @@ std::optional<AddressRecord> VCardReader::next() {
     if (cl.name == "N") {
       const QStringList n = splitRaw(value, u';');
       haveName = true;
+      for (Column c :
+           {Column::Surname, Column::Forename, Column::Middlename, Column::Salutation, Column::Title})
+        r.carry(c);
       r[Column::Surname] = unescape(n.value(0));
       r[Column::Forename] = unescape(n.value(1));
       r[Column::Middlename] = unescape(n.value(2));
@@ -284,12 +289,16 @@ std::optional<AddressRecord> VCardReader::next() {
       formattedName = unescape(value);
     } else if (cl.name == "ORG") {
       r[Column::Company] = splitEscaped(value, u';').value(0);
+      r.carry(Column::Company);
     } else if (cl.name == "ADR") {
       if (haveAddress) {
         ignore(u"ADR (further addresses)"_s);
         continue;
       }
       haveAddress = true;
+      for (Column c :
+           {Column::AdressLine1, Column::AdressLine2, Column::City, Column::Postcode, Column::Country})
+        r.carry(c);
       const QStringList a = splitEscaped(value, u';');
       r[Column::AdressLine2] = a.value(1);
       r[Column::AdressLine1] = a.value(2);
@@ -308,15 +317,18 @@ std::optional<AddressRecord> VCardReader::next() {
       const bool cell = types.contains("cell") || types.contains("mobile");
       r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
     } else if (cl.name == "UID") {
-      if (const auto id = adressIdOfUid(unescape(value))) r.id = id;
+      takeUid(r, unescape(value));
     } else if (cl.name == "X-BRISVANE-LOOKUP") {
+      r.carry(Column::Lookup);
       if (const QString lookup = unescape(value); !lookup.isEmpty()) r[Column::Lookup] = lookup;
     } else {
       ignore(QString::fromUtf8(cl.name));
     }
   }
-  if (!haveName && !formattedName.isEmpty() && formattedName != r.text(Column::Company))
+  if (!haveName && !formattedName.isEmpty() && formattedName != r.text(Column::Company)) {
     r[Column::Surname] = formattedName;
+    r.carry(Column::Surname);
+  }
   return r;
 }
 

@@ -97,7 +97,7 @@ void appendVCard(QByteArray& out, const AddressRecord& r, VCardVersion version) 
   auto line = [&out](const QString& text) { appendFoldedLine(out, text.toUtf8()); };
   out.append("BEGIN:VCARD\r\n");
   out.append(v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-  if (r.id) line(u"UID:"_s + uidOf(*r.id));
+  if (const QString uid = uidOf(r); !uid.isEmpty()) line(u"UID:"_s + uid);
   line(u"FN:"_s + escapeText(formattedName(r)));
   line(u"N:"_s + escapeText(r.text(Column::Surname)) + u';' + escapeText(r.text(Column::Forename)) + u';' +
        escapeText(r.text(Column::Middlename)) + u';' + prefixes(r) + u';');

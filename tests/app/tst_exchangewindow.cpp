@@ -1,7 +1,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTableWidget>
@@ -14,6 +18,8 @@
 #include "application.h"
 #include "dbgrid.h"
 #include "exchangecommands.h"
+#include "findbar.h"
+#include "findcommands.h"
 #include "messagerecorder.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
@@ -37,6 +43,36 @@ void cancelProgressSoon(QWidget* window) {
   });
 }
 
+// Answers the modal dialogs a command opens, as a user would: takes the item
+// an item choice offers and saves under `path` in a file dialog.
+class DialogAnswers : public QObject {
+ public:
+  explicit DialogAnswers(QString path) : m_path(std::move(path)) {
+    connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::answer);
+    m_timer.start(10);
+  }
+  QStringList offered;
+  QString chosen;
+  int fileDialogs = 0;
+
+ private:
+  void answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* choice = qobject_cast<QInputDialog*>(modal)) {
+      offered = choice->comboBoxItems();
+      chosen = choice->textValue();
+      choice->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      ++fileDialogs;
+      files->selectFile(m_path);
+      static_cast<QDialog*>(files)->accept();
+    }
+  }
+
+  QString m_path;
+  QTimer m_timer;
+};
+
 }  // namespace
 
 // Import… and Export… of the main window, on the program's own new database.
@@ -55,6 +91,9 @@ class TestExchangeWindow : public QObject {
   void previewStatesTheEncoding();
   void previewShowsAtMostItsColumns();
   void foundAddressesHook();
+  void exportOffersTheFoundAddresses();
+  void anEmptyFindExportsNothing();
+  void previewNamesTheAddressesItUpdates();
   void cancelledImportChangesNothing();
   void cancelledExportLeavesNoFile();
 
@@ -205,6 +244,123 @@ void TestExchangeWindow::foundAddressesHook() {
   QFile f(path);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll().count("urn:uuid:"), 2);
+}
+
+namespace {
+
+FindCommands* findIn(TBVFormMain& window) { return window.findChild<FindCommands*>(u"FindCommands"_s); }
+
+// Types `text` into the find bar and waits for the search to be shown.
+bool findInWindow(TBVFormMain& window, const QString& text) {
+  QTest::keyClick(window.DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(findIn(window), &FindCommands::searchFinished);
+  findIn(window)->findBar()->field()->insert(text);
+  return finished.wait();
+}
+
+}  // namespace
+
+void TestExchangeWindow::exportOffersTheFoundAddresses() {
+  // Every address that starts with "S" somewhere, more than a first screen
+  // of the grid would need to hold.
+  QVERIFY(findInWindow(*m_window, u"s"_s));
+  const auto expected = m_dataModule->ZConnectionMain->SelectRows(
+      u"SELECT COUNT(*) FROM ADRESS a WHERE SURNAME COLLATE UNICODE_CI_AI STARTING WITH 's' OR "
+      "FORENAME COLLATE UNICODE_CI_AI STARTING WITH 's' OR COMPANY COLLATE UNICODE_CI_AI STARTING WITH 's' "
+      "OR "
+      "CITY COLLATE UNICODE_CI_AI STARTING WITH 's' OR POSTCODE COLLATE UNICODE_CI_AI STARTING WITH 's' OR "
+      "EXISTS (SELECT 1 FROM CONTACT c WHERE c.ADRESSID = a.ADRESSID AND "
+      "c.CONTENT1 COLLATE UNICODE_CI_AI STARTING WITH 's')"_s);
+  const int found = expected.value(0).value(0).toInt();
+  QVERIFY(found > 0 && found < 43);
+  const QString path = m_dir.filePath(u"found-window.vcf"_s);
+  DialogAnswers answers(path);
+  testsupport::MessageRecorder messages;
+  m_window->findChild<QAction*>(u"ExportAction"_s)->trigger();
+  // Offered, and offered first, while the find is active.
+  QCOMPARE(answers.chosen, u"Found addresses (%1)"_s.arg(found));
+  QVERIFY(answers.offered.contains(u"All addresses"_s));
+  QCOMPARE(answers.fileDialogs, 1);
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  exchange::VCardReader reader(f.readAll());
+  QList<qint64> written;
+  while (auto r = reader.next()) written << r->id.value_or(-1);
+  // In the order the grid shows them.
+  QList<qint64> shown;
+  for (int row = 0; row < m_dataModule->ZQuery1->RowCount(); ++row)
+    shown << m_dataModule->ZQuery1->FieldValueAt(row, m_dataModule->ZQuery1ADRESSID->Index()).toLongLong();
+  QCOMPARE(written.size(), found);
+  QCOMPARE(written, shown);
+}
+
+void TestExchangeWindow::anEmptyFindExportsNothing() {
+  QVERIFY(findInWindow(*m_window, u"zzqx"_s));
+  QCOMPARE(m_dataModule->ZQuery1->RowCount(), 0);
+  const QString path = m_dir.filePath(u"nothing-found.vcf"_s);
+  DialogAnswers answers(path);
+  testsupport::MessageRecorder messages;
+  m_window->findChild<QAction*>(u"ExportAction"_s)->trigger();
+  QCOMPARE(answers.chosen, u"Found addresses (0)"_s);
+  // Said so, and no file asked for or written.
+  QCOMPARE(answers.fileDialogs, 0);
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(u"nothing to export"_s), qPrintable(messages.texts().first()));
+  QVERIFY(!QFile::exists(path));
+  // Without a find, every address is offered as before.
+  QTest::keyClick(findIn(*m_window)->findBar()->field(), Qt::Key_Escape);
+  QTRY_COMPARE(m_dataModule->ZQuery1->RowCount() > 0, true);
+  QVERIFY(!FoundAddressesForExport());
+}
+
+void TestExchangeWindow::previewNamesTheAddressesItUpdates() {
+  db::Connection& c = *m_dataModule->ZConnectionMain;
+  const QString origin = exchange::uidOrigin(
+      c.SelectRows(u"SELECT DATABASE_UUID FROM BRISVANE_DATABASE"_s).value(0).value(0).toString());
+  QVERIFY(!origin.isEmpty());
+  const QList<QVariant> before =
+      c.SelectRows(u"SELECT FORENAME, SURNAME, COMPANY, CITY FROM ADRESS WHERE ADRESSID = 103"_s).value(0);
+  // An export cut down to three columns: one address changed, one new.
+  const QByteArray csv = "UID,First Name,Last Name\r\n" + exchange::uidOf(origin, 103).toUtf8() +
+                         ",Neu,Neumann\r\n,Nora,Neu\r\n";
+  ImportPreviewDialog dialog(csv, m_window.get());
+  QVERIFY(dialog.checked());
+  QCOMPARE(dialog.checked()->addressesUpdated, 1);
+  QCOMPARE(dialog.checked()->addressesAdded, 1);
+  QVERIFY2(dialog.updatesLabel()->text().contains(u"adds 1 addresses and updates 1 existing"_s),
+           qPrintable(dialog.updatesLabel()->text()));
+  QCOMPARE(dialog.updatesList()->count(), 1);
+  const QString named = dialog.updatesList()->item(0)->text();
+  // Named as stored now, by key, and where the file has it.
+  QVERIFY2(named.contains(before.value(1).toString()) && named.contains(u"(key 103)"_s) &&
+               named.contains(u"line 2 (Neu Neumann)"_s),
+           qPrintable(named));
+  // Nothing was written by the preview.
+  QCOMPARE(
+      c.SelectRows(u"SELECT FORENAME, SURNAME, COMPANY, CITY FROM ADRESS WHERE ADRESSID = 103"_s).value(0),
+      before);
+  // Without the UID column nothing is updated.
+  dialog.targetBox(0)->setCurrentText(u"(ignore)"_s);
+  QCOMPARE(dialog.checked()->addressesUpdated, 0);
+  QCOMPARE(dialog.updatesList()->count(), 0);
+  dialog.targetBox(0)->setCurrentText(u"UID"_s);
+  QCOMPARE(dialog.checked()->addressesUpdated, 1);
+
+  std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
+  testsupport::MessageRecorder report;
+  const auto result = ImportAddresses(*m_window, *file, dialog.overlong());
+  QVERIFY(result);
+  QCOMPARE(result->addressesUpdated, 1);
+  QVERIFY2(report.texts().value(0).contains(u"1 addresses added, 1 updated"_s),
+           qPrintable(report.texts().value(0)));
+  const QList<QVariant> after =
+      c.SelectRows(u"SELECT FORENAME, SURNAME, COMPANY, CITY FROM ADRESS WHERE ADRESSID = 103"_s).value(0);
+  QCOMPARE(after.value(0).toString(), u"Neu"_s);
+  QCOMPARE(after.value(1).toString(), u"Neumann"_s);
+  // What the file does not hold stays.
+  QCOMPARE(after.value(2), before.value(2));
+  QCOMPARE(after.value(3), before.value(3));
 }
 
 void TestExchangeWindow::cancelledImportChangesNothing() {

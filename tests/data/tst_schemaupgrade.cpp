@@ -58,6 +58,16 @@ QStringList indexesOfStep1() {
           u"CONTACT_CONTENT1_CI"_s};
 }
 
+QList<int> allSteps() {
+  QList<int> numbers;
+  for (const data::SchemaStep& s : data::schemaSteps()) numbers << s.number;
+  return numbers;
+}
+
+QString identityOf(db::Connection& c) {
+  return c.SelectRows(u"SELECT DATABASE_UUID FROM BRISVANE_DATABASE"_s).value(0).value(0).toString();
+}
+
 QStringList presentIndexes(db::Connection& c, const QStringList& names) {
   QStringList present;
   for (const QString& n : names) {
@@ -83,6 +93,7 @@ class TestSchemaUpgrade : public QObject {
   void aStepFindsItsIndexPresent();
   void aFailingStepLeavesTheDatabaseAsBeforeIt();
   void theFindIndexesServeTheSearch();
+  void eachDatabaseGetsAnIdentityOnce();
 
  private:
   std::unique_ptr<TQuorinBRDataModule> moduleOn(const QString& database);
@@ -121,7 +132,7 @@ void TestSchemaUpgrade::anOlderDatabaseGetsTheStepsOnItsFirstConnect() {
   auto module = moduleOn(m_old);
   module->ZConnectionMain->Connect();
   db::Connection& m = *module->ZConnectionMain;
-  QCOMPARE(data::appliedSchemaSteps(m), QList<int>{1});
+  QCOMPARE(data::appliedSchemaSteps(m), allSteps());
   QCOMPARE(presentIndexes(m, indexesOfStep1()), indexesOfStep1());
   QCOMPARE(snapshot(m, false), rowsBefore);
   // The datasets open as before.
@@ -151,7 +162,7 @@ void TestSchemaUpgrade::aNewDatabaseGetsTheStepsOnItsFirstOpen() {
   QCOMPARE(created.texts().size(), 1);
   db::Connection& m = *module.ZConnectionMain;
   m.Connect();
-  QCOMPARE(data::appliedSchemaSteps(m), QList<int>{1});
+  QCOMPARE(data::appliedSchemaSteps(m), allSteps());
   QCOMPARE(presentIndexes(m, indexesOfStep1()), indexesOfStep1());
   module.ZQuery1->Open();
   QCOMPARE(module.ZQuery1->RecordCount(), 43);
@@ -184,7 +195,10 @@ void TestSchemaUpgrade::anUnknownStepIsRefusedAndTheConnectionStaysClosed() {
   c.Connect();
   c.ExecuteDirect(u"DELETE FROM BRISVANE_SCHEMA_STEP WHERE STEP = 1"_s);
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, data::upgradeSchema(c));
-  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{999});
+  QList<int> expected = allSteps();
+  expected.removeOne(1);
+  expected << 999;
+  QCOMPARE(data::appliedSchemaSteps(c), expected);
 }
 
 void TestSchemaUpgrade::aStepFindsItsIndexPresent() {
@@ -193,7 +207,7 @@ void TestSchemaUpgrade::aStepFindsItsIndexPresent() {
   c.Connect();
   // Made by hand, or left by a run that ended before the step was recorded.
   c.ExecuteDirect(u"CREATE INDEX ADRESS_SURNAME_CI ON ADRESS COMPUTED BY (SURNAME COLLATE UNICODE_CI_AI)"_s);
-  QCOMPARE(data::upgradeSchema(c), QList<int>{1});
+  QCOMPARE(data::upgradeSchema(c), allSteps());
   QCOMPARE(presentIndexes(c, indexesOfStep1()), indexesOfStep1());
 }
 
@@ -203,13 +217,15 @@ void TestSchemaUpgrade::aFailingStepLeavesTheDatabaseAsBeforeIt() {
   c.Connect();
   const QString rowsBefore = snapshot(c, false);
   QList<data::SchemaStep> steps = data::schemaSteps();
-  steps.append({2,
+  const int broken = steps.last().number + 1;
+  steps.append({broken,
                 u"Broken"_s,
                 {u"CREATE INDEX ADRESS_COUNTRY_CI ON ADRESS COMPUTED BY (COUNTRY COLLATE UNICODE_CI_AI)"_s,
                  u"UPDATE ADRESS SET CITY = 'x'"_s, u"ALTER TABLE NO_SUCH_TABLE ADD X INTEGER"_s}});
   QVERIFY_THROWS_EXCEPTION(std::exception, data::upgradeSchema(c, steps));
-  // Step 1 stays, step 2 left nothing behind: no index, no changed row.
-  QCOMPARE(data::appliedSchemaSteps(c), QList<int>{1});
+  // The known steps stay, the broken one left nothing behind: no index, no
+  // changed row.
+  QCOMPARE(data::appliedSchemaSteps(c), allSteps());
   QCOMPARE(presentIndexes(c, {u"ADRESS_COUNTRY_CI"_s}), QStringList{});
   QVERIFY(c.AutoCommit());
   c.Disconnect();
@@ -226,6 +242,41 @@ void TestSchemaUpgrade::theFindIndexesServeTheSearch() {
       u"SELECT ADRESSID FROM ADRESS WHERE SURNAME COLLATE UNICODE_CI_AI STARTING WITH ?"_s, {u"MÜL"_s});
   QCOMPARE(rows.size(), 1);
   QCOMPARE(rows.first().value(0).toLongLong(), 106);
+}
+
+void TestSchemaUpgrade::eachDatabaseGetsAnIdentityOnce() {
+  const QString second = m_dir->filePath(u"second.fdb"_s);
+  createFromScriptsOnly(second);
+  QString first;
+  {
+    db::Connection c;
+    testsupport::configure(c, m_old, false);
+    c.Connect();
+    data::upgradeSchema(c);
+    first = identityOf(c);
+    // A UUID as Firebird writes it, in lower case.
+    QVERIFY2(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s)
+                 .match(first)
+                 .hasMatch(),
+             qPrintable(first));
+    QCOMPARE(c.SelectRows(u"SELECT COUNT(*) FROM BRISVANE_DATABASE"_s).value(0).value(0).toInt(), 1);
+    // One row only.
+    QVERIFY_THROWS_EXCEPTION(
+        std::exception,
+        c.ExecuteDirect(u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) VALUES (2, 'x')"_s));
+  }
+  // Kept over later connects.
+  auto module = moduleOn(m_old);
+  module->ZConnectionMain->Connect();
+  QCOMPARE(identityOf(*module->ZConnectionMain), first);
+  module.reset();
+  // Another database has its own.
+  db::Connection c;
+  testsupport::configure(c, second, false);
+  c.Connect();
+  data::upgradeSchema(c);
+  QVERIFY(!identityOf(c).isEmpty());
+  QVERIFY(identityOf(c) != first);
 }
 
 QTEST_GUILESS_MAIN(TestSchemaUpgrade)

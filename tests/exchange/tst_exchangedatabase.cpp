@@ -15,6 +15,7 @@
 #include "importjob.h"
 #include "messagerecorder.h"
 #include "quorinbrmaindata.h"
+#include "schemaupgrade.h"
 #include "testdatabase.h"
 #include "vcardreader.h"
 
@@ -55,11 +56,32 @@ QStringList snapshot(db::Connection& c, bool csv = false) {
   return out;
 }
 
+// The origin this database's UIDs carry.
+QString originOf(db::Connection& c) {
+  return uidOrigin(
+      c.SelectRows(u"SELECT DATABASE_UUID FROM BRISVANE_DATABASE"_s).value(0).value(0).toString());
+}
+
+// Another database from then on: what a colleague's database or one built
+// elsewhere is.
+void giveNewIdentity(db::Connection& c) {
+  c.ExecuteDirect(u"UPDATE BRISVANE_DATABASE SET DATABASE_UUID = LOWER(UUID_TO_CHAR(GEN_UUID()))"_s);
+}
+
+// One address as text, NULL told from empty.
+QStringList addressRow(db::Connection& c, qint64 id) {
+  QStringList cells;
+  for (const QVariant& v :
+       c.SelectRows(u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s, {id}).value(0))
+    cells << (v.isNull() ? u"<NULL>"_s : u'[' + v.toString() + u']');
+  return cells;
+}
+
 int count(db::Connection& c, const QString& table) {
   return c.SelectRows(u"SELECT COUNT(*) FROM "_s + table).value(0).value(0).toInt();
 }
 
-QByteArray exportAll(db::Connection& c, Format format, const QList<qint64>& ids = {}) {
+QByteArray exportAll(db::Connection& c, Format format, const std::optional<QList<qint64>>& ids = {}) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   Exporter e(c, buffer, format, ids);
@@ -108,6 +130,16 @@ class TestExchangeDatabase : public QObject {
   void roundTripIntoAnEmptyDatabase_data();
   void roundTripIntoAnEmptyDatabase();
   void importingAnExportAgainUpdates();
+  void anotherDatabasesExportIsAdded_data();
+  void anotherDatabasesExportIsAdded();
+  void keysBeyondTheGeneratorAreAddedOnce_data();
+  void keysBeyondTheGeneratorAreAddedOnce();
+  void uidsWithoutADatabaseAreAdded();
+  void anUpdateWritesOnlyWhatTheFileCarries_data();
+  void anUpdateWritesOnlyWhatTheFileCarries();
+  void aCheckTellsTheUpdatesAndWritesNothing();
+  void anEmptyListExportsNothing();
+  void anAddressDeletedMeanwhileIsAdded();
   void exportsTheGivenAddressesInTheirOrder();
   void importIsAllOrNothing();
   void overlongValues_data();
@@ -139,6 +171,11 @@ void TestExchangeDatabase::initTestCase() {
   {
     testsupport::MessageRecorder created;
     TQuorinBRDataModule module(folder);
+  }
+  {
+    // As the program opens it: with its schema steps, and so an identity.
+    auto seed = open(testsupport::databaseIn(folder));
+    data::upgradeSchema(*seed);
   }
   m_demo = m_templates.filePath(u"demo.fdb"_s);
   m_empty = m_templates.filePath(u"empty.fdb"_s);
@@ -191,7 +228,9 @@ void TestExchangeDatabase::vcardsAreReadByAnIndependentReader() {
     const QVariantList& a = rows[i];
     const QJsonObject card = cards[i].toObject();
     QCOMPARE(card[u"version"_s].toString(), version);
-    QCOMPARE(card[u"uid"_s].toString(), uidOf(a[0].toLongLong()));
+    // The UID names this database and the key.
+    QCOMPARE(card[u"uid"_s].toString(),
+             u"urn:uuid:%1-%2"_s.arg(originOf(*m_db)).arg(a[0].toLongLong(), 12, 16, QLatin1Char('0')));
     const QJsonArray n = card[u"n"_s].toArray();
     QCOMPARE(n[0].toString(), a[6].toString());
     QCOMPARE(n[1].toString(), a[4].toString());
@@ -240,7 +279,8 @@ void TestExchangeDatabase::csvIsReadByAnIndependentReader() {
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const QJsonArray r = records[i + 1].toArray();
     QCOMPARE(r.size(), header.size());
-    QCOMPARE(r[0].toString(), uidOf(rows[i][0].toLongLong()));
+    QCOMPARE(r[0].toString(),
+             u"urn:uuid:%1-%2"_s.arg(originOf(*m_db)).arg(rows[i][0].toLongLong(), 12, 16, QLatin1Char('0')));
     for (int c = 0; c < kColumnCount; ++c) QCOMPARE(r[c + 1].toString(), rows[i][c + 1].toString());
   }
 }
@@ -287,8 +327,176 @@ void TestExchangeDatabase::importingAnExportAgainUpdates() {
   QCOMPARE(count(*m_db, u"ADRESS"_s), 43);
 }
 
+void TestExchangeDatabase::anotherDatabasesExportIsAdded_data() {
+  QTest::addColumn<int>("format");
+  QTest::newRow("vCard 4.0") << int(Format::VCard4);
+  QTest::newRow("vCard 3.0") << int(Format::VCard3);
+  QTest::newRow("CSV") << int(Format::Csv);
+}
+
+void TestExchangeDatabase::anotherDatabasesExportIsAdded() {
+  QFETCH(int, format);
+  // A colleague's database holds other people under the same keys 101 to 143.
+  m_target.reset();
+  QVERIFY(QFile::remove(m_dir->filePath(u"target.fdb"_s)));
+  QVERIFY(QFile::copy(m_demo, m_dir->filePath(u"target.fdb"_s)));
+  QFile::setPermissions(m_dir->filePath(u"target.fdb"_s), QFile::ReadOwner | QFile::WriteOwner);
+  m_target = open(m_dir->filePath(u"target.fdb"_s));
+  giveNewIdentity(*m_target);
+  m_target->ExecuteDirect(u"UPDATE ADRESS SET SURNAME = 'Kollege ' || ADRESSID, CITY = 'Anderswo'"_s);
+  QVERIFY(originOf(*m_target) != originOf(*m_db));
+  const QStringList theirs = snapshot(*m_target);
+  const QByteArray file = exportAll(*m_db, Format(format));
+  const ImportReport report = importBytes(*m_target, file);
+  QCOMPARE(report.addressesAdded, 43);
+  QCOMPARE(report.addressesUpdated, 0);
+  QCOMPARE(count(*m_target, u"ADRESS"_s), 86);
+  // Their 43 rows as they were, and the file's 43 besides them.
+  const bool csv = Format(format) == Format::Csv;
+  QCOMPARE(snapshot(*m_target).mid(0, 43), theirs);
+  QCOMPARE(snapshot(*m_target, csv).mid(43), snapshot(*m_db, csv));
+}
+
+void TestExchangeDatabase::keysBeyondTheGeneratorAreAddedOnce_data() {
+  QTest::addColumn<bool>("sameDatabase");
+  // An empty database of its own, or an emptied copy of the file's own
+  // database (a restore of an old backup): either way no row may be lost.
+  QTest::newRow("another database") << false;
+  QTest::newRow("the same database, emptied") << true;
+}
+
+void TestExchangeDatabase::keysBeyondTheGeneratorAreAddedOnce() {
+  QFETCH(bool, sameDatabase);
+  if (!sameDatabase) giveNewIdentity(*m_target);
+  QCOMPARE(originOf(*m_target) == originOf(*m_db), sameDatabase);
+  // The file names keys 101 to 143; new rows here draw 121, 122, ...: the
+  // card for 101 lands on 121 before the file's own 121 comes.
+  m_target->ExecuteDirect(u"SET GENERATOR GEN_ADRESSID TO 120"_s);
+  // A card without a UID first, which takes 121 before any key is looked at.
+  const QByteArray file =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Vorweg;Vera;;;\r\nEND:VCARD\r\n" + exportAll(*m_db, Format::VCard4);
+  const ImportReport report = importBytes(*m_target, file);
+  QCOMPARE(report.addressesAdded, 44);
+  QCOMPARE(report.addressesUpdated, 0);
+  QCOMPARE(count(*m_target, u"ADRESS"_s), 44);
+  const QStringList imported = snapshot(*m_target);
+  QVERIFY(imported.first().contains(u"[Vorweg]"_s));
+  QCOMPARE(imported.mid(1), snapshot(*m_db));
+}
+
+void TestExchangeDatabase::uidsWithoutADatabaseAreAdded() {
+  // What earlier versions wrote: a key and no database. It might be anyone's.
+  const QStringList before = snapshot(*m_db);
+  const QByteArray file =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065\r\n"
+      "N:Alt;Anton;;;\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:brisvane:adress:102\r\nN:Alt;Berta;;;\r\nEND:VCARD\r\n";
+  const ImportReport report = importBytes(*m_db, file);
+  QCOMPARE(report.addressesAdded, 2);
+  QCOMPARE(report.addressesUpdated, 0);
+  QCOMPARE(snapshot(*m_db).mid(0, 43), before);
+}
+
+void TestExchangeDatabase::anUpdateWritesOnlyWhatTheFileCarries_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QStringList>("written");
+  // Written by hand as a user trims an export; %1 is the UID of address 101.
+  QTest::newRow("CSV with three columns") << QByteArray("UID,First Name,Last Name\r\n%1,Neu,Neumann\r\n")
+                                          << QStringList{u"FORENAME"_s, u"SURNAME"_s};
+  QTest::newRow("CSV with the city") << QByteArray("Last Name;City;UID\r\nNeumann;;%1\r\n")
+                                     << QStringList{u"SURNAME"_s, u"CITY"_s};
+  QTest::newRow("vCard without ADR, ORG and LOOKUP")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nN:Neumann;Neu;;;\r\nEND:VCARD\r\n")
+      << QStringList{u"FORENAME"_s, u"MIDDLENAME"_s, u"SURNAME"_s, u"SALUTATION"_s, u"TITLE"_s};
+  QTest::newRow("vCard with ORG only")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:%1\r\nORG:Neu GmbH\r\nEND:VCARD\r\n")
+      << QStringList{u"COMPANY"_s};
+}
+
+void TestExchangeDatabase::anUpdateWritesOnlyWhatTheFileCarries() {
+  QFETCH(QByteArray, file);
+  QFETCH(QStringList, written);
+  // Every column of 101 holds something, so a blanked one shows.
+  m_db->ExecuteDirect(
+      u"UPDATE ADRESS SET LOOKUP = 'L', SALUTATION = 'Frau', TITLE = 'Dr.', FORENAME = 'F', MIDDLENAME = "
+      u"'M', "
+      "SURNAME = 'S', COMPANY = 'C', ADRESSLINE1 = 'A1', ADRESSLINE2 = 'A2', POSTCODE = 'P', CITY = 'Ci', "
+      "COUNTRY = 'Co' WHERE ADRESSID = 101"_s);
+  const QStringList before = addressRow(*m_db, 101);
+  const QStringList others = snapshot(*m_db).mid(1);
+  file.replace("%1", uidOf(originOf(*m_db), 101).toUtf8());
+  const ImportReport report = importBytes(*m_db, file);
+  QCOMPARE(report.addressesUpdated, 1);
+  QCOMPARE(report.addressesAdded, 0);
+  QCOMPARE(report.updates.value(0).first, 101);
+  const QStringList after = addressRow(*m_db, 101);
+  const QStringList columns = kAddressColumns.split(u", "_s);
+  for (int c = 0; c < columns.size(); ++c) {
+    if (written.contains(columns[c]))
+      QVERIFY2(after[c] != before[c], qPrintable(columns[c]));
+    else
+      QVERIFY2(after[c] == before[c], qPrintable(columns[c] + u": "_s + after[c]));
+  }
+  QCOMPARE(snapshot(*m_db).mid(1), others);
+  QCOMPARE(count(*m_db, u"ADRESS"_s), 43);
+}
+
+void TestExchangeDatabase::aCheckTellsTheUpdatesAndWritesNothing() {
+  QByteArray file = exportAll(*m_db, Format::VCard4, QList<qint64>{105, 101});
+  file += "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Neu;Nora;;;\r\nEND:VCARD\r\n";
+  m_db->ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Anderswo' WHERE ADRESSID = 101"_s);
+  const QStringList before = snapshot(*m_db);
+  ImportFile input(file);
+  ImportJob check(*m_db, input, OverlongValues::Skip, ImportMode::Check);
+  while (check.step(1)) {
+  }
+  const ImportReport& report = check.report();
+  QCOMPARE(report.addressesUpdated, 2);
+  QCOMPARE(report.addressesAdded, 1);
+  QCOMPARE(report.updates.size(), 2);
+  QCOMPARE(report.updates[0].first, 105);
+  QCOMPARE(report.updates[1].first, 101);
+  QVERIFY2(report.updates[1].second.startsWith(u"line "_s), qPrintable(report.updates[1].second));
+  QCOMPARE(snapshot(*m_db), before);
+  // The import itself then does what the check said.
+  const ImportReport done = importBytes(*m_db, file);
+  QCOMPARE(done.addressesUpdated, 2);
+  QCOMPARE(done.addressesAdded, 1);
+  QVERIFY2(done.summary().contains(u"2 updated"_s), qPrintable(done.summary()));
+}
+
+void TestExchangeDatabase::anAddressDeletedMeanwhileIsAdded() {
+  // As the program's connection reads: committed rows.
+  m_db->Disconnect();
+  m_db->setTransactIsolationLevel(db::TransactIsolationLevel::tiReadCommitted);
+  m_db->Connect();
+  const QStringList before = snapshot(*m_db);
+  const QByteArray file = exportAll(*m_db, Format::VCard4, QList<qint64>{102, 101});
+  ImportFile input(file);
+  ImportJob job(*m_db, input, OverlongValues::Skip);
+  QVERIFY(job.step(1));  // 102 is updated, and the keys are read
+  {
+    auto other = open(m_dir->filePath(u"db.fdb"_s));
+    other->ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID = 101"_s);
+    other->ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID = 101"_s);
+  }
+  while (job.step(1)) {
+  }
+  QCOMPARE(job.report().addressesUpdated, 1);
+  QCOMPARE(job.report().addressesAdded, 1);
+  // The card's person is back, under a new key.
+  const QStringList after = snapshot(*m_db);
+  QCOMPARE(after.size(), 43);
+  QCOMPARE(after.last(), before.first());
+}
+
+void TestExchangeDatabase::anEmptyListExportsNothing() {
+  QCOMPARE(exportAll(*m_db, Format::VCard4, QList<qint64>{}), QByteArray());
+  QVERIFY(exportAll(*m_db, Format::VCard4).startsWith("BEGIN:VCARD"));
+}
+
 void TestExchangeDatabase::exportsTheGivenAddressesInTheirOrder() {
-  VCardReader reader(exportAll(*m_db, Format::VCard4, {105, 101, 999}));
+  VCardReader reader(exportAll(*m_db, Format::VCard4, QList<qint64>{105, 101, 999}));
   QList<qint64> ids;
   while (auto r = reader.next()) ids << r->id.value_or(-1);
   QCOMPARE(ids, (QList<qint64>{105, 101}));

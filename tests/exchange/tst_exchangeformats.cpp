@@ -57,6 +57,7 @@ void checkRecord(const AddressRecord& r, const Expected& expected, const QString
 AddressRecord sample() {
   AddressRecord r;
   r.id = 101;
+  r.origin = u"0f3c59a2-7d41-8b6e-9a10"_s;
   r[Column::Forename] = u"Anna "_s;
   r[Column::Middlename] = u""_s;
   r[Column::Surname] = u"Schmidt"_s;
@@ -113,6 +114,10 @@ class TestExchangeFormats : public QObject {
   Q_OBJECT
 
  private slots:
+  void uidsNameTheDatabase_data();
+  void uidsNameTheDatabase();
+  void recordsTellWhatTheyCarry_data();
+  void recordsTellWhatTheyCarry();
   void foldingKeepsCharactersWhole_data();
   void foldingKeepsCharactersWhole();
   void writesVCard_data();
@@ -157,6 +162,73 @@ class TestExchangeFormats : public QObject {
   void halfASurrogatePairExportsAndImportsAgain();
 };
 
+void TestExchangeFormats::uidsNameTheDatabase_data() {
+  QTest::addColumn<QString>("uid");
+  QTest::addColumn<qint64>("id");  // -1: no key taken
+  QTest::addColumn<QString>("origin");
+  const QString origin = u"0f3c59a2-7d41-8b6e-9a10"_s;
+  QTest::newRow("ours") << u"urn:uuid:0f3c59a2-7d41-8b6e-9a10-000000000065"_s << qint64(101) << origin;
+  QTest::newRow("ours, upper case") << u" URN:UUID:0F3C59A2-7D41-8B6E-9A10-00000000006A "_s << qint64(106)
+                                    << origin;
+  QTest::newRow("ours, a wide key") << u"urn:brisvane:0f3c59a2-7d41-8b6e-9a10:adress:281474976710656"_s
+                                    << qint64(281474976710656) << origin;
+  QTest::newRow("older, no database")
+      << u"urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065"_s << qint64(-1) << QString();
+  QTest::newRow("older, wide, no database") << u"urn:brisvane:adress:102"_s << qint64(-1) << QString();
+  QTest::newRow("another program's") << u"urn:uuid:0f3c59a2-7d41-4b6e-9a10-000000000065"_s << qint64(-1)
+                                     << QString();
+  QTest::newRow("not hex") << u"urn:uuid:0f3c59a2-7d41-8b6e-9a10-00000000006x"_s << qint64(-1) << QString();
+  QTest::newRow("plain text") << u"1234"_s << qint64(-1) << QString();
+}
+
+void TestExchangeFormats::uidsNameTheDatabase() {
+  QFETCH(QString, uid);
+  QFETCH(qint64, id);
+  QFETCH(QString, origin);
+  AddressRecord r;
+  takeUid(r, uid);
+  QCOMPARE(r.id.value_or(-1), id);
+  QCOMPARE(r.origin, origin);
+  if (id >= 0) QCOMPARE(uidOf(r), uid.trimmed().toLower());
+  QCOMPARE(uidOrigin(u"6F9619FF-8B86-4011-B42D-00C04FC964FF"_s), u"6f9619ff-8b86-8011-b42d"_s);
+  // A database without an identity writes no UID at all.
+  r.origin.clear();
+  r.id = 5;
+  QCOMPARE(uidOf(r), QString());
+}
+
+void TestExchangeFormats::recordsTellWhatTheyCarry_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QStringList>("carried");
+  QTest::newRow("CSV, three columns") << QByteArray("UID,First Name,Last Name\r\nx,Anna,Schmidt\r\n")
+                                      << QStringList{u"FORENAME"_s, u"SURNAME"_s};
+  QTest::newRow("CSV, a prefix column") << QByteArray("Anrede;Nachname;Ort geschäftlich\r\nDr.;Weiß;Köln\r\n")
+                                        << QStringList{u"SALUTATION"_s, u"TITLE"_s, u"SURNAME"_s, u"CITY"_s};
+  QTest::newRow("vCard, N only") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:S;F;;;\r\nEND:VCARD\r\n")
+                                 << QStringList{u"SALUTATION"_s, u"TITLE"_s, u"FORENAME"_s, u"MIDDLENAME"_s,
+                                                u"SURNAME"_s};
+  QTest::newRow("vCard, FN, ORG, ADR, lookup")
+      << QByteArray(
+             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\nORG:A\r\nADR:;;W;K;;1;D\r\n"
+             "X-BRISVANE-LOOKUP:AN\r\nEND:VCARD\r\n")
+      << QStringList{u"LOOKUP"_s,      u"SURNAME"_s,  u"COMPANY"_s, u"ADRESSLINE1"_s,
+                     u"ADRESSLINE2"_s, u"POSTCODE"_s, u"CITY"_s,    u"COUNTRY"_s};
+}
+
+void TestExchangeFormats::recordsTellWhatTheyCarry() {
+  QFETCH(QByteArray, file);
+  QFETCH(QStringList, carried);
+  ImportFile in(file);
+  const auto r = in.next();
+  QVERIFY(r);
+  QStringList got;
+  for (int c = 0; c < kColumnCount; ++c)
+    if (r->carries(static_cast<Column>(c))) got << columnName(static_cast<Column>(c));
+  got.sort();
+  carried.sort();
+  QCOMPARE(got, carried);
+}
+
 void TestExchangeFormats::foldingKeepsCharactersWhole_data() {
   QTest::addColumn<QString>("line");
   QTest::newRow("ascii") << u"NOTE:"_s + QString(200, u'x');
@@ -195,7 +267,7 @@ void TestExchangeFormats::writesVCard_data() {
   QTest::newRow("4.0") << int(VCardVersion::V4)
                        << QByteArray(
                               "BEGIN:VCARD\r\nVERSION:4.0\r\n"
-                              "UID:urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065\r\n"
+                              "UID:urn:uuid:0f3c59a2-7d41-8b6e-9a10-000000000065\r\n"
                               "FN:Anna Schmidt\r\nN:Schmidt;Anna ;;;\r\n"
                               "ORG:ACME\\, Inc.\\; Berlin\r\n"
                               "ADR;TYPE=work:;;Weg 1;K\xC3\xB6ln;;01234;Germany\r\n"
@@ -203,7 +275,7 @@ void TestExchangeFormats::writesVCard_data() {
   QTest::newRow("3.0") << int(VCardVersion::V3)
                        << QByteArray(
                               "BEGIN:VCARD\r\nVERSION:3.0\r\n"
-                              "UID:urn:uuid:b71e0a52-3c9d-8f40-a6e1-000000000065\r\n"
+                              "UID:urn:uuid:0f3c59a2-7d41-8b6e-9a10-000000000065\r\n"
                               "FN:Anna Schmidt\r\nN:Schmidt;Anna ;;;\r\n"
                               "ORG:ACME\\, Inc.\\; Berlin\r\n"
                               "ADR;TYPE=WORK:;;Weg 1;K\xC3\xB6ln;;01234;Germany\r\n"
