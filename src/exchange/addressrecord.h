@@ -74,12 +74,13 @@ struct AddressRecord {
   void carry(Column c) { carried.set(static_cast<std::size_t>(c)); }
 };
 
-// A value as the address book keeps it: line breaks as LF, and a blank for any
+// A value as the address book keeps it: line breaks as LF, a blank for any
 // other control character an encoding let through (quoted-printable =0B, a
-// database row written by another program). Both readers and both writers pass
+// database row written by another program), and U+FFFD for half a surrogate
+// pair (broken UTF-16). Both readers and both writers pass
 // every value through it, so whatever is imported exports to a file that
 // imports again, and a file's control characters never reach a terminal. A
-// writer whose format carries CR LF as it stands may keep the line breaks.
+// format that carries CR LF and CR as they are (CSV) keeps the line breaks.
 enum class LineBreaks { AsLf, AsTheyAre };
 QString cleanValue(const QString& value, LineBreaks breaks = LineBreaks::AsLf);
 

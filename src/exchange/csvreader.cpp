@@ -347,7 +347,8 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   const bool joined = mapping.preset != u"Brisvane"_s;
   for (qsizetype i = 0; i < mapping.targets.size() && i < row.fields.size(); ++i) {
     const ColumnTarget& t = mapping.targets[i];
-    const QString v = cleanValue(restoreCell(row.fields[i]));
+    // CSV carries line breaks as they are; a spreadsheet's CR LF in a cell stays.
+    const QString v = cleanValue(restoreCell(row.fields[i]), LineBreaks::AsTheyAre);
     // Web mail joins several values of one column with " ::: ". Only contact
     // columns are split, and a record gets no more contacts than a card may.
     QStringList values;

@@ -159,6 +159,7 @@ class TestExchangeFormats : public QObject {
   void valuesSurviveEveryFormat();
   void controlCharactersImportAndExportAgain();
   void lonelyQuoteInAnUnquotedField();
+  void halfASurrogatePairExportsAndImportsAgain();
 };
 
 void TestExchangeFormats::uidsNameTheDatabase_data() {
@@ -925,7 +926,8 @@ void TestExchangeFormats::controlCharactersImportAndExportAgain() {
     QCOMPARE(back.text(Column::Surname), u"Doe "_s);
     QCOMPARE(back.text(Column::Forename), u"Jane  "_s);
     QCOMPARE(back.text(Column::AdressLine1), u"Weg 1\nHof"_s);
-    QCOMPARE(back.text(Column::Company), u"A B C\nD\nE"_s);
+    // vCard has no CR; CSV carries the line breaks as they are.
+    QCOMPARE(back.text(Column::Company), way == Way::Csv ? u"A B C\r\nD\rE"_s : u"A B C\nD\nE"_s);
   }
   // The same character as a byte of the file, quoted or not, is refused.
   for (const QByteArray& csv : {QByteArray("Name,Vorname\r\nDoe,Jane\r\n\"Do\x0B\",Jane\r\n"),
@@ -948,6 +950,19 @@ void TestExchangeFormats::lonelyQuoteInAnUnquotedField() {
   QVERIFY(r);
   QCOMPARE(r->text(Column::Surname), u"O\"Brien"_s);
   QCOMPARE(r->text(Column::Forename), u"Emil \"E\""_s);
+}
+
+void TestExchangeFormats::halfASurrogatePairExportsAndImportsAgain() {
+  // Half a surrogate pair, as a row written by another program may hold it, in
+  // a name and a contact: every format gives U+FFFD back for it, alike.
+  AddressRecord stored = sample();
+  stored[Column::Surname] = u"A"_s + QChar(0xD83A) + u"b"_s + QChar(0xDC00);
+  stored.contacts = {{u"Phone"_s, QChar(0xDE00) + u"1"_s, u""_s}};
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
+    const AddressRecord back = throughFile(stored, way);
+    QCOMPARE(back.text(Column::Surname), u"A\uFFFDb\uFFFD"_s);
+    QCOMPARE(describeContacts(back), u"Phone:\uFFFD1"_s);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormats)
