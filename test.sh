@@ -14,6 +14,9 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 # The Debian package, unpacked and started as an unprivileged user.
 tests/package/check-package.sh build
+# The parsers' fuzz targets (clang, libFuzzer): each over its seed corpus, then
+# a few seconds of fuzzing. scripts/fuzz.sh runs them for longer.
+scripts/fuzz.sh "${BRISVANE_FUZZ_SECONDS:-5}"
 
 if [ "${BRISVANE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRISVANE_SANITIZE=ON >/dev/null

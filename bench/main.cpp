@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
                                              QStringLiteral("n"), QStringLiteral("7"));
   const QCommandLineOption onlyOption(
       QStringLiteral("only"),
-      QStringLiteral("Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
-                     "post-contact, insert, step, peak, export, import, export-memory, find, sort, cancel, "
-                     "latency, server."),
+      QStringLiteral(
+          "Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
+          "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, sort, "
+          "cancel, "
+          "latency, server."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("export"), bench::runExport},
         {QStringLiteral("import"), bench::runImport},
         {QStringLiteral("export-memory"), bench::runExportMemory},
+        {QStringLiteral("import-memory"), bench::runImportMemory},
         {QStringLiteral("find"), findAndSort(QStringLiteral("find"))},
         {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
         {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},

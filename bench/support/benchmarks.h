@@ -43,6 +43,11 @@ void runExport(const Context& context, Harness& harness);
 void runImport(const Context& context, Harness& harness);
 void runExportMemory(const Context& context, Harness& harness);
 int exportMemoryProbe(const QString& database, const Context& context);
+// Peak resident growth while hostile files are read for an import (one line
+// of 256 MiB, a CSV of endless columns, an open quote, zero bytes, a pipe),
+// each in a fresh process, against a budget of 200 MiB.
+void runImportMemory(const Context& context, Harness& harness);
+int importMemoryProbe(const QString& path);
 
 // Full fetch, first screen and post + refresh through a Firebird server of the
 // run's own on loopback, each against the same on the embedded engine, on the

@@ -1,13 +1,20 @@
 // Import and export: the streaming vCard export against the dataset's full
 // fetch of the same rows, the one-transaction import against the generator's
-// prepared inserts, and the export's memory.
+// prepared inserts, the export's memory, and the import's memory on hostile
+// files.
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "addressbook.h"
 #include "benchdatabase.h"
@@ -15,6 +22,7 @@
 #include "connection.h"
 #include "databasegenerator.h"
 #include "exporter.h"
+#include "formaterror.h"
 #include "harness.h"
 #include "importjob.h"
 #include "preparedstatement.h"
@@ -137,16 +145,23 @@ void runExport(const Context& context, Harness& harness) {
 }
 
 void runImport(const Context& context, Harness& harness) {
-  const int row = harness.add(QStringLiteral("import vCards (parse, check, one transaction)"),
-                              QStringLiteral("generator's prepared inserts, one transaction"),
-                              Unit::RowsPerSecond, {Goal::AtLeast, 0.5});
-  const QByteArray cards = someCards(context, context.large, kImportCards);
+  const int row =
+      harness.add(QStringLiteral("import vCards from a file (read as a stream, check, one transaction)"),
+                  QStringLiteral("generator's prepared inserts, one transaction"), Unit::RowsPerSecond,
+                  {Goal::AtLeast, 0.67});
+  const QDir work(context.workDir);
+  const QString cards = work.filePath(QStringLiteral("import.vcf"));
+  {
+    QFile f(cards);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(someCards(context, context.large, kImportCards)) < 0)
+      throw std::runtime_error("cannot write the cards to import");
+  }
   QList<exchange::AddressRecord> records;
   {
-    exchange::ImportFile file(cards);
-    while (auto r = file.next()) records << *r;
+    const std::unique_ptr<exchange::ImportFile> file = exchange::ImportFile::open(cards);
+    while (auto r = file->next()) records << *r;
   }
-  const QDir work(context.workDir);
   const QString empty = work.filePath(QStringLiteral("import-empty.fdb"));
   if (!QFile::exists(empty)) DatabaseGenerator(context.clientLibrary).generate(empty, 0, 0);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
@@ -164,8 +179,8 @@ void runImport(const Context& context, Harness& harness) {
           db::Connection c;
           connect(c, context.clientLibrary, a);
           return Harness::seconds([&] {
-            exchange::ImportFile file(cards);
-            exchange::ImportJob job(c, file, exchange::OverlongValues::Skip);
+            const std::unique_ptr<exchange::ImportFile> file = exchange::ImportFile::open(cards);
+            exchange::ImportJob job(c, *file, exchange::OverlongValues::Skip);
             while (job.step(1000)) {
             }
             imported = job.report().addressesAdded;
@@ -182,6 +197,115 @@ void runImport(const Context& context, Harness& harness) {
   }
   QFile::remove(work.filePath(QStringLiteral("import-a.fdb")));
   QFile::remove(work.filePath(QStringLiteral("import-b.fdb")));
+  QFile::remove(cards);
+}
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr double kImportBudget = 200.0 * kMiB;
+
+// Writes `total` bytes: `head`, then `fill` over and over, then `tail`.
+void writeFile(const QString& path, const QByteArray& head, const QByteArray& fill, qint64 total,
+               const QByteArray& tail = {}) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write a file");
+  f.write(head);
+  QByteArray block;
+  while (block.size() < kMiB) block += fill;
+  for (qint64 written = head.size(); written < total; written += block.size()) f.write(block);
+  f.write(tail);
+}
+
+}  // namespace
+
+void runImportMemory(const Context& context, Harness& harness) {
+  const QDir work(context.workDir);
+  struct Hostile {
+    QString figure;
+    QString file;
+    std::function<void(const QString&)> make;
+  };
+  const QByteArray card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nEMAIL:jana@example.de\r\nEND:VCARD\r\n";
+  const QByteArray columns = [] {
+    QByteArray header = "First Name,Last Name";
+    for (int i = 0; i < 9000; ++i) header += ",Phone " + QByteArray::number(i) + " - Value";
+    return header + "\r\n";
+  }();
+  const QByteArray otherColumns = [] {
+    QByteArray header = "First Name,Last Name";
+    for (int i = 0; i < 9000; ++i) header += ",Column " + QByteArray::number(i);
+    return header + "\r\n";
+  }();
+  QByteArray wideRow = "Jana,Ott";
+  for (int i = 0; i < 9000; ++i) wideRow += ",+49 30 1234567";
+  wideRow += "\r\n";
+  const std::vector<Hostile> hostile = {
+      {QStringLiteral("vCard with one line of 256 MiB"), QStringLiteral("huge-line.vcf"),
+       [&](const QString& p) {
+         writeFile(p, card + "BEGIN:VCARD\r\nNOTE:", "x", 256 * kMiB, "\r\nEND:VCARD\r\n");
+       }},
+      {QStringLiteral("vCard with a folded line of 256 MiB"), QStringLiteral("huge-folded.vcf"),
+       [&](const QString& p) {
+         writeFile(p, card + "BEGIN:VCARD\r\nNOTE:x\r\n", " " + QByteArray(72, 'x') + "\r\n", 256 * kMiB,
+                   "END:VCARD\r\n");
+       }},
+      {QStringLiteral("CSV of 64 MiB of \"a,\" on one line"), QStringLiteral("many-a.csv"),
+       [&](const QString& p) { writeFile(p, "First Name,Last Name\r\n", "a,", 64 * kMiB); }},
+      {QStringLiteral("CSV of 9,002 columns, 9,000 of them phones, 128 MiB of rows"),
+       QStringLiteral("many-columns.csv"),
+       [&](const QString& p) { writeFile(p, columns, wideRow, 128 * kMiB); }},
+      {QStringLiteral("CSV of 9,002 columns not carried, 128 MiB of rows"), QStringLiteral("wide.csv"),
+       [&](const QString& p) { writeFile(p, otherColumns, wideRow, 128 * kMiB); }},
+      {QStringLiteral("CSV with a quote never closed, 256 MiB"), QStringLiteral("open-quote.csv"),
+       [&](const QString& p) { writeFile(p, "First Name,Last Name\r\n\"Jana,", "Ott\r\n", 256 * kMiB); }},
+      {QStringLiteral("256 MiB of zero bytes (an endless device, cut)"), QStringLiteral("zeros.bin"),
+       [&](const QString& p) { writeFile(p, {}, QByteArray(4096, '\0'), 256 * kMiB); }},
+#ifndef _WIN32
+      {QStringLiteral("a named pipe (endless input)"), QStringLiteral("endless.fifo"),
+       [&](const QString& p) {
+         QFile::remove(p);
+         if (mkfifo(QFile::encodeName(p).constData(), 0600) != 0) throw std::runtime_error("no named pipe");
+       }},
+      {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero"), [](const QString&) {}},
+#endif
+  };
+  for (const Hostile& h : hostile) {
+    const int row = harness.add(QStringLiteral("import peak resident growth: ") + h.figure,
+                                QStringLiteral("budget: 200 MiB"), Unit::Bytes, {Goal::AtMost, 1.0});
+    const QString path = QDir::isAbsolutePath(h.file) ? h.file : work.filePath(h.file);
+    h.make(path);
+    for (int rep = 0; rep < harness.repetitions(); ++rep) {
+      QProcess p;
+      p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      p.start(context.self, {QStringLiteral("--probe"), QStringLiteral("import-memory"), path});
+      if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("The probe import-memory failed.");
+      harness.record(row, QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(), kImportBudget);
+    }
+    progress() << "import memory: " << h.figure << '\n';
+    progress().flush();
+    if (!QDir::isAbsolutePath(h.file)) QFile::remove(path);
+  }
+}
+
+int importMemoryProbe(const QString& path) {
+  resetPeakResident();
+  const qint64 before = peakResidentBytes();
+  QString outcome;
+  qint64 records = 0;
+  try {
+    const std::unique_ptr<exchange::ImportFile> file = exchange::ImportFile::open(path);
+    while (file->next()) ++records;
+    outcome = QStringLiteral("taken");
+  } catch (const std::exception& e) {
+    outcome = QString::fromUtf8(e.what());
+  }
+  const qint64 after = peakResidentBytes();
+  QTextStream(stderr) << "  " << records << " records; " << outcome.left(200) << '\n';
+  QTextStream(stdout) << (after - before) << '\n';
+  return 0;
 }
 
 void runExportMemory(const Context& context, Harness& harness) {

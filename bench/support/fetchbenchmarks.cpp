@@ -142,6 +142,7 @@ void runMemory(const Context& context, Harness& harness) {
 int runProbe(const QString& kind, const QString& database, const Context& context) {
   if (const int status = runProgramProbe(kind, database, context); status >= 0) return status;
   if (kind == QLatin1String("export-memory")) return exportMemoryProbe(database, context);
+  if (kind == QLatin1String("import-memory")) return importMemoryProbe(database);
   QTextStream out(stdout);
   if (kind == QLatin1String("memory-dataset")) {
     AddressBook book(context.clientDir, database);

@@ -34,8 +34,21 @@ constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kChunk = 500;
 
+// What a file or the database holds reaches the terminal as text, never as a
+// control sequence: every control character but a line break (LF or CR LF)
+// and the tab becomes U+FFFD.
+QString printable(const QString& text) {
+  QString out = text;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t u = out[i].unicode();
+    const bool lineBreak = u == u'\n' || (u == u'\r' && i + 1 < out.size() && out[i + 1] == u'\n');
+    if (((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0)) && !lineBreak) out[i] = QChar(0xFFFD);
+  }
+  return out;
+}
+
 void print(std::FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
+  const QByteArray bytes = printable(text).toLocal8Bit();
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
   std::fflush(stream);
 }
@@ -50,7 +63,8 @@ class Progress {
   void show(const QString& what, double fraction) {
     if (!m_enabled) return;
     m_shown = true;
-    print(stderr, u"\r%1 %2 %"_s.arg(what).arg(qRound(fraction * 100)));
+    std::fputs("\r", stderr);
+    print(stderr, u"%1 %2 %"_s.arg(what).arg(qRound(fraction * 100)));
   }
 
  private:
@@ -122,14 +136,9 @@ int exportAddresses(db::Connection& connection, const QString& path, exchange::F
 }
 
 int importAddresses(db::Connection& connection, const QString& path, bool shorten) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    print(stderr, QCoreApplication::translate("CommandLine", "brisvane: %1 cannot be read: %2\n")
-                      .arg(path, file.errorString()));
-    return kFailed;
-  }
-  exchange::ImportFile input(file.readAll());
-  exchange::ImportJob job(connection, input,
+  // Refuses what is not a regular file or cannot be read, naming it.
+  const std::unique_ptr<exchange::ImportFile> input = exchange::ImportFile::open(path);
+  exchange::ImportJob job(connection, *input,
                           shorten ? exchange::OverlongValues::Shorten : exchange::OverlongValues::Skip);
   {
     Progress progress;

@@ -122,12 +122,7 @@ void importCommand(TBVFormMain& window) {
       &window, QCoreApplication::translate("ExchangeCommands", "Import addresses"), QString(),
       QCoreApplication::translate("ExchangeCommands", "Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)"));
   if (path.isEmpty()) return;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be read: %2")
-                                 .arg(path, f.errorString())
-                                 .toStdString());
-  ImportPreviewDialog dialog(f.readAll(), &window);
+  ImportPreviewDialog dialog(exchange::ImportFile::open(path), &window);
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
   ImportAddresses(window, *file, dialog.overlong());
@@ -236,7 +231,10 @@ std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, excha
 }
 
 ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* parent)
-    : QDialog(parent), m_bytes(bytes) {
+    : ImportPreviewDialog(std::make_unique<exchange::ImportFile>(bytes), parent) {}
+
+ImportPreviewDialog::ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> file, QWidget* parent)
+    : QDialog(parent), m_file(std::move(file)) {
   setWindowTitle(QCoreApplication::translate("ExchangeCommands", "Import addresses"));
   auto* layout = new QVBoxLayout(this);
   m_mappingArea = new QWidget(this);
@@ -256,6 +254,10 @@ ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* paren
   m_separator->addItem(QCoreApplication::translate("ExchangeCommands", "Semicolon"), u";"_s);
   m_separator->addItem(QCoreApplication::translate("ExchangeCommands", "Tab"), u"\t"_s);
   form->addRow(QCoreApplication::translate("ExchangeCommands", "Encoding:"), m_encoding);
+  m_encodingNote = new QLabel(m_mappingArea);
+  m_encodingNote->setObjectName(u"EncodingNote"_s);
+  m_encodingNote->setWordWrap(true);
+  form->addRow(QString(), m_encodingNote);
   form->addRow(QCoreApplication::translate("ExchangeCommands", "Separator:"), m_separator);
   layout->addWidget(m_mappingArea);
 
@@ -263,6 +265,11 @@ ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* paren
   m_table->setObjectName(u"PreviewTable"_s);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(m_table, 1);
+  m_columnsNote = new QLabel(this);
+  m_columnsNote->setObjectName(u"ColumnsNote"_s);
+  m_columnsNote->setWordWrap(true);
+  m_columnsNote->hide();
+  layout->addWidget(m_columnsNote);
 
   auto* overlong =
       new QGroupBox(QCoreApplication::translate("ExchangeCommands", "Values longer than their column"), this);
@@ -296,7 +303,6 @@ ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* paren
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  m_file = std::make_unique<exchange::ImportFile>(m_bytes);
   m_mappingArea->setVisible(!m_file->isVCard());
   if (!m_file->isVCard()) {
     m_encoding->setCurrentIndex(m_encoding->findData(int(m_file->encoding())));
@@ -319,8 +325,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QByteArray& bytes, QWidget* paren
 ImportPreviewDialog::~ImportPreviewDialog() = default;
 
 void ImportPreviewDialog::reload() {
-  m_file = std::make_unique<exchange::ImportFile>(m_bytes,
-                                                  exchange::TextEncoding(m_encoding->currentData().toInt()));
+  m_file = m_file->reopen(exchange::TextEncoding(m_encoding->currentData().toInt()));
   if (!m_file->isVCard()) {
     QSignalBlocker block(m_separator);
     m_separator->setCurrentIndex(m_separator->findData(QString(m_file->separator())));
@@ -331,9 +336,11 @@ void ImportPreviewDialog::reload() {
 void ImportPreviewDialog::fillPreview() {
   m_table->clear();
   m_targets.clear();
+  m_encodingNote->setText(m_file->encodingNote());
+  m_columnsNote->hide();
   if (m_file->isVCard()) {
     // A vCard needs no mapping: the first cards as they will be read.
-    exchange::ImportFile probe(m_bytes);
+    const std::unique_ptr<exchange::ImportFile> probe = m_file->reopen(m_file->encoding());
     m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({QCoreApplication::translate("ExchangeCommands", "Line"),
                                         QCoreApplication::translate("ExchangeCommands", "Address"),
@@ -341,7 +348,7 @@ void ImportPreviewDialog::fillPreview() {
     int row = 0;
     try {
       while (row < kPreviewRows) {
-        const auto r = probe.next();
+        const auto r = probe->next();
         if (!r) break;
         m_table->setRowCount(row + 1);
         m_table->setItem(row, 0, new QTableWidgetItem(QString::number(r->line)));
@@ -359,8 +366,18 @@ void ImportPreviewDialog::fillPreview() {
     checkImport();
     return;
   }
-  // CSV: one column per file column, a choice of target above each.
-  const QStringList header = m_file->header();
+  // CSV: one column per file column, a choice of target above each; a file
+  // of thousands of columns gets the first few, not thousands of boxes.
+  QStringList header = m_file->header();
+  if (header.size() > kMaxPreviewColumns) {
+    m_columnsNote->setText(QCoreApplication::translate("ExchangeCommands",
+                                                       "The file has %1 columns; the first %2 are shown. "
+                                                       "The others keep the mapping their captions give.")
+                               .arg(header.size())
+                               .arg(kMaxPreviewColumns));
+    m_columnsNote->show();
+    header = header.mid(0, kMaxPreviewColumns);
+  }
   const QList<exchange::CsvRow> rows = m_file->preview(kPreviewRows);
   m_table->setColumnCount(int(header.size()));
   m_table->setRowCount(int(rows.size()) + 1);
@@ -406,11 +423,8 @@ void ImportPreviewDialog::checkImport() {
   m_checked.reset();
   m_updatesList->clear();
   // The file read again from its start, as the dialog has set it up.
-  std::unique_ptr<exchange::ImportFile> probe;
-  if (m_file->isVCard()) {
-    probe = std::make_unique<exchange::ImportFile>(m_bytes);
-  } else {
-    probe = std::make_unique<exchange::ImportFile>(m_bytes, m_file->encoding());
+  std::unique_ptr<exchange::ImportFile> probe = m_file->reopen(m_file->encoding());
+  if (!m_file->isVCard()) {
     probe->setSeparator(m_file->separator());
     probe->setMapping(m_file->mapping());
   }

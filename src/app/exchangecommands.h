@@ -45,6 +45,7 @@ class ImportPreviewDialog : public QDialog {
   Q_OBJECT
 
  public:
+  ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> file, QWidget* parent = nullptr);
   ImportPreviewDialog(const QByteArray& bytes, QWidget* parent = nullptr);
   ~ImportPreviewDialog() override;
 
@@ -53,6 +54,10 @@ class ImportPreviewDialog : public QDialog {
   exchange::OverlongValues overlong() const;
   QTableWidget* previewTable() const { return m_table; }
   QComboBox* encodingBox() const { return m_encoding; }
+  QLabel* encodingNote() const { return m_encodingNote; }
+  // A file with more columns shows only this many; the others keep the
+  // mapping their captions give them.
+  static constexpr int kMaxPreviewColumns = 200;
   QComboBox* targetBox(int column) const { return m_targets.value(column); }
   void setShorten(bool shorten);
   // What the import would do as the dialog stands; none when the check was
@@ -66,10 +71,11 @@ class ImportPreviewDialog : public QDialog {
   void fillPreview();
   void checkImport();
 
-  QByteArray m_bytes;
   std::unique_ptr<exchange::ImportFile> m_file;
   QTableWidget* m_table = nullptr;
   QComboBox* m_encoding = nullptr;
+  QLabel* m_encodingNote = nullptr;
+  QLabel* m_columnsNote = nullptr;
   QComboBox* m_separator = nullptr;
   QList<QComboBox*> m_targets;
   QRadioButton* m_skip = nullptr;

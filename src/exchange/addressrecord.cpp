@@ -25,6 +25,43 @@ Column prefixColumn(const QString& prefix) {
   return salutations.contains(prefix.trimmed().toLower()) ? Column::Salutation : Column::Title;
 }
 
+namespace {
+
+// A control character other than tab and line feed (CR too, unless kept), or
+// half of a surrogate pair without its other half: UTF-16 text decoded from a
+// broken file has them, and UTF-8 cannot carry them.
+bool isUnclean(const QString& value, qsizetype i, bool keepCr) {
+  const QChar c = value[i];
+  if (c.unicode() < 0x20) return c != u'\t' && c != u'\n' && !(keepCr && c == u'\r');
+  if (c.isHighSurrogate()) return i + 1 >= value.size() || !value[i + 1].isLowSurrogate();
+  if (c.isLowSurrogate()) return i == 0 || !value[i - 1].isHighSurrogate();
+  return false;
+}
+
+}  // namespace
+
+QString cleanValue(const QString& value, LineBreaks breaks) {
+  const bool keepCr = breaks == LineBreaks::AsTheyAre;
+  qsizetype i = 0;
+  while (i < value.size() && !isUnclean(value, i, keepCr)) ++i;
+  if (i == value.size()) return value;
+  QString out = value.left(i);
+  out.reserve(value.size());
+  for (; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (!isUnclean(value, i, keepCr))
+      out += c;
+    else if (c.isSurrogate())
+      out += QChar::ReplacementCharacter;
+    else if (c == u'\r') {
+      if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+      out += u'\n';
+    } else
+      out += u' ';
+  }
+  return out;
+}
+
 ContactKind kindOfTitle(const QString& title) {
   const QString t = title.trimmed().toLower();
   if (t == u"email"_s || t == u"e-mail"_s || t == u"mail"_s) return ContactKind::Email;

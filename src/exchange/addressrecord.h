@@ -8,6 +8,10 @@
 
 namespace exchange {
 
+// The most contacts one card or row may carry; more is a hostile file, not an
+// address, and is refused before it costs memory.
+constexpr qsizetype kMaxContacts = 1000;
+
 // The address columns an exchange file can carry, in the table's order.
 enum class Column {
   Lookup,
@@ -61,7 +65,7 @@ struct AddressRecord {
   std::bitset<kColumnCount> carried = std::bitset<kColumnCount>().set();
   QList<Contact> contacts;
   // Where it starts in the file it was read from (1-based); 0 when not read.
-  int line = 0;
+  qint64 line = 0;
 
   std::optional<QString>& operator[](Column c) { return values[static_cast<int>(c)]; }
   const std::optional<QString>& operator[](Column c) const { return values[static_cast<int>(c)]; }
@@ -69,6 +73,16 @@ struct AddressRecord {
   bool carries(Column c) const { return carried.test(static_cast<std::size_t>(c)); }
   void carry(Column c) { carried.set(static_cast<std::size_t>(c)); }
 };
+
+// A value as the address book keeps it: line breaks as LF, a blank for any
+// other control character an encoding let through (quoted-printable =0B, a
+// database row written by another program), and U+FFFD for half a surrogate
+// pair (broken UTF-16). Both readers and both writers pass
+// every value through it, so whatever is imported exports to a file that
+// imports again, and a file's control characters never reach a terminal. A
+// format that carries CR LF and CR as they are (CSV) keeps the line breaks.
+enum class LineBreaks { AsLf, AsTheyAre };
+QString cleanValue(const QString& value, LineBreaks breaks = LineBreaks::AsLf);
 
 // A UID names the address it was written from and the database that holds
 // it, so that importing the file again into that database updates those

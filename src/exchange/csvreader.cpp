@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "csvcell.h"
 #include "formaterror.h"
 #include "textdecoding.h"
 
@@ -79,6 +80,13 @@ const QHash<QString, ColumnTarget>& knownCaptions() {
 
 }  // namespace
 
+TextEncoding encodingOfStart(QByteArrayView start) {
+  if (start.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8;
+  if (start.startsWith("\xFF\xFE")) return TextEncoding::Utf16LE;
+  if (start.startsWith("\xFE\xFF")) return TextEncoding::Utf16BE;
+  return guessUtf16(start.toByteArray());
+}
+
 QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding* detected) {
   QByteArrayView body(bytes);
   if (encoding == TextEncoding::Automatic) {
@@ -128,7 +136,68 @@ QChar detectSeparator(const QString& text) {
 
 CsvParser::CsvParser(QString text, QChar separator) : m_text(std::move(text)), m_separator(separator) {}
 
+CsvParser::CsvParser(std::unique_ptr<LineReader> lines, TextEncoding encoding, QChar separator)
+    : m_separator(separator), m_lines(std::move(lines)), m_encoding(encoding) {}
+
+void CsvParser::fill() {
+  if (!m_lines) return;
+  // Text already parsed goes once it is the larger part, so that dropping it
+  // costs no more than reading it did.
+  if (m_pos > 0 && m_pos >= m_text.size() / 2) {
+    m_text.remove(0, m_pos);
+    m_pos = 0;
+  }
+  // The parse's own states: where a field starts, inside quotes, elsewhere.
+  qsizetype i = m_pos;
+  qint64 start = m_line;
+  while (i < m_text.size() && (m_text[i] == u'\r' || m_text[i] == u'\n')) {
+    if (m_text[i] == u'\n') ++start;
+    ++i;
+  }
+  bool begun = i < m_text.size();
+  bool fieldStart = true;
+  bool quoted = false;
+  for (;;) {
+    for (; i < m_text.size(); ++i) {
+      const QChar c = m_text[i];
+      if (quoted) {
+        if (c == u'"') {
+          if (i + 1 < m_text.size() && m_text[i + 1] == u'"')
+            ++i;
+          else
+            quoted = false;
+        }
+      } else if (fieldStart && c == u'"') {
+        quoted = true;
+        fieldStart = false;
+      } else if (c == m_separator) {
+        fieldStart = true;
+      } else if (c == u'\r' || c == u'\n') {
+        return;
+      } else {
+        fieldStart = false;
+      }
+    }
+    if (m_text.size() - m_pos > LineReader::kMaxLineBytes)
+      throw FormatError(start, QCoreApplication::translate(
+                                   "exchange", "the record is longer than %1 MiB, the most a record may hold")
+                                   .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+    QByteArrayView line;
+    if (!m_lines->next(line)) return;
+    // Empty lines between records carry nothing and are not kept.
+    if (!begun && (line.isEmpty() || line == "\r")) {
+      ++m_line;
+      ++start;
+      continue;
+    }
+    begun = true;
+    m_text += m_encoding == TextEncoding::Windows1252 ? fromWindows1252(line) : QString::fromUtf8(line);
+    m_text += u'\n';
+  }
+}
+
 bool CsvParser::next(CsvRow& row) {
+  fill();
   row.fields.clear();
   // Empty lines between records carry nothing.
   while (m_pos < m_text.size() && (m_text[m_pos] == u'\r' || m_text[m_pos] == u'\n')) {
@@ -141,7 +210,7 @@ bool CsvParser::next(CsvRow& row) {
   for (;;) {
     fieldText.clear();
     if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
-      const int start = m_line;
+      const qint64 start = m_line;
       ++m_pos;
       for (;;) {
         if (m_pos >= m_text.size())
@@ -156,15 +225,19 @@ bool CsvParser::next(CsvRow& row) {
           break;
         }
         if (c == u'\n') ++m_line;
-        if (c.unicode() == 0)
+        // Quotes let line breaks through, never other control characters: those
+        // are refused wherever the file holds them as they are.
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
           throw FormatError(m_line,
                             QCoreApplication::translate("exchange", "not text: the file holds binary data"));
         fieldText += c;
       }
-      // Text after the closing quote up to the separator is kept, as spreadsheets do.
-      while (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
-             m_text[m_pos] != u'\n')
-        fieldText += m_text[m_pos++];
+      // Anything but the separator or the line end after the closing quote means
+      // the quoting is broken, and the row would be read garbled.
+      if (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
+          m_text[m_pos] != u'\n')
+        throw FormatError(m_line,
+                          QCoreApplication::translate("exchange", "text after the closing quote of a field"));
     } else {
       while (m_pos < m_text.size() && m_text[m_pos] != m_separator && m_text[m_pos] != u'\r' &&
              m_text[m_pos] != u'\n') {
@@ -176,6 +249,10 @@ bool CsvParser::next(CsvRow& row) {
       }
     }
     row.fields << fieldText;
+    if (row.fields.size() > kMaxColumns)
+      throw FormatError(
+          row.line,
+          QCoreApplication::translate("exchange", "the record has more than %1 columns").arg(kMaxColumns));
     if (m_pos < m_text.size() && m_text[m_pos] == m_separator) {
       ++m_pos;
       continue;
@@ -194,16 +271,21 @@ CsvMapping mappingForHeader(const QStringList& header) {
   bool outlook = false;
   bool google = false;
   bool ours = false;
+  static const QRegularExpression oursMail(u"^e-mail \\d+$"_s);
+  static const QRegularExpression oursPhone(u"^phone \\d+$"_s);
+  static const QRegularExpression oursMobile(u"^mobile phone \\d+$"_s);
   QList<QString> names;
+  // Where each caption first stands, so that a phone finds its kind column
+  // without searching the header again: thousands of columns stay linear.
+  QHash<QString, int> firstColumn;
+  names.reserve(header.size());
   for (const QString& h : header) names << normalised(h);
+  for (qsizetype i = names.size() - 1; i >= 0; --i) firstColumn[names[i]] = static_cast<int>(i);
   for (qsizetype i = 0; i < names.size(); ++i) {
     const QString& n = names[i];
     ColumnTarget t = knownCaptions().value(n);
     if (n == u"uid"_s) ours = true;
     if (n == u"e-mail address"_s || n == u"e-mail-adresse"_s || n == u"business street"_s) outlook = true;
-    static const QRegularExpression oursMail(u"^e-mail \\d+$"_s);
-    static const QRegularExpression oursPhone(u"^phone \\d+$"_s);
-    static const QRegularExpression oursMobile(u"^mobile phone \\d+$"_s);
     if (oursMail.match(n).hasMatch()) t = of(ColumnTarget::Email);
     if (oursPhone.match(n).hasMatch()) t = of(ColumnTarget::Phone);
     if (oursMobile.match(n).hasMatch()) t = of(ColumnTarget::Mobile);
@@ -215,8 +297,8 @@ CsvMapping mappingForHeader(const QStringList& header) {
       t = of(ColumnTarget::TypedPhone);
       google = true;
       const QString number = pm.captured(1);
-      t.typeColumn = static_cast<int>(names.indexOf(u"phone %1 - type"_s.arg(number)));
-      if (t.typeColumn < 0) t.typeColumn = static_cast<int>(names.indexOf(u"phone %1 - label"_s.arg(number)));
+      t.typeColumn = firstColumn.value(u"phone %1 - type"_s.arg(number), -1);
+      if (t.typeColumn < 0) t.typeColumn = firstColumn.value(u"phone %1 - label"_s.arg(number), -1);
     }
     if (n == u"given name"_s || n == u"family name"_s) google = true;
     m.targets << t;
@@ -261,11 +343,28 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   auto setIfEmpty = [&r](Column c, const QString& v) {
     if (!v.isEmpty() && r.text(c).isEmpty()) r[c] = v;
   };
+  // Our own files have one value per cell, whatever it holds.
+  const bool joined = mapping.preset != u"Brisvane"_s;
   for (qsizetype i = 0; i < mapping.targets.size() && i < row.fields.size(); ++i) {
     const ColumnTarget& t = mapping.targets[i];
-    const QString& v = row.fields[i];
-    // Web mail joins several values of one column with " ::: ".
-    const QStringList values = v.split(u" ::: "_s, Qt::SkipEmptyParts);
+    // CSV carries line breaks as they are; a spreadsheet's CR LF in a cell stays.
+    const QString v = cleanValue(restoreCell(row.fields[i]), LineBreaks::AsTheyAre);
+    // Web mail joins several values of one column with " ::: ". Only contact
+    // columns are split, and a record gets no more contacts than a card may.
+    QStringList values;
+    if (t.kind == ColumnTarget::Email || t.kind == ColumnTarget::Phone || t.kind == ColumnTarget::Mobile ||
+        t.kind == ColumnTarget::TypedPhone) {
+      for (qsizetype from = 0; from <= v.size();) {
+        qsizetype end = joined ? v.indexOf(u" ::: "_s, from) : -1;
+        if (end < 0) end = v.size();
+        if (end > from) values << v.mid(from, end - from);
+        if (r.contacts.size() + values.size() > kMaxContacts)
+          throw FormatError(row.line,
+                            QCoreApplication::translate("exchange", "the record has more than %1 contacts")
+                                .arg(kMaxContacts));
+        from = end + 5;
+      }
+    }
     switch (t.kind) {
       case ColumnTarget::Ignore:
         break;

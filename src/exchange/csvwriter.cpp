@@ -1,5 +1,7 @@
 #include "csvwriter.h"
 
+#include "csvcell.h"
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
@@ -7,7 +9,7 @@ namespace exchange {
 void appendCsvRecord(QByteArray& out, const QStringList& fields, QChar separator) {
   for (qsizetype i = 0; i < fields.size(); ++i) {
     if (i > 0) out.append(separator.toLatin1());
-    const QString& f = fields[i];
+    const QString f = protectCell(fields[i]);
     const bool quote = f.contains(separator) || f.contains(u'"') || f.contains(u'\n') || f.contains(u'\r');
     if (quote) {
       QString q = f;
@@ -38,18 +40,18 @@ QStringList CsvLayout::fields(const AddressRecord& r) const {
   for (Column c : {Column::Lookup, Column::Salutation, Column::Title, Column::Forename, Column::Middlename,
                    Column::Surname, Column::Company, Column::AdressLine1, Column::AdressLine2,
                    Column::Postcode, Column::City, Column::Country})
-    f << r.text(c);
+    f << cleanValue(r.text(c), LineBreaks::AsTheyAre);
   QStringList e, p, m;
   for (const Contact& c : r.contacts) {
     switch (kindOfTitle(c.title)) {
       case ContactKind::Email:
-        e << c.content1;
+        e << cleanValue(c.content1, LineBreaks::AsTheyAre);
         break;
       case ContactKind::Phone:
-        p << c.content1;
+        p << cleanValue(c.content1, LineBreaks::AsTheyAre);
         break;
       case ContactKind::Mobile:
-        m << c.content1;
+        m << cleanValue(c.content1, LineBreaks::AsTheyAre);
         break;
     }
   }

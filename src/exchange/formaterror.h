@@ -8,16 +8,16 @@ namespace exchange {
 // A file that cannot be read as what it claims to be; names the line.
 class FormatError : public std::runtime_error {
  public:
-  FormatError(int line, const QString& message)
+  FormatError(qint64 line, const QString& message)
       : std::runtime_error(QStringLiteral("Line %1: %2").arg(line).arg(message).toStdString()),
         m_line(line),
         m_message(message) {}
 
-  int line() const { return m_line; }
+  qint64 line() const { return m_line; }
   QString message() const { return m_message; }
 
  private:
-  int m_line;
+  qint64 m_line;
   QString m_message;
 };
 

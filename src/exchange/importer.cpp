@@ -48,7 +48,8 @@ QString ImportReport::summary() const {
           .arg(contactsUnchanged)
           .arg(contactsSkipped);
   if (!shortened.isEmpty())
-    s += QCoreApplication::translate("exchange", "; %1 values shortened").arg(shortened.size());
+    s += QCoreApplication::translate("exchange", "; %1 values shortened")
+             .arg(shortened.size() + shortenedLeftOut);
   int ignoredCount = 0;
   for (int n : ignored) ignoredCount += n;
   if (ignoredCount > 0)
@@ -58,8 +59,12 @@ QString ImportReport::summary() const {
 
 QString ImportReport::details(int maxLines) const {
   QStringList lines{summary()};
+  lines << notes;
   for (const QString& l : skipped) lines << QCoreApplication::translate("exchange", "Skipped: %1").arg(l);
   for (const QString& l : shortened) lines << QCoreApplication::translate("exchange", "Shortened: %1").arg(l);
+  if (skippedLeftOut + shortenedLeftOut > 0)
+    lines << QCoreApplication::translate("exchange", "(%1 more skipped or shortened not listed)")
+                 .arg(skippedLeftOut + shortenedLeftOut);
   for (auto it = ignored.cbegin(); it != ignored.cend(); ++it)
     lines << QCoreApplication::translate("exchange", "Not carried: %1 (%2 times)")
                  .arg(it.key())
@@ -232,7 +237,7 @@ void Importer::add(const AddressRecord& record, const QString& where) {
   for (const Contact& contact : record.contacts) {
     Contact c = contact;
     const QString contactWhere =
-        QCoreApplication::translate("exchange", "%1, contact %2").arg(where, contact.content1);
+        QCoreApplication::translate("exchange", "%1, contact %2").arg(where, contact.content1.left(80));
     if (!fit(c.title, m_lengths.value(u"CONTACT.TITLE"_s), contactWhere, u"TITLE"_s) ||
         !fit(c.content1, m_lengths.value(u"CONTACT.CONTENT1"_s), contactWhere, u"CONTENT1"_s) ||
         !fit(c.content2, m_lengths.value(u"CONTACT.CONTENT2"_s), contactWhere, u"CONTENT2"_s)) {

@@ -27,11 +27,18 @@ struct ImportReport {
   int contactsAdded = 0;
   int contactsUnchanged = 0;
   int contactsSkipped = 0;
-  // One line per skipped or shortened record or value, naming where it stands.
+  // One line per skipped or shortened record or value, naming where it stands;
+  // past kMaxLines each, only counted, so that a file of millions of them
+  // does not fill the memory.
+  static constexpr qsizetype kMaxLines = 1000;
   QStringList skipped;
   QStringList shortened;
+  qint64 skippedLeftOut = 0;
+  qint64 shortenedLeftOut = 0;
   // Properties or columns the file had that have no place in the address book.
   QMap<QString, int> ignored;
+  // How the file was read, where that was a guess (its encoding).
+  QStringList notes;
   // The existing addresses the file updates (each once, in the file's order),
   // with where the first record that updates it stands.
   QList<QPair<qint64, QString>> updates;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QMap>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,19 +17,40 @@ namespace exchange {
 class VCardReader;
 
 // A file to import, vCard or CSV (told apart by its content), read one record
-// at a time. For CSV the encoding, separator and column mapping are detected
-// and may be changed before the first record is read.
+// at a time as a stream: however large the file, only the current record is
+// held. For CSV the encoding, separator and column mapping are detected and
+// may be changed before the first record is read.
 class ImportFile {
  public:
+  // Opens the file again from its start, each time it is to be read.
+  using Source = std::function<std::unique_ptr<QIODevice>()>;
+
   explicit ImportFile(QByteArray bytes, TextEncoding encoding = TextEncoding::Automatic);
+  explicit ImportFile(Source source, TextEncoding encoding = TextEncoding::Automatic);
   ~ImportFile();
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;
 
+  // A file on disk. What is not a regular file (a device, a pipe, a folder)
+  // is refused, as is a file that cannot be read: std::runtime_error naming
+  // it. A file that is read as it grows is not bounded.
+  static std::unique_ptr<ImportFile> open(const QString& path,
+                                          TextEncoding encoding = TextEncoding::Automatic);
+  // The same file from its start, read in `encoding`.
+  std::unique_ptr<ImportFile> reopen(TextEncoding encoding) const;
+
   bool isVCard() const { return m_vcard != nullptr; }
 
-  // CSV only.
+  // The encoding the file is read in, as detected or chosen; for a vCard only
+  // UTF-16 is told apart here (its values name their own character sets).
   TextEncoding encoding() const { return m_encoding; }
+  // How the encoding came about, one sentence for the preview.
+  QString encodingNote() const;
+  // What the report says about how the file was read: the fallback to
+  // Windows-1252 when the file is not UTF-8.
+  QStringList notes() const;
+
+  // CSV only.
   QChar separator() const { return m_separator; }
   void setSeparator(QChar separator);
   const QStringList& header() const { return m_header; }
@@ -43,12 +67,15 @@ class ImportFile {
   QMap<QString, int> ignored() const;
 
  private:
+  std::unique_ptr<LineReader> lines() const;
   void startCsv();
 
-  QByteArray m_bytes;
-  std::unique_ptr<VCardReader> m_vcard;
-  QString m_text;
+  Source m_source;
+  TextEncoding m_requested = TextEncoding::Automatic;
   TextEncoding m_encoding = TextEncoding::Automatic;
+  bool m_byteOrderMark = false;
+  qint64 m_firstNonUtf8Line = 0;  // set when the fallback to Windows-1252 was taken
+  std::unique_ptr<VCardReader> m_vcard;
   QChar m_separator = u',';
   QStringList m_header;
   CsvMapping m_mapping;

@@ -1,10 +1,14 @@
 #include "textdecoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace exchange {
 
 bool isValidUtf8(QByteArrayView bytes) {
+  // Most lines are plain ASCII; they need no decoder.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return true;
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   const QString s = decoder(bytes);
   return !decoder.hasError();

@@ -1,5 +1,6 @@
 #include "vcardreader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cctype>
@@ -13,20 +14,16 @@ namespace exchange {
 
 namespace {
 
-// Components split at unescaped semicolons (or `separator`), escapes undone.
-QStringList splitEscaped(const QString& value, QChar separator) {
+// Components split at unescaped `separator`, escapes kept, so that a component
+// can be split again (N's prefixes) before its escapes are undone once.
+QStringList splitRaw(const QString& value, QChar separator) {
   QStringList parts;
   QString cur;
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
     if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      if (n == u'n' || n == u'N')
-        cur += u'\n';
-      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
-        cur += n;
-      else
-        cur += c, cur += n;
+      cur += c;
+      cur += value[++i];
     } else if (c == separator) {
       parts << cur;
       cur.clear();
@@ -38,7 +35,32 @@ QStringList splitEscaped(const QString& value, QChar separator) {
   return parts;
 }
 
-QString unescape(const QString& value) { return splitEscaped(value, QChar(0xFFFF)).value(0); }
+QString unescape(const QString& value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'\\' && i + 1 < value.size()) {
+      const QChar n = value[++i];
+      if (n == u'n' || n == u'N')
+        out += u'\n';
+      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
+        out += n;
+      else
+        out += c, out += n;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Components split at unescaped `separator`, escapes undone.
+QStringList splitEscaped(const QString& value, QChar separator) {
+  QStringList parts = splitRaw(value, separator);
+  for (QString& p : parts) p = unescape(p);
+  return parts;
+}
 
 bool hasBinaryJunk(QByteArrayView line) {
   for (char ch : line) {
@@ -50,31 +72,45 @@ bool hasBinaryJunk(QByteArrayView line) {
 
 }  // namespace
 
-VCardReader::VCardReader(QByteArray data) : m_data(std::move(data)) {
-  if (m_data.startsWith("\xEF\xBB\xBF")) m_pos = 3;
+VCardReader::VCardReader(QByteArray data) {
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(std::move(data));
+  buffer->open(QIODevice::ReadOnly);
+  m_lines = std::make_unique<LineReader>(std::move(buffer));
+}
+
+VCardReader::VCardReader(std::unique_ptr<LineReader> lines) : m_lines(std::move(lines)) {}
+
+void VCardReader::ignore(const QString& name) {
+  constexpr qsizetype kMaxNames = 1000;
+  if (m_ignored.size() >= kMaxNames && !m_ignored.contains(name))
+    ++m_ignored[QCoreApplication::translate("exchange", "(further properties)")];
+  else
+    ++m_ignored[name];
 }
 
 bool VCardReader::physicalLine(QByteArrayView& line) {
-  if (m_pos >= m_data.size()) return false;
-  qsizetype end = m_data.indexOf('\n', m_pos);
-  const qsizetype next = end < 0 ? m_data.size() : end + 1;
-  if (end < 0) end = m_data.size();
-  qsizetype stop = end;
-  if (stop > m_pos && m_data[stop - 1] == '\r') --stop;
-  line = QByteArrayView(m_data).sliced(m_pos, stop - m_pos);
-  m_pos = next;
-  ++m_line;
+  if (!m_lines->next(line)) return false;
+  if (line.endsWith('\r')) line.chop(1);
   return true;
 }
 
-bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
+bool VCardReader::logicalLine(QByteArray& line, qint64& lineNumber) {
   QByteArrayView first;
   do {
     if (!physicalLine(first)) return false;
   } while (first.trimmed().isEmpty());
-  lineNumber = m_line;
+  lineNumber = m_lines->lineNumber();
+  const auto bounded = [&line, lineNumber] {
+    if (line.size() > LineReader::kMaxLineBytes)
+      throw FormatError(lineNumber, QCoreApplication::translate(
+                                        "exchange",
+                                        "the line with its continuation lines is longer than %1 MiB, the "
+                                        "most a line may hold")
+                                        .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+  };
   if (hasBinaryJunk(first))
-    throw FormatError(m_line,
+    throw FormatError(lineNumber,
                       QCoreApplication::translate("exchange", "not text: the file holds binary data"));
   line = first.toByteArray();
   const qsizetype colon = line.indexOf(':');
@@ -91,47 +127,44 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNumber) {
       return true;
     };
     for (;;) {
-      const qsizetype save = m_pos;
-      const int saveLine = m_line;
       QByteArrayView more;
       if (!physicalLine(more)) break;
       if (more.trimmed().isEmpty()) break;
       if (!isBase64(more)) {
-        m_pos = save;
-        m_line = saveLine;
+        m_lines->unread();
         break;
       }
       line.append(more.trimmed());
+      bounded();
     }
     return true;
   }
   for (;;) {
-    const qsizetype save = m_pos;
-    const int saveLine = m_line;
     QByteArrayView more;
     // 2.1 quoted-printable: a line ending in "=" goes on in the next one.
     if (quotedPrintable && line.endsWith('=')) {
       if (!physicalLine(more)) break;
       line.chop(1);
       line.append(more);
+      bounded();
       continue;
     }
     if (!physicalLine(more)) break;
     if (!more.isEmpty() && (more[0] == ' ' || more[0] == '\t')) {
       if (hasBinaryJunk(more))
-        throw FormatError(m_line,
+        throw FormatError(m_lines->lineNumber(),
                           QCoreApplication::translate("exchange", "not text: the file holds binary data"));
       line.append(more.sliced(1));
+      bounded();
       continue;
     }
-    m_pos = save;
-    m_line = saveLine;
+    m_lines->unread();
     break;
   }
   return true;
 }
 
-VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumber) const {
+VCardReader::ContentLine VCardReader::parse(const QByteArray& line, qint64 lineNumber) const {
   ContentLine cl;
   // The value starts at the first colon outside a quoted parameter value.
   qsizetype colon = -1;
@@ -177,11 +210,11 @@ VCardReader::ContentLine VCardReader::parse(const QByteArray& line, int lineNumb
 
 std::optional<AddressRecord> VCardReader::next() {
   QByteArray line;
-  int lineNumber = 0;
+  qint64 lineNumber = 0;
   if (!logicalLine(line, lineNumber)) return std::nullopt;
   if (line.trimmed().toUpper() != "BEGIN:VCARD")
     throw FormatError(lineNumber, QCoreApplication::translate("exchange", "expected BEGIN:VCARD"));
-  const int begin = lineNumber;
+  const qint64 begin = lineNumber;
   AddressRecord r;
   r.line = begin;
   for (Column c : {Column::Forename, Column::Middlename, Column::Surname, Column::Company,
@@ -192,10 +225,24 @@ std::optional<AddressRecord> VCardReader::next() {
   bool haveName = false;
   bool haveAddress = false;
   QString formattedName;
+  // A card, like a line, is bounded: what it holds is kept until its end.
+  qint64 cardBytes = 0;
   for (;;) {
     if (!logicalLine(line, lineNumber))
       throw FormatError(
           begin, QCoreApplication::translate("exchange", "the card that begins here has no END:VCARD"));
+    cardBytes += line.size();
+    if (cardBytes > LineReader::kMaxLineBytes)
+      throw FormatError(
+          begin, QCoreApplication::translate("exchange",
+                                             "the card that begins here is longer than %1 MiB, the most a "
+                                             "card may hold")
+                     .arg(LineReader::kMaxLineBytes / (1024 * 1024)));
+    if (r.contacts.size() > kMaxContacts)
+      throw FormatError(begin, QCoreApplication::translate("exchange",
+                                                           "the card that begins here has more than %1 "
+                                                           "contacts")
+                                   .arg(kMaxContacts));
     const ContentLine cl = parse(line, lineNumber);
     if (cl.name == "END") {
       if (cl.value.trimmed().toUpper() != "VCARD")
@@ -209,30 +256,35 @@ std::optional<AddressRecord> VCardReader::next() {
     const QList<QByteArray> encoding = cl.params.value("ENCODING");
     if (!encoding.isEmpty() && encoding.first().toUpper() == "QUOTED-PRINTABLE")
       raw = decodeQuotedPrintable(raw);
-    const QString value = decodeCharset(raw, cl.params.value("CHARSET").value(0));
+    const QString value = cleanValue(decodeCharset(raw, cl.params.value("CHARSET").value(0)));
     const QList<QByteArray> types = cl.params.value("TYPE");
 
     if (cl.name == "VERSION" || cl.name == "PRODID") continue;
     if (cl.name == "N") {
-      const QStringList n = splitEscaped(value, u';');
+      const QStringList n = splitRaw(value, u';');
       haveName = true;
       for (Column c :
            {Column::Surname, Column::Forename, Column::Middlename, Column::Salutation, Column::Title})
         r.carry(c);
-      r[Column::Surname] = n.value(0);
-      r[Column::Forename] = n.value(1);
-      r[Column::Middlename] = n.value(2);
+      r[Column::Surname] = unescape(n.value(0));
+      r[Column::Forename] = unescape(n.value(1));
+      r[Column::Middlename] = unescape(n.value(2));
       const QStringList prefixes = splitEscaped(n.value(3), u',');
       QStringList given;
       for (const QString& p : prefixes)
         if (!p.isEmpty()) given << p;
-      if (given.size() >= 2) {
+      if (prefixes.size() == 2) {
+        // Exactly two say which is which, an empty one included: that is how a
+        // lone title that reads like a salutation (or the other way) is written.
+        if (!prefixes[0].isEmpty()) r[Column::Salutation] = prefixes[0];
+        if (!prefixes[1].isEmpty()) r[Column::Title] = prefixes[1];
+      } else if (given.size() >= 2) {
         r[Column::Salutation] = given.first();
         r[Column::Title] = given.mid(1).join(u' ');
       } else if (given.size() == 1) {
         r[prefixColumn(given.first())] = given.first();
       }
-      if (!n.value(4).isEmpty()) ignore(u"N (suffix)"_s);
+      if (!unescape(n.value(4)).isEmpty()) ignore(u"N (suffix)"_s);
     } else if (cl.name == "FN") {
       formattedName = unescape(value);
     } else if (cl.name == "ORG") {
@@ -259,7 +311,9 @@ std::optional<AddressRecord> VCardReader::next() {
       r.contacts.append({titleOfKind(ContactKind::Email), unescape(value), u""_s});
     } else if (cl.name == "TEL") {
       QString number = unescape(value);
-      if (number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
+      // A tel: URI unless the card says the value is text.
+      const QByteArray valueType = cl.params.value("VALUE").value(0).toLower();
+      if (valueType != "text" && number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
       const bool cell = types.contains("cell") || types.contains("mobile");
       r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
     } else if (cl.name == "UID") {

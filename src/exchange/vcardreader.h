@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "addressrecord.h"
+#include "linereader.h"
 
 namespace exchange {
 
-// Reads vCards 2.1, 3.0 and 4.0 one at a time from the bytes of a file:
+// Reads vCards 2.1, 3.0 and 4.0 one at a time from the lines of a file:
 // unfolding (and 2.1's quoted-printable soft breaks), escapes, grouped names,
 // parameters in either spelling, CHARSET and QUOTED-PRINTABLE. Properties it has
 // no column for are counted, never fatal. A file that is not vCard at all raises
@@ -17,15 +19,16 @@ namespace exchange {
 class VCardReader {
  public:
   explicit VCardReader(QByteArray data);
+  explicit VCardReader(std::unique_ptr<LineReader> lines);
 
   // The next card; none at the end of the file.
   std::optional<AddressRecord> next();
 
   // Properties read but not carried, by name, over all cards so far.
   const QMap<QString, int>& ignoredProperties() const { return m_ignored; }
-  // The line the reader has come to, for progress.
-  qsizetype position() const { return m_pos; }
-  qsizetype size() const { return m_data.size(); }
+  // How far the reader has come through the file, for progress.
+  qint64 position() const { return m_lines->position(); }
+  qint64 size() const { return m_lines->size(); }
 
  private:
   struct ContentLine {
@@ -36,14 +39,15 @@ class VCardReader {
 
   // One line as the file has it, without its line end; false at the end.
   bool physicalLine(QByteArrayView& line);
-  // One unfolded line; false at the end.
-  bool logicalLine(QByteArray& line, int& lineNumber);
-  ContentLine parse(const QByteArray& line, int lineNumber) const;
-  void ignore(const QString& name) { ++m_ignored[name]; }
+  // One unfolded line; false at the end. Unfolded, it is held to the same
+  // bound as a physical line.
+  bool logicalLine(QByteArray& line, qint64& lineNumber);
+  ContentLine parse(const QByteArray& line, qint64 lineNumber) const;
+  // Counted by name, up to a bound on the names: a file of endless X- names
+  // must not fill the memory.
+  void ignore(const QString& name);
 
-  QByteArray m_data;
-  qsizetype m_pos = 0;
-  int m_line = 0;
+  std::unique_ptr<LineReader> m_lines;
   QMap<QString, int> m_ignored;
 };
 

@@ -13,14 +13,17 @@ constexpr qsizetype kLineOctets = 75;
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // What SALUTATION and TITLE become in N's honorific prefixes: both when both are
-// there, salutation first, so a reader can tell them apart again.
+// there, salutation first, so a reader can tell them apart again. A lone one
+// that a reader would put into the other column is written with an empty
+// partner in its place ("Dr.," for a salutation, ",Herr" for a title).
 QString prefixes(const AddressRecord& r) {
-  QStringList parts;
-  for (Column c : {Column::Salutation, Column::Title}) {
-    const QString v = r.text(c);
-    if (!v.isEmpty()) parts << escapeText(v);
-  }
-  return parts.join(u',');
+  const QString salutation = cleanValue(r.text(Column::Salutation));
+  const QString title = cleanValue(r.text(Column::Title));
+  if (!salutation.isEmpty() && !title.isEmpty()) return escapeText(salutation) + u',' + escapeText(title);
+  if (!salutation.isEmpty())
+    return escapeText(salutation) + (prefixColumn(salutation) == Column::Salutation ? u""_s : u","_s);
+  if (!title.isEmpty()) return (prefixColumn(title) == Column::Title ? u""_s : u","_s) + escapeText(title);
+  return {};
 }
 
 QString formattedName(const AddressRecord& r) {
@@ -33,9 +36,17 @@ QString formattedName(const AddressRecord& r) {
   return parts.join(u' ');
 }
 
+// A number that itself begins with "tel:" would lose it to a reader taking it
+// for a URI; it is marked as text.
+QString textTel(const QString& number) {
+  const bool looksLikeUri = number.startsWith(u"tel:"_s, Qt::CaseInsensitive);
+  return (looksLikeUri ? u";VALUE=text:"_s : u":"_s) + escapeText(number);
+}
+
 }  // namespace
 
-QString escapeText(const QString& value) {
+QString escapeText(const QString& text) {
+  const QString value = cleanValue(text);
   QString out;
   out.reserve(value.size() + 8);
   for (qsizetype i = 0; i < value.size(); ++i) {
@@ -107,10 +118,10 @@ void appendVCard(QByteArray& out, const AddressRecord& r, VCardVersion version) 
         line((v4 ? u"EMAIL:"_s : u"EMAIL;TYPE=INTERNET:"_s) + escapeText(c.content1));
         break;
       case ContactKind::Mobile:
-        line((v4 ? u"TEL;TYPE=cell:"_s : u"TEL;TYPE=CELL:"_s) + escapeText(c.content1));
+        line((v4 ? u"TEL;TYPE=cell"_s : u"TEL;TYPE=CELL"_s) + textTel(c.content1));
         break;
       case ContactKind::Phone:
-        line((v4 ? u"TEL;TYPE=voice:"_s : u"TEL;TYPE=VOICE:"_s) + escapeText(c.content1));
+        line((v4 ? u"TEL;TYPE=voice"_s : u"TEL;TYPE=VOICE"_s) + textTel(c.content1));
         break;
     }
   }

@@ -57,10 +57,16 @@ class TestCommandLine : public QObject {
   void missingDatabaseIsAnErrorAndCreatesNothing();
   void withoutHomeTheUsersFoldersAreNotGuessed();
 
+  void importRefusesWhatIsNotARegularFile();
+  void importStatesTheEncodingItFellBackTo();
+  void noControlSequenceReachesTheTerminal_data();
+  void noControlSequenceReachesTheTerminal();
+
  private:
   using Environment = std::function<void(QProcessEnvironment&)>;
   Run run(const QStringList& arguments, const QString& program = {}, const Environment& adjust = {},
-          const QString& workingFolder = {});
+          const QString& workingFolder = {}, int timeoutMs = 120000);
+  QString write(const QString& name, const QByteArray& bytes);
   // A copy of the program in an application folder of its own, without a
   // database; `installed` marks it as an install does.
   QString newProgram(const QString& name, bool installed);
@@ -96,7 +102,7 @@ QString TestCommandLine::newProgram(const QString& name, bool installed) {
 }
 
 Run TestCommandLine::run(const QStringList& arguments, const QString& program, const Environment& adjust,
-                         const QString& workingFolder) {
+                         const QString& workingFolder, int timeoutMs) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(u"DISPLAY"_s);
@@ -109,7 +115,11 @@ Run TestCommandLine::run(const QStringList& arguments, const QString& program, c
   p.setProcessEnvironment(env);
   if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
   p.start(program.isEmpty() ? m_program : program, arguments);
-  if (!p.waitForFinished(120000)) qFatal("the program did not end");
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return {-2, u"(did not end)"_s, QString()};
+  }
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
           QString::fromLocal8Bit(p.readAllStandardOutput()),
           QString::fromLocal8Bit(p.readAllStandardError())};
@@ -295,6 +305,70 @@ void TestCommandLine::withoutHomeTheUsersFoldersAreNotGuessed() {
   QCOMPARE(r.out, QString());
   QVERIFY2(r.err.startsWith(u"brisvane: The environment variable HOME is not set."_s), qPrintable(r.err));
   QVERIFY(!QFileInfo::exists(m_dir.filePath(u"nohome.vcf"_s)));
+}
+
+QString TestCommandLine::write(const QString& name, const QByteArray& bytes) {
+  const QString path = m_dir.filePath(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
+  return path;
+}
+
+void TestCommandLine::importRefusesWhatIsNotARegularFile() {
+  if (!QFile::exists(u"/dev/zero"_s)) QSKIP("no /dev/zero here");
+  const QString database = testsupport::databaseIn(m_folder);
+  const int before = addresses(database);
+  // An endless input: read, it would never end.
+  const Run r = run({u"--import"_s, u"/dev/zero"_s}, {}, {}, {}, 60000);
+  QCOMPARE(r.exitCode, 1);
+  QCOMPARE(r.out, QString());
+  QCOMPARE(r.err, u"brisvane: /dev/zero is not a regular file; only a file can be imported\n"_s);
+  QCOMPARE(addresses(database), before);
+}
+
+void TestCommandLine::importStatesTheEncodingItFellBackTo() {
+  const QString file = write(u"latin.csv"_s, "First Name,Last Name\r\nJana,Ott\r\nRen\xE9,Ott\r\n");
+  const Run r = run({u"--import"_s, file});
+  QCOMPARE(r.exitCode, 0);
+  QVERIFY2(r.out.startsWith(u"2 addresses added"_s), qPrintable(r.out));
+  QVERIFY2(r.err.contains(u"Line 3 is not valid UTF-8, so the whole file is read as Windows-1252."_s),
+           qPrintable(r.err));
+}
+
+void TestCommandLine::noControlSequenceReachesTheTerminal_data() {
+  // ESC [ 31 m would turn the terminal red, BEL rings it. Each file gets them
+  // into a text the program prints: a skipped address names the person, a
+  // column or property the address book has no place for is named too.
+  const QByteArray longName(100, 'x');
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("vCard name, quoted-printable")
+      << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Ott=1B[31m=07;" + longName +
+             "\r\nEMAIL;ENCODING=QUOTED-PRINTABLE:=1B[31m" + QByteArray(300, 'y') +
+             "=07@example.de\r\nEND:VCARD\r\n";
+  QTest::newRow("vCard name, raw") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott\x1B[31m\x07;" + longName +
+                                          ";;;\r\nEND:VCARD\r\n";
+  QTest::newRow("vCard property name") << QByteArray(
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n"
+      "X-\x1B[31m\x07EVIL:1\r\nEND:VCARD\r\n");
+  QTest::newRow("CSV name and column")
+      << "First Name,Last Name,\"X-\x1B[31m\x07\"\r\n\"" + longName + "\",\"Ott\x1B[31m\x07\",1\r\n";
+}
+
+void TestCommandLine::noControlSequenceReachesTheTerminal() {
+  QFETCH(QByteArray, bytes);
+  const Run r = run({u"--import"_s, write(u"controls.txt"_s, bytes)});
+  QVERIFY2(r.exitCode == 0 || r.exitCode == 1, qPrintable(r.err));
+  for (const QString& text : {r.out, r.err}) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t u = text[i].unicode();
+      const bool lineBreak = u == u'\n' || (u == u'\r' && text.mid(i + 1, 1) == u"\n"_s);
+      QVERIFY2(lineBreak || !(u < 0x20 || (u >= 0x7F && u < 0xA0)),
+               qPrintable(u"U+%1 in: %2"_s.arg(int(u), 4, 16, QChar(u'0')).arg(text)));
+    }
+  }
+  // What was printed still says what happened.
+  QVERIFY(!(r.out + r.err).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

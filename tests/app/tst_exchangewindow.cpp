@@ -87,6 +87,9 @@ class TestExchangeWindow : public QObject {
   void exportsTheSelectedAddresses();
   void csvPreviewShowsTheMappingAndImports();
   void vcardPreviewShowsTheCards();
+  void previewStatesTheEncoding_data();
+  void previewStatesTheEncoding();
+  void previewShowsAtMostItsColumns();
   void foundAddressesHook();
   void exportOffersTheFoundAddresses();
   void anEmptyFindExportsNothing();
@@ -188,6 +191,48 @@ void TestExchangeWindow::vcardPreviewShowsTheCards() {
   QCOMPARE(table->item(0, 0)->text(), u"1"_s);
   QVERIFY(table->item(0, 1)->text().contains(u"Jürgen Müller"_s));
   QVERIFY(table->item(1, 2)->text().contains(u"Handy: +49 160 9876543"_s));
+}
+
+void TestExchangeWindow::previewStatesTheEncoding_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<QString>("note");
+  const QByteArray utf8 = "Vorname;Nachname\r\nJ\xC3\xBCrgen;M\xC3\xBCller\r\n";
+  QTest::newRow("UTF-8") << utf8 << u"UTF-8"_s << u"Read as UTF-8."_s;
+  QTest::newRow("UTF-8, mark") << "\xEF\xBB\xBF" + utf8 << u"UTF-8"_s
+                               << u"Read as UTF-8, as its byte-order mark says."_s;
+  QTest::newRow("one byte not UTF-8") << utf8 + "Ren\xE9;Ott\r\n"
+                                      << u"Windows-1252"_s
+                                      << u"Line 3 is not valid UTF-8, so the whole file is read as "
+                                         "Windows-1252."_s;
+}
+
+void TestExchangeWindow::previewStatesTheEncoding() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, chosen);
+  QFETCH(QString, note);
+  ImportPreviewDialog dialog(bytes, m_window.get());
+  QCOMPARE(dialog.encodingBox()->currentText(), chosen);
+  QCOMPARE(dialog.encodingNote()->text(), note);
+  // Chosen by hand, the note says so.
+  dialog.encodingBox()->setCurrentText(u"UTF-8"_s == chosen ? u"Windows-1252"_s : u"UTF-8"_s);
+  QVERIFY2(dialog.encodingNote()->text().endsWith(u", as chosen."_s),
+           qPrintable(dialog.encodingNote()->text()));
+}
+
+void TestExchangeWindow::previewShowsAtMostItsColumns() {
+  // A header of thousands of columns gets a preview of the first few, not a
+  // choice box for each.
+  QByteArray bytes = "First Name,Last Name";
+  for (int i = 0; i < 5000; ++i) bytes += ",a";
+  bytes += "\r\nJana,Ott\r\n";
+  ImportPreviewDialog dialog(bytes, m_window.get());
+  QCOMPARE(dialog.previewTable()->columnCount(), ImportPreviewDialog::kMaxPreviewColumns);
+  QCOMPARE(dialog.findChildren<QComboBox*>().size(), ImportPreviewDialog::kMaxPreviewColumns + 2);
+  QCOMPARE(dialog.targetBox(1)->currentText(), u"SURNAME"_s);
+  QVERIFY(!dialog.findChild<QLabel*>(u"ColumnsNote"_s)->isHidden());
+  QVERIFY(dialog.findChild<QLabel*>(u"ColumnsNote"_s)->text().contains(u"5002 columns"_s));
+  QCOMPARE(dialog.takeFile()->header().size(), 5002);
 }
 
 void TestExchangeWindow::foundAddressesHook() {

@@ -144,6 +144,7 @@ class TestExchangeDatabase : public QObject {
   void importIsAllOrNothing();
   void overlongValues_data();
   void overlongValues();
+  void reportListsAtMostSoManyLines();
 
  private:
   std::unique_ptr<db::Connection> open(const QString& database);
@@ -550,6 +551,22 @@ void TestExchangeDatabase::overlongValues() {
                  .toString(),
              surname);
   }
+}
+
+void TestExchangeDatabase::reportListsAtMostSoManyLines() {
+  // Every card skipped (nothing to take), one named by a name of a megabyte:
+  // the report keeps a bounded list and counts the rest.
+  QByteArray cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + QByteArray(1024 * 1024, 'n') +
+                     ";Jana;;;\r\nEND:VCARD\r\n";
+  for (qsizetype i = 0; i < ImportReport::kMaxLines + 500; ++i)
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n";
+  const ImportReport report = importBytes(*m_target, cards);
+  QCOMPARE(report.addressesSkipped, int(ImportReport::kMaxLines) + 501);
+  QCOMPARE(report.skipped.size(), ImportReport::kMaxLines);
+  QCOMPARE(report.skippedLeftOut, qint64(501));
+  QVERIFY2(report.skipped.first().size() < 300, qPrintable(report.skipped.first().left(300)));
+  QVERIFY(report.details().endsWith(u"(501 more skipped or shortened not listed)"_s));
+  QCOMPARE(count(*m_target, u"ADRESS"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeDatabase)

@@ -1,11 +1,22 @@
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
+#include <type_traits>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "csvreader.h"
 #include "csvwriter.h"
 #include "formaterror.h"
 #include "importfile.h"
+#include "linereader.h"
 #include "vcardreader.h"
 #include "vcardwriter.h"
 
@@ -61,6 +72,42 @@ AddressRecord sample() {
   return r;
 }
 
+// Every CSV record as Python's csv module reads it, an independent reader.
+QJsonArray readCsvWithPython(const QByteArray& bytes) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"read-back.csv"_s);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
+  f.close();
+  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+  QProcess p;
+  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/readcsv.py"), path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    qFatal("python3 readcsv.py failed: %s", p.readAllStandardError().constData());
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+enum class Way { VCard4, VCard3, Csv };
+
+// The record written in one of our formats and read back by our own import.
+AddressRecord throughFile(const AddressRecord& r, Way way) {
+  QByteArray out;
+  if (way == Way::Csv) {
+    CsvLayout layout;
+    out = "\xEF\xBB\xBF";
+    appendCsvRecord(out, layout.header());
+    appendCsvRecord(out, layout.fields(r));
+  } else {
+    appendVCard(out, r, way == Way::VCard4 ? VCardVersion::V4 : VCardVersion::V3);
+  }
+  ImportFile in(out);
+  const auto back = in.next();
+  if (!back) qFatal("nothing read back");
+  if (in.next()) qFatal("more read back than written");
+  return *back;
+}
+
 }  // namespace
 
 class TestExchangeFormats : public QObject {
@@ -89,6 +136,30 @@ class TestExchangeFormats : public QObject {
   void readsOutlookCsvInWindows1252();
   void readsWebMailCsvInUtf16();
   void readsOwnCsvBack();
+  void refusesWhatIsNotARegularFile_data();
+  void refusesWhatIsNotARegularFile();
+  void refusesALineOverTheLimit_data();
+  void refusesALineOverTheLimit();
+  void takesACardWithALargePhoto_data();
+  void takesACardWithALargePhoto();
+  void refusesARecordOfTooManyColumns();
+  void refusesARecordBeyondItsBounds_data();
+  void refusesARecordBeyondItsBounds();
+  void countsAtMostSoManyPropertyNames();
+  void readsConcatenatedVCards();
+  void readsUtf16VCards_data();
+  void readsUtf16VCards();
+  void statesTheFallbackToWindows1252();
+  void readsAFileFromDiskAsAStream();
+  void csvCellsNeverRunAsFormulas_data();
+  void csvCellsNeverRunAsFormulas();
+  void honorificPrefixesKeepTheirColumns_data();
+  void honorificPrefixesKeepTheirColumns();
+  void valuesSurviveEveryFormat_data();
+  void valuesSurviveEveryFormat();
+  void controlCharactersImportAndExportAgain();
+  void lonelyQuoteInAnUnquotedField();
+  void halfASurrogatePairExportsAndImportsAgain();
 };
 
 void TestExchangeFormats::uidsNameTheDatabase_data() {
@@ -339,6 +410,7 @@ void TestExchangeFormats::malformedFileNamesTheLine_data() {
   QTest::newRow("unterminated quote") << u"unterminated.csv"_s << 3 << u"never closed"_s;
   QTest::newRow("missing END:VCARD") << u"no-end.vcf"_s << 1 << u"END:VCARD"_s;
   QTest::newRow("binary junk") << u"junk.vcf"_s << 4 << u"binary"_s;
+  QTest::newRow("text after a closing quote") << u"broken-quote.csv"_s << 3 << u"closing quote"_s;
 }
 
 void TestExchangeFormats::malformedFileNamesTheLine() {
@@ -351,7 +423,7 @@ void TestExchangeFormats::malformedFileNamesTheLine() {
     }
     QFAIL("no error");
   } catch (const FormatError& e) {
-    QCOMPARE(e.line(), line);
+    QCOMPARE(e.line(), qint64(line));
     QVERIFY2(e.message().contains(words), qPrintable(e.message()));
     QVERIFY(QString::fromStdString(e.what()).startsWith(u"Line %1: "_s.arg(line)));
   }
@@ -421,7 +493,7 @@ void TestExchangeFormats::readsOutlookCsvInWindows1252() {
   QCOMPARE(in.mapping().preset, u"Outlook"_s);
   const auto first = in.next();
   QVERIFY(first);
-  QCOMPARE(first->line, 2);
+  QCOMPARE(first->line, qint64(2));
   checkRecord(*first,
               {{u"SALUTATION"_s, u"Frau"_s},
                {u"TITLE"_s, u"<NULL>"_s},
@@ -435,7 +507,7 @@ void TestExchangeFormats::readsOutlookCsvInWindows1252() {
               u"Phone:+49 211 123456|Handy:+49 151 7654321|Email:kaethe@example.de"_s);
   const auto second = in.next();
   QVERIFY(second);
-  QCOMPARE(second->line, 4);  // the notes of the first span two lines
+  QCOMPARE(second->line, qint64(4));  // the notes of the first span two lines
   checkRecord(*second, {{u"SURNAME"_s, u"Weiß"_s}, {u"CITY"_s, u"Köln"_s}, {u"POSTCODE"_s, u""_s}},
               u"Email:pw@example.de"_s);
   QVERIFY(!in.next());
@@ -479,6 +551,418 @@ void TestExchangeFormats::readsOwnCsvBack() {
   for (int c = 0; c < kColumnCount; ++c) QCOMPARE(back->values[c], r.values[c]);
   // Columns group the contacts by kind: e-mail, phone, mobile.
   QCOMPARE(describeContacts(*back), u"Email:a@b.de|Phone:+49 2|Handy:+49 1"_s);
+}
+
+namespace {
+
+const QByteArray kCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nEMAIL:jana@example.de\r\nEND:VCARD\r\n";
+
+// The error the whole file gives when read to its end; none: an empty error.
+std::optional<FormatError> readToEnd(ImportFile& in, int* records = nullptr) {
+  try {
+    while (in.next())
+      if (records) ++*records;
+  } catch (const FormatError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TestExchangeFormats::refusesWhatIsNotARegularFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("endless device") << u"device"_s;
+  QTest::newRow("folder") << u"folder"_s;
+#ifndef _WIN32
+  QTest::newRow("named pipe") << u"pipe"_s;
+#endif
+}
+
+void TestExchangeFormats::refusesWhatIsNotARegularFile() {
+  QFETCH(QString, kind);
+  QTemporaryDir dir;
+  QString path;
+  if (kind == u"device"_s) {
+    path = u"/dev/zero"_s;
+    if (!QFile::exists(path)) QSKIP("no /dev/zero here");
+  } else if (kind == u"folder"_s) {
+    path = dir.path();
+  } else {
+#ifndef _WIN32
+    path = dir.filePath(u"pipe"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+  }
+  try {
+    ImportFile::open(path);
+    QFAIL("taken");
+  } catch (const FormatError&) {
+    QFAIL("read as a file");
+  } catch (const std::runtime_error& e) {
+    const QString message = QString::fromStdString(e.what());
+    QVERIFY2(message.contains(path) && message.contains(u"not a regular file"_s), qPrintable(message));
+  }
+}
+
+void TestExchangeFormats::refusesALineOverTheLimit_data() {
+  // Each file: a first line or card that is fine, then one line one byte over
+  // the limit, starting on line `line`.
+  const qsizetype over = LineReader::kMaxLineBytes + 1;
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("line");
+  QTest::newRow("vCard, one line") << kCard + "BEGIN:VCARD\r\nNOTE:" + QByteArray(over, 'x') << qint64(7);
+  QByteArray folded = kCard + "BEGIN:VCARD\r\nNOTE:x\r\n";
+  for (qsizetype n = 0; n < over; n += 73) folded += ' ' + QByteArray(73, 'x') + "\r\n";
+  folded += "END:VCARD\r\n";
+  QTest::newRow("vCard, folded") << folded << qint64(7);
+  QByteArray base64 = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Jana\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n";
+  for (qsizetype n = 0; n < over; n += 76) base64 += QByteArray(76, 'A') + "\r\n";
+  base64 += "\r\nEND:VCARD\r\n";
+  QTest::newRow("vCard 2.1, base64 lines") << base64 << qint64(4);
+  QTest::newRow("CSV, no line end") << "First Name,Last Name\nJana,Ott\n" + QByteArray(over, 'a')
+                                    << qint64(3);
+  QTest::newRow("CSV, quote never closed")
+      << "First Name,Last Name\n\"Jana\n" + QByteArray(over, '\n') << qint64(2);
+  QTest::newRow("only zero bytes") << QByteArray(over, '\0') << qint64(1);
+}
+
+void TestExchangeFormats::refusesALineOverTheLimit() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, line);
+  std::optional<FormatError> error;
+  try {
+    ImportFile in(bytes);
+    error = readToEnd(in);
+  } catch (const FormatError& e) {
+    error = e;
+  }
+  QVERIFY(error);
+  QCOMPARE(error->line(), line);
+  QVERIFY2(error->message().contains(u"16 MiB"_s), qPrintable(error->message()));
+}
+
+void TestExchangeFormats::takesACardWithALargePhoto_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  const QByteArray photo = QByteArray(5 * 1024 * 1024, '\x5A').toBase64();
+  QByteArray v4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Ott;Jana;;;\r\nPHOTO:data:image/jpeg;base64,";
+  for (qsizetype i = 0; i < photo.size(); i += 74) v4 += (i ? " " : "") + photo.mid(i, 74) + "\r\n";
+  QTest::newRow("4.0, folded") << v4 + "EMAIL:jana@example.de\r\nEND:VCARD\r\n";
+  QTest::newRow("3.0, one line") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nPHOTO;ENCODING=b:" +
+                                        photo + "\r\nEMAIL:jana@example.de\r\nEND:VCARD\r\n";
+}
+
+void TestExchangeFormats::takesACardWithALargePhoto() {
+  QFETCH(QByteArray, bytes);
+  ImportFile in(bytes);
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"Ott"_s);
+  QCOMPARE(describeContacts(*r), u"Email:jana@example.de"_s);
+  QVERIFY(!in.next());
+  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"PHOTO"_s, 1}}));
+}
+
+void TestExchangeFormats::refusesARecordOfTooManyColumns() {
+  QByteArray many = "First Name,Last Name\nJana,Ott\n";
+  for (qsizetype i = 0; i < 4 * CsvParser::kMaxColumns; ++i) many += "a,";
+  ImportFile in(many);
+  int records = 0;
+  const std::optional<FormatError> error = readToEnd(in, &records);
+  QCOMPARE(records, 1);
+  QVERIFY(error);
+  QCOMPARE(error->line(), qint64(3));
+  QVERIFY2(error->message().contains(u"more than %1 columns"_s.arg(CsvParser::kMaxColumns)),
+           qPrintable(error->message()));
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("line");
+  QTest::addColumn<QString>("words");
+  QByteArray emails;
+  for (qsizetype i = 0; i <= kMaxContacts; ++i)
+    emails += "EMAIL:a" + QByteArray::number(i) + "@example.de\r\n";
+  QTest::newRow("card of too many contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + emails + "END:VCARD\r\n"
+      << qint64(6) << u"more than 1000 contacts"_s;
+  QByteArray justEnough = emails;
+  justEnough.chop(emails.size() - emails.indexOf("EMAIL:a1000@"));
+  QTest::newRow("card of just enough contacts")
+      << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + justEnough + "END:VCARD\r\n"
+      << qint64(0) << QString();
+  const QByteArray note = "NOTE:" + QByteArray(6 * 1024 * 1024, 'n') + "\r\n";
+  QTest::newRow("card of 18 MiB") << kCard + "BEGIN:VCARD\r\nVERSION:3.0\r\n" + note + note + note +
+                                         "END:VCARD\r\n"
+                                  << qint64(6) << u"16 MiB"_s;
+  QByteArray joined = "First Name,E-mail 1 - Value\r\nJana,a@example.de\r\nJana,";
+  for (qsizetype i = 0; i <= kMaxContacts; ++i) joined += "a@example.de ::: ";
+  QTest::newRow("row of too many contacts") << joined + "\r\n" << qint64(3) << u"more than 1000 contacts"_s;
+}
+
+void TestExchangeFormats::refusesARecordBeyondItsBounds() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, line);
+  QFETCH(QString, words);
+  ImportFile in(bytes);
+  int records = 0;
+  const std::optional<FormatError> error = readToEnd(in, &records);
+  if (line == 0) {
+    QVERIFY2(!error, error ? error->what() : "");
+    QCOMPARE(records, 2);
+    return;
+  }
+  QVERIFY(error);
+  QCOMPARE(records, 1);
+  QCOMPARE(error->line(), line);
+  QVERIFY2(error->message().contains(words), qPrintable(error->message()));
+}
+
+void TestExchangeFormats::countsAtMostSoManyPropertyNames() {
+  QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n";
+  for (int i = 0; i < 1200; ++i) card += "X-P" + QByteArray::number(i) + ":1\r\n";
+  ImportFile in(card + "END:VCARD\r\n");
+  QVERIFY(in.next());
+  const QMap<QString, int> ignored = in.ignored();
+  QCOMPARE(ignored.size(), 1001);
+  QCOMPARE(ignored.value(u"(further properties)"_s), 200);
+  QCOMPARE(ignored.value(u"X-P0"_s), 1);
+}
+
+void TestExchangeFormats::readsConcatenatedVCards() {
+  // `cat a.vcf b.vcf` of two files that each begin with a byte-order mark.
+  const QByteArray bom = "\xEF\xBB\xBF";
+  QByteArray second = kCard;
+  second.replace("Jana", "Jörg");
+  ImportFile in(bom + kCard + bom + second);
+  QVERIFY(in.isVCard());
+  int records = 0;
+  QVERIFY(!readToEnd(in, &records));
+  QCOMPARE(records, 2);
+}
+
+void TestExchangeFormats::readsUtf16VCards_data() {
+  QTest::addColumn<bool>("littleEndian");
+  QTest::newRow("UTF-16 LE") << true;
+  QTest::newRow("UTF-16 BE") << false;
+}
+
+void TestExchangeFormats::readsUtf16VCards() {
+  QFETCH(bool, littleEndian);
+  QStringEncoder encode(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        QStringConverter::Flag::WriteBom);
+  QByteArray text = kCard;
+  text.replace("Jana", "J\xC3\xB6rg");
+  ImportFile in(QByteArray(encode(QString::fromUtf8(text + text))));
+  QVERIFY(in.isVCard());
+  QCOMPARE(int(in.encoding()), int(littleEndian ? TextEncoding::Utf16LE : TextEncoding::Utf16BE));
+  QList<AddressRecord> all;
+  while (auto r = in.next()) all << *r;
+  QCOMPARE(all.size(), 2);
+  QCOMPARE(all[1].text(Column::Forename), u"Jörg"_s);
+  QCOMPARE(all[1].line, qint64(6));
+  QCOMPARE(describeContacts(all[1]), u"Email:jana@example.de"_s);
+}
+
+void TestExchangeFormats::statesTheFallbackToWindows1252() {
+  // One byte that is not UTF-8, far down the file, decides for all of it, and
+  // the file says which line it was.
+  QByteArray bytes = "First Name,Last Name\r\nJ\xC3\xBCrgen,M\xC3\xBCller\r\n";
+  for (int i = 0; i < 5000; ++i) bytes += "Jana,Ott\r\n";
+  bytes += "Ren\xE9,Ott\r\n";
+  ImportFile in(bytes);
+  QCOMPARE(int(in.encoding()), int(TextEncoding::Windows1252));
+  QVERIFY2(in.encodingNote().contains(u"Line 5003"_s) && in.encodingNote().contains(u"Windows-1252"_s),
+           qPrintable(in.encodingNote()));
+  QCOMPARE(in.notes(), QStringList{in.encodingNote()});
+  const auto first = in.next();
+  QVERIFY(first);
+  QCOMPARE(first->text(Column::Surname), u"MÃ¼ller"_s);  // as stated: the file is read as Windows-1252
+  // Valid UTF-8 throughout: nothing to report.
+  ImportFile utf8(bytes.chopped(10));
+  QCOMPARE(int(utf8.encoding()), int(TextEncoding::Utf8));
+  QCOMPARE(utf8.notes(), QStringList());
+  QCOMPARE(utf8.encodingNote(), u"Read as UTF-8."_s);
+}
+
+void TestExchangeFormats::readsAFileFromDiskAsAStream() {
+  static_assert(std::is_same_v<decltype(std::declval<FormatError>().line()), qint64>);
+  static_assert(std::is_same_v<decltype(AddressRecord::line), qint64>);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"cards.vcf"_s);
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 30000; ++i) f.write(kCard);
+  }
+  const std::unique_ptr<ImportFile> in = ImportFile::open(path);
+  QVERIFY(in->isVCard());
+  int records = 0;
+  double progress = 0;
+  try {
+    while (in->next()) {
+      ++records;
+      QVERIFY(in->progress() >= progress);
+      progress = in->progress();
+      if (records == 15000)
+        QVERIFY2(progress > 0.45 && progress < 0.6, qPrintable(QString::number(progress)));
+    }
+  } catch (const FormatError& e) {
+    QFAIL(e.what());
+  }
+  QCOMPARE(records, 30000);
+  QCOMPARE(in->progress(), 1.0);
+}
+
+void TestExchangeFormats::csvCellsNeverRunAsFormulas_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("cell");  // as a spreadsheet gets it
+  QTest::newRow("formula") << u"=HYPERLINK(\"http://x\",\"y\")"_s << u"'=HYPERLINK(\"http://x\",\"y\")"_s;
+  QTest::newRow("at") << u"@SUM(A1:A2)"_s << u"'@SUM(A1:A2)"_s;
+  QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+  QTest::newRow("plus with more than a number") << u"+1+cmd|' /C calc'!A0"_s << u"'+1+cmd|' /C calc'!A0"_s;
+  QTest::newRow("minus with more than a number") << u"-2+3"_s << u"'-2+3"_s;
+  QTest::newRow("phone number") << u"+49 170 1234567"_s << u"+49 170 1234567"_s;
+  QTest::newRow("phone number with punctuation") << u"+49 (0)30/123.45-6"_s << u"+49 (0)30/123.45-6"_s;
+  QTest::newRow("lone minus") << u"-"_s << u"-"_s;
+  QTest::newRow("quote before a letter") << u"'s-Hertogenbosch"_s << u"'s-Hertogenbosch"_s;
+  QTest::newRow("quote before a formula") << u"'=1"_s << u"''=1"_s;
+  QTest::newRow("quotes before a formula") << u"''@x"_s << u"'''@x"_s;
+  QTest::newRow("quotes alone") << u"''"_s << u"''"_s;
+  QTest::newRow("inner equals") << u"a=b"_s << u"a=b"_s;
+}
+
+void TestExchangeFormats::csvCellsNeverRunAsFormulas() {
+  QFETCH(QString, value);
+  QFETCH(QString, cell);
+  AddressRecord r = sample();
+  r[Column::Company] = value;
+  r[Column::City] = value;
+  r.contacts = {{u"Phone"_s, value, u""_s}};
+  CsvLayout layout;
+  QByteArray out("\xEF\xBB\xBF");
+  appendCsvRecord(out, layout.header());
+  appendCsvRecord(out, layout.fields(r));
+  const QJsonArray rows = readCsvWithPython(out);
+  QCOMPARE(rows.size(), 2);
+  const QVariantList header = rows[0].toArray().toVariantList();
+  const QJsonArray fields = rows[1].toArray();
+  for (const QString& column : {u"Company"_s, u"City"_s, u"Phone 1"_s})
+    QCOMPARE(fields[header.indexOf(column)].toString(), cell);
+  const AddressRecord back = throughFile(r, Way::Csv);
+  QCOMPARE(back.text(Column::Company), value);
+  QCOMPARE(back.text(Column::City), value);
+  QCOMPARE(describeContacts(back), u"Phone:"_s + value);
+}
+
+void TestExchangeFormats::honorificPrefixesKeepTheirColumns_data() {
+  QTest::addColumn<int>("way");
+  QTest::addColumn<QString>("salutation");
+  QTest::addColumn<QString>("title");
+  const QList<QPair<QString, QString>> pairs{{u""_s, u"Dr., MBA"_s},  {u"Frau"_s, u"Prof. Dr., MBA"_s},
+                                             {u""_s, u"Herr"_s},      {u"Dr."_s, u""_s},
+                                             {u"Herr, Dr."_s, u""_s}, {u"Mr."_s, u""_s},
+                                             {u""_s, u"Dr."_s},       {u"Frau"_s, u"Dr.;\\x"_s}};
+  for (const auto& [way, name] :
+       {std::pair{Way::VCard4, "4.0"}, std::pair{Way::VCard3, "3.0"}, std::pair{Way::Csv, "CSV"}})
+    for (const auto& [s, t] : pairs)
+      QTest::addRow("%s: %s / %s", name, qPrintable(s), qPrintable(t)) << int(way) << s << t;
+}
+
+void TestExchangeFormats::honorificPrefixesKeepTheirColumns() {
+  QFETCH(int, way);
+  QFETCH(QString, salutation);
+  QFETCH(QString, title);
+  AddressRecord r = sample();
+  if (!salutation.isEmpty()) r[Column::Salutation] = salutation;
+  if (!title.isEmpty()) r[Column::Title] = title;
+  const AddressRecord back = throughFile(r, Way(way));
+  QCOMPARE(back.text(Column::Salutation), salutation);
+  QCOMPARE(back.text(Column::Title), title);
+}
+
+void TestExchangeFormats::valuesSurviveEveryFormat_data() {
+  QTest::addColumn<int>("way");
+  QTest::addColumn<QString>("value");
+  const QStringList values{u"tel:+49 30 1234"_s, u"TEL:0800"_s,    u"a ::: b"_s,
+                           u"x\\,y\\;z"_s,       u"Hof\nhinten"_s, u" Rand "_s};
+  for (const auto& [way, name] :
+       {std::pair{Way::VCard4, "4.0"}, std::pair{Way::VCard3, "3.0"}, std::pair{Way::Csv, "CSV"}})
+    for (const QString& v : values)
+      QTest::addRow("%s: %s", name, qPrintable(QString(v).replace(u'\n', u"\\n"_s))) << int(way) << v;
+}
+
+void TestExchangeFormats::valuesSurviveEveryFormat() {
+  QFETCH(int, way);
+  QFETCH(QString, value);
+  AddressRecord r = sample();
+  r[Column::Surname] = value;
+  r[Column::Lookup] = value;
+  r.contacts = {{u"Email"_s, value, u""_s}, {u"Phone"_s, value, u""_s}, {u"Handy"_s, value, u""_s}};
+  const AddressRecord back = throughFile(r, Way(way));
+  QCOMPARE(back.text(Column::Surname), value);
+  QCOMPARE(back.text(Column::Lookup), value);
+  QCOMPARE(describeContacts(back), describeContacts(r));
+}
+
+void TestExchangeFormats::controlCharactersImportAndExportAgain() {
+  // A vertical tab, a form feed and a zero byte in quoted-printable; a line
+  // break there is a line break.
+  const QByteArray card =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Doe=0B;Jane=0C=00;;;\r\n"
+      "ADR;ENCODING=QUOTED-PRINTABLE:;;Weg 1=0D=0AHof;Ort;;;\r\nEND:VCARD\r\n";
+  ImportFile in(card);
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"Doe "_s);
+  QCOMPARE(r->text(Column::Forename), u"Jane  "_s);
+  QCOMPARE(r->text(Column::AdressLine1), u"Weg 1\nHof"_s);
+  // Whatever the address book holds, its export imports again.
+  AddressRecord stored = *r;
+  stored[Column::Company] = u"A\u000BB\u001FC\r\nD\rE"_s;
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
+    const AddressRecord back = throughFile(stored, way);
+    QCOMPARE(back.text(Column::Surname), u"Doe "_s);
+    QCOMPARE(back.text(Column::Forename), u"Jane  "_s);
+    QCOMPARE(back.text(Column::AdressLine1), u"Weg 1\nHof"_s);
+    // vCard has no CR; CSV carries the line breaks as they are.
+    QCOMPARE(back.text(Column::Company), way == Way::Csv ? u"A B C\r\nD\rE"_s : u"A B C\nD\nE"_s);
+  }
+  // The same character as a byte of the file, quoted or not, is refused.
+  for (const QByteArray& csv : {QByteArray("Name,Vorname\r\nDoe,Jane\r\n\"Do\x0B\",Jane\r\n"),
+                                QByteArray("Name,Vorname\r\nDoe,Jane\r\nDo\x0B,Jane\r\n")}) {
+    ImportFile bad(csv);
+    QVERIFY(bad.next());
+    try {
+      bad.next();
+      QFAIL("a control character was taken");
+    } catch (const FormatError& e) {
+      QCOMPARE(e.line(), 3);
+      QVERIFY2(e.message().contains(u"binary"_s), qPrintable(e.message()));
+    }
+  }
+}
+
+void TestExchangeFormats::lonelyQuoteInAnUnquotedField() {
+  ImportFile in(QByteArray("Last Name,First Name,E-mail Address\r\nO\"Brien,Emil \"E\",emil@example.de\r\n"));
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Surname), u"O\"Brien"_s);
+  QCOMPARE(r->text(Column::Forename), u"Emil \"E\""_s);
+}
+
+void TestExchangeFormats::halfASurrogatePairExportsAndImportsAgain() {
+  // Half a surrogate pair, as a row written by another program may hold it, in
+  // a name and a contact: every format gives U+FFFD back for it, alike.
+  AddressRecord stored = sample();
+  stored[Column::Surname] = u"A"_s + QChar(0xD83A) + u"b"_s + QChar(0xDC00);
+  stored.contacts = {{u"Phone"_s, QChar(0xDE00) + u"1"_s, u""_s}};
+  for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
+    const AddressRecord back = throughFile(stored, way);
+    QCOMPARE(back.text(Column::Surname), u"A\uFFFDb\uFFFD"_s);
+    QCOMPARE(describeContacts(back), u"Phone:\uFFFD1"_s);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFormats)
