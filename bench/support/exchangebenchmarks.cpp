@@ -233,6 +233,11 @@ void runImportMemory(const Context& context, Harness& harness) {
     for (int i = 0; i < 9000; ++i) header += ",Phone " + QByteArray::number(i) + " - Value";
     return header + "\r\n";
   }();
+  const QByteArray otherColumns = [] {
+    QByteArray header = "First Name,Last Name";
+    for (int i = 0; i < 9000; ++i) header += ",Column " + QByteArray::number(i);
+    return header + "\r\n";
+  }();
   QByteArray wideRow = "Jana,Ott";
   for (int i = 0; i < 9000; ++i) wideRow += ",+49 30 1234567";
   wideRow += "\r\n";
@@ -248,8 +253,11 @@ void runImportMemory(const Context& context, Harness& harness) {
        }},
       {QStringLiteral("CSV of 64 MiB of \"a,\" on one line"), QStringLiteral("many-a.csv"),
        [&](const QString& p) { writeFile(p, "First Name,Last Name\r\n", "a,", 64 * kMiB); }},
-      {QStringLiteral("CSV of 9,002 columns, 128 MiB of rows"), QStringLiteral("many-columns.csv"),
+      {QStringLiteral("CSV of 9,002 columns, 9,000 of them phones, 128 MiB of rows"),
+       QStringLiteral("many-columns.csv"),
        [&](const QString& p) { writeFile(p, columns, wideRow, 128 * kMiB); }},
+      {QStringLiteral("CSV of 9,002 columns not carried, 128 MiB of rows"), QStringLiteral("wide.csv"),
+       [&](const QString& p) { writeFile(p, otherColumns, wideRow, 128 * kMiB); }},
       {QStringLiteral("CSV with a quote never closed, 256 MiB"), QStringLiteral("open-quote.csv"),
        [&](const QString& p) { writeFile(p, "First Name,Last Name\r\n\"Jana,", "Ott\r\n", 256 * kMiB); }},
       {QStringLiteral("256 MiB of zero bytes (an endless device, cut)"), QStringLiteral("zeros.bin"),
