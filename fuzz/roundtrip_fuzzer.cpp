@@ -71,6 +71,7 @@ QStringList contactsAs(const AddressRecord& r, Way way) {
 }
 
 void compare(const AddressRecord& before, const AddressRecord& after, Way way, int index) {
+  if (before.origin != after.origin) differs(way, index, "UID's database", before.origin, after.origin);
   if (before.id != after.id)
     differs(way, index, "UID", before.id ? QString::number(*before.id) : u"none"_s,
             after.id ? QString::number(*after.id) : u"none"_s);

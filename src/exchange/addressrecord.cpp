@@ -27,12 +27,14 @@ Column prefixColumn(const QString& prefix) {
 
 namespace {
 
-// A control character other than tab and line feed (CR too, unless kept), or
-// half of a surrogate pair without its other half: UTF-16 text decoded from a
-// broken file has them, and UTF-8 cannot carry them.
+// A control character other than tab and line feed (CR too, unless kept), half
+// of a surrogate pair without its other half (UTF-8 cannot carry it), or a
+// byte-order mark, which every UTF-8 decoder drops at the start of a text and
+// a line of a file.
 bool isUnclean(const QString& value, qsizetype i, bool keepCr) {
   const QChar c = value[i];
   if (c.unicode() < 0x20) return c != u'\t' && c != u'\n' && !(keepCr && c == u'\r');
+  if (c.unicode() == 0xFEFF) return true;
   if (c.isHighSurrogate()) return i + 1 >= value.size() || !value[i + 1].isLowSurrogate();
   if (c.isLowSurrogate()) return i == 0 || !value[i - 1].isHighSurrogate();
   return false;
@@ -51,6 +53,8 @@ QString cleanValue(const QString& value, LineBreaks breaks) {
     const QChar c = value[i];
     if (!isUnclean(value, i, keepCr))
       out += c;
+    else if (c.unicode() == 0xFEFF)
+      continue;
     else if (c.isSurrogate())
       out += QChar::ReplacementCharacter;
     else if (c == u'\r') {

@@ -76,8 +76,8 @@ struct AddressRecord {
 
 // A value as the address book keeps it: line breaks as LF, a blank for any
 // other control character an encoding let through (quoted-printable =0B, a
-// database row written by another program), and U+FFFD for half a surrogate
-// pair (broken UTF-16). Both readers and both writers pass
+// database row written by another program), U+FFFD for half a surrogate pair
+// (broken UTF-16), and no byte-order mark (U+FEFF). Both readers and both writers pass
 // every value through it, so whatever is imported exports to a file that
 // imports again, and a file's control characters never reach a terminal. A
 // format that carries CR LF and CR as they are (CSV) keeps the line breaks.

@@ -957,11 +957,12 @@ void TestExchangeFormats::halfASurrogatePairExportsAndImportsAgain() {
   // a name and a contact: every format gives U+FFFD back for it, alike.
   AddressRecord stored = sample();
   stored[Column::Surname] = u"A"_s + QChar(0xD83A) + u"b"_s + QChar(0xDC00);
-  stored.contacts = {{u"Phone"_s, QChar(0xDE00) + u"1"_s, u""_s}};
+  stored.contacts = {{u"Phone"_s, QChar(0xDE00) + u"1"_s, u""_s}, {u"Email"_s, u"\uFEFFa@b\uFEFF"_s, u""_s}};
   for (Way way : {Way::VCard4, Way::VCard3, Way::Csv}) {
     const AddressRecord back = throughFile(stored, way);
     QCOMPARE(back.text(Column::Surname), u"A\uFFFDb\uFFFD"_s);
-    QCOMPARE(describeContacts(back), u"Phone:\uFFFD1"_s);
+    QCOMPARE(describeContacts(back),
+             way == Way::Csv ? u"Email:a@b|Phone:\uFFFD1"_s : u"Phone:\uFFFD1|Email:a@b"_s);
   }
 }
 
