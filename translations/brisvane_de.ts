@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/commandline.cpp" line="+64"/>
+        <location filename="../src/app/commandline.cpp" line="+78"/>
         <source>Writes every address with its contacts to &lt;file&gt;.</source>
         <translation>Schreibt alle Adressen mit ihren Kontakten in &lt;file&gt;.</translation>
     </message>
@@ -55,14 +55,13 @@
         </translation>
     </message>
     <message>
-        <location line="+8"/>
         <source>brisvane: %1 cannot be read: %2
 </source>
-        <translation>brisvane: %1 kann nicht gelesen werden: %2
+        <translation type="vanished">brisvane: %1 kann nicht gelesen werden: %2
 </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Importing</source>
         <translation>Importieren</translation>
     </message>
@@ -99,7 +98,7 @@
 </translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+33"/>
         <source>brisvane: --format, --shorten and file names belong to --export or --import.
 </source>
         <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import.
@@ -109,28 +108,27 @@
 <context>
     <name>ExchangeCommands</name>
     <message>
-        <location filename="../src/app/exchangecommands.cpp" line="+50"/>
+        <location filename="../src/app/exchangecommands.cpp" line="+52"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <source>All addresses</source>
         <translation>Alle Adressen</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+15"/>
+        <location line="+5"/>
         <source>Selected addresses (%1)</source>
         <translation>Ausgewählte Adressen (%1)</translation>
     </message>
     <message>
-        <location line="-11"/>
+        <location line="+6"/>
         <source>Found addresses (%1)</source>
         <translation>Gefundene Adressen (%1)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+9"/>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
@@ -140,7 +138,12 @@
         <translation>Welche Adressen exportieren?</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
+        <source>No address was found, so there is nothing to export.</source>
+        <translation>Es wurde keine Adresse gefunden, daher gibt es nichts zu exportieren.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>vCard 4.0 (*.vcf)</source>
         <translation>vCard 4.0 (*.vcf)</translation>
     </message>
@@ -161,22 +164,21 @@
     </message>
     <message>
         <location line="+12"/>
-        <location line="+118"/>
+        <location line="+116"/>
         <source>Import addresses</source>
         <translation>Adressen importieren</translation>
     </message>
     <message>
-        <location line="-117"/>
+        <location line="-115"/>
         <source>Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)</source>
         <translation>Kontakte (*.vcf *.vcard *.csv *.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <location line="+4"/>
         <source>%1 cannot be read: %2</source>
-        <translation>%1 kann nicht gelesen werden: %2</translation>
+        <translation type="vanished">%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+13"/>
         <source>&amp;Import…</source>
         <translation>&amp;Importieren…</translation>
     </message>
@@ -220,7 +222,7 @@
         <translation>Import abgebrochen; es wurde nichts geändert.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>Detect</source>
         <translation>Automatisch erkennen</translation>
     </message>
@@ -245,12 +247,12 @@
         <translation>Kodierung:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+5"/>
         <source>Separator:</source>
         <translation>Trennzeichen:</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>Values longer than their column</source>
         <translation>Werte, die länger als ihre Spalte sind</translation>
     </message>
@@ -265,7 +267,7 @@
         <translation>Passend kürzen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+14"/>
         <source>The import is all or nothing: it runs in one transaction. A report follows.</source>
         <translation>Der Import erfolgt ganz oder gar nicht: Er läuft in einer einzigen Transaktion. Anschließend folgt ein Bericht.</translation>
     </message>
@@ -275,7 +277,7 @@
         <translation>Importieren</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+44"/>
         <source>Line</source>
         <translation>Zeile</translation>
     </message>
@@ -290,15 +292,50 @@
         <translation>Kontakte</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+26"/>
+        <source>The file has %1 columns; the first %2 are shown. The others keep the mapping their captions give.</source>
+        <translation>Die Datei hat %1 Spalten; die ersten %2 werden gezeigt. Die übrigen behalten die Zuordnung, die ihre Überschriften ergeben.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>Phone (kind from its column)</source>
         <translation>Telefon (Art aus der zugehörigen Spalte)</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Checking the file…</source>
+        <translation>Datei wird geprüft…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Not checked which existing addresses the import updates.</source>
+        <translation>Nicht geprüft, welche vorhandenen Adressen der Import aktualisiert.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The import adds %1 addresses and updates none.</source>
+        <translation>Der Import fügt %1 Adressen hinzu und aktualisiert keine.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The import adds %1 addresses and updates %2 existing ones, only in the columns the file holds:</source>
+        <translation>Der Import fügt %1 Adressen hinzu und aktualisiert %2 vorhandene, nur in den Spalten, die die Datei enthält:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 (key %2), from %3</source>
+        <translation>%1 (Schlüssel %2), aus %3</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>… and %1 more.</source>
+        <translation>… und %1 weitere.</translation>
     </message>
 </context>
 <context>
     <name>FindCommands</name>
     <message>
-        <location filename="../src/app/findcommands.cpp" line="+50"/>
+        <location filename="../src/app/findcommands.cpp" line="+51"/>
         <source>&amp;Find…</source>
         <translation>&amp;Suchen…</translation>
     </message>
@@ -333,7 +370,12 @@
         <translation>Zeigt beide Tabellen in der Reihenfolge, in der die Adressen und Kontakte erfasst wurden</translation>
     </message>
     <message>
-        <location line="+157"/>
+        <location line="+70"/>
+        <source>The search is still running. Export again when it has found everything.</source>
+        <translation>Die Suche läuft noch. Exportieren Sie erneut, wenn sie alles gefunden hat.</translation>
+    </message>
+    <message>
+        <location line="+108"/>
         <source>No addresses</source>
         <translation>Keine Adressen</translation>
     </message>
@@ -704,12 +746,17 @@
 <context>
     <name>TQuorinBRDataModule</name>
     <message>
-        <location filename="../src/data/quorinbrmaindata.cpp" line="+337"/>
+        <location filename="../src/data/quorinbrmaindata.cpp" line="+319"/>
+        <source>The database %1 does not exist, and nothing was created. Check the name, or start the program without --export and --import to create a new one.</source>
+        <translation>Die Datenbank %1 existiert nicht, und es wurde nichts angelegt. Prüfen Sie den Namen, oder starten Sie das Programm ohne --export und --import, um eine neue anzulegen.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
         <source>Another user added a contact to this address since you read it, so nothing was deleted. Its contacts are shown as they are now.</source>
         <translation>Ein anderer Benutzer hat dieser Adresse seit dem Lesen einen Kontakt hinzugefügt, daher wurde nichts gelöscht. Die Kontakte werden jetzt im aktuellen Stand angezeigt.</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+115"/>
         <source>The database %1 does not exist on the server. It is not created automatically: to create it with the program&apos;s schema and demo data, choose &quot;Create Database on Server...&quot; in the File menu.</source>
         <translation>Die Datenbank %1 existiert auf dem Server nicht. Sie wird nicht automatisch angelegt: Um sie mit dem Schema und den Beispieldaten des Programms anzulegen, wählen Sie &quot;Datenbank auf dem Server anlegen...&quot; im Menü &quot;Datei&quot;.</translation>
     </message>
@@ -717,12 +764,17 @@
 <context>
     <name>backup::ServerBackupRestore</name>
     <message>
-        <location filename="../src/backup/servicejob.cpp" line="+60"/>
+        <location filename="../src/backup/servicereply.cpp" line="+39"/>
+        <source>The server&apos;s service manager sent a reply that ends in the middle of an item.</source>
+        <translation>Der Dienstmanager des Servers hat eine Antwort gesendet, die mitten in einem Eintrag endet.</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>The server&apos;s service manager sent an unknown reply (%1).</source>
         <translation>Der Dienstmanager des Servers hat eine unbekannte Antwort gesendet (%1).</translation>
     </message>
     <message>
-        <location line="+249"/>
+        <location filename="../src/backup/servicejob.cpp" line="+423"/>
         <source>The backup file %1 cannot be written: %2
 The backup was not started.</source>
         <translation>Die Sicherungsdatei %1 kann nicht geschrieben werden: %2
@@ -736,7 +788,7 @@ The restore was not started, nothing was changed.</source>
 Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+13"/>
         <source>The database %1 is in use by %2 other connection(s); close them first. The restore was not started, nothing was changed.</source>
         <translation>Die Datenbank %1 wird von %2 anderen Verbindung(en) verwendet; schließen Sie diese zuerst. Die Wiederherstellung wurde nicht gestartet, es wurde nichts geändert.</translation>
     </message>
@@ -751,26 +803,98 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>Wiederherstellung von %1</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+24"/>
         <source>The backup was cancelled; %1 was not written (an older file of that name is kept as it was).</source>
         <translation>Die Sicherung wurde abgebrochen; %1 wurde nicht geschrieben (eine ältere Datei dieses Namens bleibt unverändert).</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>The backup of %1 into %2 failed:
 %3</source>
         <translation>Die Sicherung von %1 nach %2 ist fehlgeschlagen:
 %3</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-134"/>
         <source>The restore of %1 from %2 failed:
 %3</source>
         <translation>Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen:
 %3</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-200"/>
+        <source>gbak on the server ended before the restore was complete; its last line was: %1</source>
+        <translation>gbak auf dem Server endete, bevor die Wiederherstellung vollständig war; seine letzte Zeile war: %1</translation>
+    </message>
+    <message>
+        <location line="+90"/>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>Checking the backup file: restoring it as %1 on the server.</source>
+        <translation>Die Sicherungsdatei wird geprüft: Sie wird auf dem Server als %1 wiederhergestellt.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The backup file %1 cannot be restored:
+%2
+The database %3 was not changed.</source>
+        <translation>Die Sicherungsdatei %1 kann nicht wiederhergestellt werden:
+%2
+Die Datenbank %3 wurde nicht verändert.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The scratch database %1 on the server could not be removed.</source>
+        <translation>Die Prüfdatenbank %1 auf dem Server konnte nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Keeping the current database as the backup %1 on the server.</source>
+        <translation>Die aktuelle Datenbank wird als Sicherung %1 auf dem Server aufbewahrt.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The current database %1 could not be backed up on the server:
+%2
+The restore was not started, nothing was changed.</source>
+        <translation>Die aktuelle Datenbank %1 konnte auf dem Server nicht gesichert werden:
+%2
+Die Wiederherstellung wurde nicht gestartet, nichts wurde verändert.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Restoring %1 from %2.</source>
+        <translation>%1 wird aus %2 wiederhergestellt.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The previous database is kept as the backup %1 on the server.</source>
+        <translation>Die bisherige Datenbank bleibt als Sicherung %1 auf dem Server erhalten.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Putting the previous database back from %1.</source>
+        <translation>Die bisherige Datenbank wird aus %1 zurückgeholt.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The previous database is back; its backup %1 stays on the server.</source>
+        <translation>Die bisherige Datenbank ist wieder da; ihre Sicherung %1 bleibt auf dem Server.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The previous database could not be put back:
+%1
+It is kept as the backup %2 on the server; restore it from there once the server works again.</source>
+        <translation>Die bisherige Datenbank konnte nicht zurückgeholt werden:
+%1
+Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wieder her, sobald der Server wieder arbeitet.</translation>
+    </message>
+    <message>
+        <location line="+125"/>
         <source>The backup into %1 (on this computer) is complete.</source>
         <translation>Die Sicherung in %1 (auf diesem Computer) ist abgeschlossen.</translation>
     </message>
@@ -780,7 +904,7 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>Die Sicherung nach %1 (auf dem Server) ist abgeschlossen.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-152"/>
         <source>The database %1 is restored from %2 and online.</source>
         <translation>Die Datenbank %1 ist aus %2 wiederhergestellt und online.</translation>
     </message>
@@ -788,12 +912,35 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
 <context>
     <name>data</name>
     <message>
-        <location filename="../src/data/datafolders.cpp" line="+29"/>
+        <location filename="../src/data/datafolders.cpp" line="+32"/>
         <source>The user&apos;s folders cannot be found: the home folder is not known.</source>
         <translation>Die Ordner des Benutzers sind nicht zu finden: der persönliche Ordner ist unbekannt.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+23"/>
+        <source>The folder %1 cannot be created.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>The environment variable HOME is not set. The program needs it to find the user&apos;s folders: set it to the user&apos;s home folder.</source>
+        <translation>Die Umgebungsvariable HOME ist nicht gesetzt. Das Programm braucht sie, um die Ordner des Benutzers zu finden: Setzen Sie sie auf den Home-Ordner des Benutzers.</translation>
+    </message>
+</context>
+<context>
+    <name>db</name>
+    <message>
+        <location filename="../src/db/locktable.cpp" line="+66"/>
+        <source>The lock folder %1 holds %2, which is not a lock file: the database cannot be opened safely.</source>
+        <translation>Der Sperrordner %1 enthält %2, das keine Sperrdatei ist: Die Datenbank kann nicht sicher geöffnet werden.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Another Firebird program has this database open and keeps its locks in %1, apart from the program&apos;s own in %2. Two lock folders on one database would damage it: close the other program first, then try again.</source>
+        <translation>Ein anderes Firebird-Programm hat diese Datenbank geöffnet und führt seine Sperren in %1, getrennt von denen dieses Programms in %2. Zwei Sperrordner für eine Datenbank würden sie beschädigen: Schließen Sie zuerst das andere Programm und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <location line="+75"/>
         <source>The folder %1 cannot be created.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
     </message>
@@ -801,7 +948,7 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
 <context>
     <name>db::Query</name>
     <message>
-        <location filename="../src/db/query.cpp" line="+1220"/>
+        <location filename="../src/db/query.cpp" line="+1238"/>
         <source>The row %1 of %2</source>
         <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>
@@ -829,20 +976,35 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
 <context>
     <name>exchange</name>
     <message>
-        <location filename="../src/exchange/csvreader.cpp" line="+148"/>
+        <location filename="../src/exchange/csvreader.cpp" line="+182"/>
+        <source>the record is longer than %1 MiB, the most a record may hold</source>
+        <translation>der Datensatz ist länger als %1 MiB, das Höchste, was ein Datensatz fassen darf</translation>
+    </message>
+    <message>
+        <location line="+35"/>
         <source>a quoted field is never closed</source>
         <translation>ein Feld in Anführungszeichen wird nie geschlossen</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+13"/>
-        <location filename="../src/exchange/vcardreader.cpp" line="+78"/>
-        <location line="+45"/>
+        <location line="+15"/>
+        <location line="+15"/>
+        <location filename="../src/exchange/vcardreader.cpp" line="+114"/>
+        <location line="+42"/>
         <source>not text: the file holds binary data</source>
         <translation>kein Text: die Datei enthält Binärdaten</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="-7"/>
+        <source>text after the closing quote of a field</source>
+        <translation>Text nach dem schließenden Anführungszeichen eines Feldes</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>the record has more than %1 columns</source>
+        <translation>der Datensatz hat mehr als %1 Spalten</translation>
+    </message>
+    <message>
+        <location line="+62"/>
         <source>(ignore)</source>
         <translation>(ignorieren)</translation>
     </message>
@@ -872,17 +1034,32 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>Mobiltelefon</translation>
     </message>
     <message>
-        <location filename="../src/exchange/exporter.cpp" line="+216"/>
+        <location line="+41"/>
+        <source>the record has more than %1 contacts</source>
+        <translation>der Datensatz hat mehr als %1 Kontakte</translation>
+    </message>
+    <message>
+        <location filename="../src/exchange/exporter.cpp" line="+222"/>
         <source>Writing the file failed: %1</source>
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importjob.cpp" line="+22"/>
+        <location filename="../src/exchange/importjob.cpp" line="+29"/>
         <source>line %1</source>
         <translation>Zeile %1</translation>
     </message>
     <message>
-        <location filename="../src/exchange/vcardreader.cpp" line="+25"/>
+        <location filename="../src/exchange/vcardreader.cpp" line="-69"/>
+        <source>(further properties)</source>
+        <translation>(weitere Eigenschaften)</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>the line with its continuation lines is longer than %1 MiB, the most a line may hold</source>
+        <translation>die Zeile ist mit ihren Fortsetzungszeilen länger als %1 MiB, das Höchste, was eine Zeile fassen darf</translation>
+    </message>
+    <message>
+        <location line="+75"/>
         <source>not a vCard line (no property name and colon)</source>
         <translation>keine vCard-Zeile (kein Eigenschaftsname und Doppelpunkt)</translation>
     </message>
@@ -892,18 +1069,28 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>BEGIN:VCARD erwartet</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+9"/>
+        <location line="+17"/>
+        <location line="+21"/>
         <source>the card that begins here has no END:VCARD</source>
         <translation>die hier beginnende Karte hat kein END:VCARD</translation>
     </message>
     <message>
-        <location line="-5"/>
+        <location line="-17"/>
+        <source>the card that begins here is longer than %1 MiB, the most a card may hold</source>
+        <translation>die Karte, die hier beginnt, ist länger als %1 MiB, das Höchste, was eine Karte fassen darf</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the card that begins here has more than %1 contacts</source>
+        <translation>die Karte, die hier beginnt, hat mehr als %1 Kontakte</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>expected END:VCARD</source>
         <translation>END:VCARD erwartet</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="+40"/>
+        <location filename="../src/exchange/importer.cpp" line="+41"/>
         <source>%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped</source>
         <translation>%1 Adressen hinzugefügt, %2 aktualisiert, %3 übersprungen; %4 Kontakte hinzugefügt, %5 bereits vorhanden, %6 übersprungen</translation>
     </message>
@@ -913,12 +1100,12 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>; %1 Werte gekürzt</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>; %1 values not carried</source>
         <translation>; %1 Werte nicht übernommen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Skipped: %1</source>
         <translation>Übersprungen: %1</translation>
     </message>
@@ -929,6 +1116,11 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
     </message>
     <message>
         <location line="+2"/>
+        <source>(%1 more skipped or shortened not listed)</source>
+        <translation>(%1 weitere übersprungene oder gekürzte Werte nicht aufgeführt)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Not carried: %1 (%2 times)</source>
         <translation>Nicht übernommen: %1 (%2-mal)</translation>
     </message>
@@ -938,7 +1130,7 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>… und %1 weitere.</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+44"/>
         <source>%1: %2 has %3 characters, the column takes %4</source>
         <translation>%1: %2 hat %3 Zeichen, die Spalte fasst %4</translation>
     </message>
@@ -948,14 +1140,50 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
         <translation>%1: %2 auf %3 Zeichen gekürzt</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+51"/>
         <source>%1: nothing to take (no name, address or contact)</source>
         <translation>%1: nichts zu übernehmen (kein Name, keine Adresse, kein Kontakt)</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+61"/>
         <source>%1, contact %2</source>
         <translation>%1, Kontakt %2</translation>
+    </message>
+    <message>
+        <location filename="../src/exchange/importfile.cpp" line="+69"/>
+        <location line="+11"/>
+        <source>%1 is not a regular file; only a file can be imported</source>
+        <translation>%1 ist keine gewöhnliche Datei; nur eine Datei kann importiert werden</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>Line %1 is not valid UTF-8, so the whole file is read as %2.</source>
+        <translation>Zeile %1 ist kein gültiges UTF-8, daher wird die ganze Datei als %2 gelesen.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Read as %1, as chosen.</source>
+        <translation>Gelesen als %1, wie gewählt.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Read as %1, as its byte-order mark says.</source>
+        <translation>Gelesen als %1, wie ihre Byte-Order-Markierung angibt.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Read as %1.</source>
+        <translation>Gelesen als %1.</translation>
+    </message>
+    <message>
+        <location filename="../src/exchange/linereader.cpp" line="+14"/>
+        <source>the line is longer than %1 MiB, the most a line may hold</source>
+        <translation>die Zeile ist länger als %1 MiB, das Höchste, was eine Zeile fassen darf</translation>
     </message>
 </context>
 <context>
@@ -1013,6 +1241,14 @@ Drücken Sie Abbrechen, um das Programm sofort zu beenden.</translation>
         <location filename="../src/platform/progresswindow.cpp" line="+72"/>
         <source>%1 transferred</source>
         <translation>%1 übertragen</translation>
+    </message>
+</context>
+<context>
+    <name>platform::RestoreJournal</name>
+    <message>
+        <location filename="../src/platform/restorejournal.cpp" line="+96"/>
+        <source>The restore note %1 names files other than the database %2, its time-stamped copy and its job script in its own folder. The note was ignored: nothing was renamed or deleted.</source>
+        <translation>Die Wiederherstellungsnotiz %1 nennt andere Dateien als die Datenbank %2, ihre Kopie mit Zeitstempel und ihr Auftragsskript in ihrem eigenen Ordner. Die Notiz wurde nicht beachtet: Nichts wurde umbenannt oder gelöscht.</translation>
     </message>
 </context>
 <context>

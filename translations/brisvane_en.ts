@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message numerus="yes">
-        <location filename="../src/app/commandline.cpp" line="+119"/>
+        <location filename="../src/app/commandline.cpp" line="+133"/>
         <source>%n addresses written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>
@@ -15,7 +15,7 @@
 <context>
     <name>ExchangeCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/exchangecommands.cpp" line="+184"/>
+        <location filename="../src/app/exchangecommands.cpp" line="+195"/>
         <source>%n addresses written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>
