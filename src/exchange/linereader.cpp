@@ -1,6 +1,7 @@
 #include "linereader.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "formaterror.h"
 
@@ -38,12 +39,24 @@ bool LineReader::readChunk() {
   const qint64 n = m_device->read(chunk, kChunk);
   if (n <= 0) {
     m_atEnd = true;
-    return false;
+    // Half a pair at the very end has nothing to pair with.
+    if (m_pendingHalf.isNull()) return false;
+    m_pendingHalf = QChar();
+    m_buffer.append("\xEF\xBF\xBD");
+    return true;
   }
-  if (m_transcode)
-    m_buffer.append(QString(m_decoder(QByteArrayView(chunk, n))).toUtf8());
-  else
+  if (!m_transcode) {
     m_buffer.append(chunk, n);
+    return true;
+  }
+  QString text = m_decoder(QByteArrayView(chunk, n));
+  if (!m_pendingHalf.isNull()) text.prepend(std::exchange(m_pendingHalf, QChar()));
+  // A pair split between two pieces of the file waits for its second half.
+  if (!text.isEmpty() && text.back().isHighSurrogate()) {
+    m_pendingHalf = text.back();
+    text.chop(1);
+  }
+  m_buffer.append(text.toUtf8());
   return true;
 }
 

@@ -42,6 +42,7 @@ class LineReader {
   std::unique_ptr<QIODevice> m_device;
   bool m_transcode = false;
   QStringDecoder m_decoder;
+  QChar m_pendingHalf;  // the first half of a pair the last piece ended with
   QByteArray m_buffer;
   qsizetype m_start = 0;  // where the next line begins in m_buffer
   QByteArrayView m_last;

@@ -149,6 +149,8 @@ class TestExchangeFormats : public QObject {
   void readsConcatenatedVCards();
   void readsUtf16VCards_data();
   void readsUtf16VCards();
+  void readsUtf16PairsAcrossTheReadersChunks_data();
+  void readsUtf16PairsAcrossTheReadersChunks();
   void statesTheFallbackToWindows1252();
   void readsAFileFromDiskAsAStream();
   void csvCellsNeverRunAsFormulas_data();
@@ -763,6 +765,31 @@ void TestExchangeFormats::readsUtf16VCards() {
   QCOMPARE(all[1].text(Column::Forename), u"Jörg"_s);
   QCOMPARE(all[1].line, qint64(6));
   QCOMPARE(describeContacts(all[1]), u"Email:jana@example.de"_s);
+}
+
+void TestExchangeFormats::readsUtf16PairsAcrossTheReadersChunks_data() {
+  QTest::addColumn<bool>("littleEndian");
+  QTest::newRow("UTF-16 LE") << true;
+  QTest::newRow("UTF-16 BE") << false;
+}
+
+void TestExchangeFormats::readsUtf16PairsAcrossTheReadersChunks() {
+  // The file is read in pieces of 64 KiB: a character outside the BMP whose
+  // two halves fall into two pieces must come through whole.
+  QFETCH(bool, littleEndian);
+  const QString name = u"J\U0001F600rg"_s;
+  QString head = u"BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:"_s;
+  const QString tail = u"\r\nN:Ott;"_s;
+  const qsizetype halfway = 64 * 1024 / 2 - 1;  // the last unit of the first piece, after the BOM
+  head += QString(halfway - 1 - head.size() - tail.size() - 1, u'x');
+  const QString text = head + tail + name + u";;;\r\nEND:VCARD\r\n"_s;
+  QCOMPARE(text.indexOf(name) + 1 + 1, halfway);  // the high half sits at the last unit
+  QStringEncoder encode(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        QStringConverter::Flag::WriteBom);
+  ImportFile in(QByteArray(encode(text)));
+  const auto r = in.next();
+  QVERIFY(r);
+  QCOMPARE(r->text(Column::Forename), name);
 }
 
 void TestExchangeFormats::statesTheFallbackToWindows1252() {
