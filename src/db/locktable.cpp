@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
-#include <stdexcept>
 
 #include "databaseerror.h"
 
@@ -26,7 +24,7 @@ namespace {
 
 #ifdef Q_OS_UNIX
 
-// The folder a lock table link must lead to, as readlink() reports it.
+// A path as the system calls take it.
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 enum class Use { Missing, Free, Busy };

@@ -767,11 +767,7 @@ void TestExchangeFormats::readsUtf16VCards() {
   QCOMPARE(describeContacts(all[1]), u"Email:jana@example.de"_s);
 }
 
-void TestExchangeFormats::readsUtf16PairsAcrossTheReadersChunks_data() {
-  QTest::addColumn<bool>("littleEndian");
-  QTest::newRow("UTF-16 LE") << true;
-  QTest::newRow("UTF-16 BE") << false;
-}
+void TestExchangeFormats::readsUtf16PairsAcrossTheReadersChunks_data() { readsUtf16VCards_data(); }
 
 void TestExchangeFormats::readsUtf16PairsAcrossTheReadersChunks() {
   // The file is read in pieces of 64 KiB: a character outside the BMP whose
