@@ -313,16 +313,24 @@
     </message>
     <message>
         <location line="+13"/>
-        <source>The import adds %1 addresses and updates none.</source>
-        <translation>Der Import fügt %1 Adressen hinzu und aktualisiert keine.</translation>
+        <source>Addresses the import adds: %1. Existing addresses it updates: none.</source>
+        <translation>Adressen, die der Import hinzufügt: %1. Vorhandene Adressen, die er aktualisiert: keine.</translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>The import adds %1 addresses and updates %2 existing ones, only in the columns the file holds:</source>
-        <translation>Der Import fügt %1 Adressen hinzu und aktualisiert %2 vorhandene, nur in den Spalten, die die Datei enthält:</translation>
+        <source>Addresses the import adds: %1. Existing addresses it updates, only in the columns the file holds: %2</source>
+        <translation>Adressen, die der Import hinzufügt: %1. Vorhandene Adressen, die er aktualisiert, nur in den Spalten, die die Datei enthält: %2</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <source>The import adds %1 addresses and updates none.</source>
+        <translation type="vanished">Der Import fügt %1 Adressen hinzu und aktualisiert keine.</translation>
+    </message>
+    <message>
+        <source>The import adds %1 addresses and updates %2 existing ones, only in the columns the file holds:</source>
+        <translation type="vanished">Der Import fügt %1 Adressen hinzu und aktualisiert %2 vorhandene, nur in den Spalten, die die Datei enthält:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>%1 (key %2), from %3</source>
         <translation>%1 (Schlüssel %2), aus %3</translation>
     </message>
@@ -930,7 +938,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
 <context>
     <name>db</name>
     <message>
-        <location filename="../src/db/locktable.cpp" line="+66"/>
+        <location filename="../src/db/locktable.cpp" line="+64"/>
         <source>The lock folder %1 holds %2, which is not a lock file: the database cannot be opened safely.</source>
         <translation>Der Sperrordner %1 enthält %2, das keine Sperrdatei ist: Die Datenbank kann nicht sicher geöffnet werden.</translation>
     </message>
@@ -1181,7 +1189,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>Gelesen als %1.</translation>
     </message>
     <message>
-        <location filename="../src/exchange/linereader.cpp" line="+14"/>
+        <location filename="../src/exchange/linereader.cpp" line="+15"/>
         <source>the line is longer than %1 MiB, the most a line may hold</source>
         <translation>die Zeile ist länger als %1 MiB, das Höchste, was eine Zeile fassen darf</translation>
     </message>

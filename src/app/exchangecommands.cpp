@@ -450,15 +450,16 @@ void ImportPreviewDialog::checkImport() {
   const exchange::ImportReport& r = *m_checked;
   if (r.updates.isEmpty()) {
     m_updatesLabel->setText(
-        QCoreApplication::translate("ExchangeCommands", "The import adds %1 addresses and updates none.")
+        QCoreApplication::translate("ExchangeCommands",
+                                    "Addresses the import adds: %1. Existing addresses it updates: none.")
             .arg(r.addressesAdded));
   } else {
-    m_updatesLabel->setText(
-        QCoreApplication::translate("ExchangeCommands",
-                                    "The import adds %1 addresses and updates %2 existing ones, only in the "
-                                    "columns the file holds:")
-            .arg(r.addressesAdded)
-            .arg(r.addressesUpdated));
+    m_updatesLabel->setText(QCoreApplication::translate(
+                                "ExchangeCommands",
+                                "Addresses the import adds: %1. Existing addresses it updates, only in the "
+                                "columns the file holds: %2")
+                                .arg(r.addressesAdded)
+                                .arg(r.addressesUpdated));
   }
   m_updatesList->setVisible(!r.updates.isEmpty());
   for (qsizetype i = 0; i < r.updates.size() && i < kListedUpdates; ++i) {

@@ -328,8 +328,10 @@ void TestExchangeWindow::previewNamesTheAddressesItUpdates() {
   QVERIFY(dialog.checked());
   QCOMPARE(dialog.checked()->addressesUpdated, 1);
   QCOMPARE(dialog.checked()->addressesAdded, 1);
-  QVERIFY2(dialog.updatesLabel()->text().contains(u"adds 1 addresses and updates 1 existing"_s),
-           qPrintable(dialog.updatesLabel()->text()));
+  QVERIFY2(
+      dialog.updatesLabel()->text().contains(
+          u"Addresses the import adds: 1. Existing addresses it updates, only in the columns the file holds: 1"_s),
+      qPrintable(dialog.updatesLabel()->text()));
   QCOMPARE(dialog.updatesList()->count(), 1);
   const QString named = dialog.updatesList()->item(0)->text();
   // Named as stored now, by key, and where the file has it.
