@@ -148,12 +148,15 @@ std::optional<QList<qint64>> FindCommands::foundAddresses() {
 }
 
 void FindCommands::setBarShown(bool shown) {
+  // With large lists the panel already takes the window's height and the
+  // bar takes its room from the address grid.
+  const bool designedHeight = m_window.Panel1->maximumHeight() < QWIDGETSIZE_MAX;
   if (shown) {
-    m_window.Panel1->setFixedHeight(m_designHeight + m_bar->sizeHint().height());
+    if (designedHeight) m_window.Panel1->setFixedHeight(m_designHeight + m_bar->sizeHint().height());
     m_bar->open();
   } else {
     m_bar->hide();
-    m_window.Panel1->setFixedHeight(m_designHeight);
+    if (designedHeight) m_window.Panel1->setFixedHeight(m_designHeight);
   }
 }
 

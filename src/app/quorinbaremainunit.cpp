@@ -24,6 +24,7 @@
 #include "recordformcommands.h"
 #include "servercommands.h"
 #include "ui_quorinbaremainunit.h"
+#include "windowlayoutcommands.h"
 
 TBVFormMain* BVFormMain = nullptr;
 
@@ -111,6 +112,7 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
 
   // Opens where designed: the design's position, not centred.
   move(5, 110);
+  installWindowLayoutCommands(*this);
   if (!BVFormMain) BVFormMain = this;
 
   // An error of the creation handler is shown now, and the window is still

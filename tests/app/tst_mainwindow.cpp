@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -5,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -21,6 +25,7 @@
 #include "programstart.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "windowlayoutcommands.h"
 
 using platform::ErrorBoxAnswer;
 using widgets::DBNavigator;
@@ -84,6 +89,8 @@ class TestMainWindow : public QObject {
   void jobButtonsChooseTheBackupFileByTag();
   void disabledCommandButtonsLookDisabled();
   void overviewShowsItsFirstLineUnderALongPath();
+  void largeListsShareTheHeightAndComeBack();
+  void windowPlaceAndLayoutAreRemembered();
 
  private:
   // A fresh application folder; with a database it holds a copy of the seeded
@@ -103,6 +110,9 @@ class TestMainWindow : public QObject {
 };
 
 void TestMainWindow::initTestCase() {
+  // The window keeps its layout in the user's settings; the tests keep theirs apart.
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings().remove(QStringLiteral("Window"));
   // The engine takes the folder of the first client loaded as its root; the
   // build's stays while the temporary folders come and go.
   db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
@@ -115,6 +125,7 @@ void TestMainWindow::initTestCase() {
 }
 
 void TestMainWindow::cleanup() {
+  QSettings().remove(QStringLiteral("Window"));
   widgets::setDeleteConfirmation({});
   platform::setAbortAction({});
   TBVFormMain::BackupRestoreJob = {};
@@ -556,6 +567,104 @@ void TestMainWindow::overviewShowsItsFirstLineUnderALongPath() {
   QVERIFY(memo->verticalScrollBar()->maximum() > 0);
   QCOMPARE(memo->verticalScrollBar()->value(), 0);
   QCOMPARE(memo->cursorForPosition(QPoint(1, 1)).block().text(), QStringLiteral(" ClientCodePage: UTF8"));
+}
+
+namespace {
+
+QAction* actionNamed(const QWidget& window, const char* name) {
+  return window.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// The text a modal dialog of the window shows, read while it is open.
+QString connectionDetailsText(QAction* details) {
+  QString text;
+  QTimer::singleShot(0, [&text] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != QStringLiteral("ConnectionDetailsDialog")) continue;
+      if (auto* edit = w->findChild<QPlainTextEdit*>(QStringLiteral("ConnectionDetailsText")))
+        text = edit->toPlainText();
+      qobject_cast<QDialog*>(w)->reject();
+    }
+  });
+  details->trigger();
+  return text;
+}
+
+}  // namespace
+
+void TestMainWindow::largeListsShareTheHeightAndComeBack() {
+  ErrorBoxRecorder box;
+  start();
+  TBVFormMain& w = *m_window;
+  w.resize(1000, 900);
+  QCoreApplication::processEvents();
+  const int memo = w.Memo1->height();
+  QAction* large = actionNamed(w, "LargeListsAction");
+  QVERIFY(large && large->isCheckable() && !large->isChecked());
+
+  large->trigger();
+  QCoreApplication::processEvents();
+  QVERIFY(!w.Panel2->isVisible());
+  // Both grids share what the overview had, with their bars still above them.
+  const int gained = w.DBGrid1->height() + w.DBGrid2->height() - 200;
+  QVERIFY2(gained > memo, qPrintable(QStringLiteral("%1 > %2").arg(gained).arg(memo)));
+  QVERIFY(w.DBGrid1->height() > w.DBGrid2->height());
+  QVERIFY(w.DBGrid2->height() > 100);
+  QVERIFY(w.DBNavigator3->mapTo(&w, QPoint(0, 25)).y() <= w.DBGrid1->mapTo(&w, QPoint(0, 0)).y());
+  QCOMPARE(w.DBNavigator3->height(), 25);
+  QVERIFY(w.DBNavigator2->mapTo(&w, QPoint(0, 0)).y() > w.DBGrid1->mapTo(&w, QPoint(0, 0)).y());
+  QCOMPARE(w.PanelmAINbOTTOM->height(), 72);
+  // The grids still show and follow the data.
+  QCOMPARE(w.DBGrid1->model()->index(0, 2).data().toString(), QuorinBRDataModule->ZQuery1SURNAME->AsString());
+  QVERIFY(w.DBGrid2->model()->rowCount() > 0);
+
+  // The overview is one menu entry away, with every line.
+  QCOMPARE(connectionDetailsText(actionNamed(w, "ConnectionDetailsAction")), w.Memo1->toPlainText());
+
+  // The find bar takes its room from the address grid, not the window.
+  const int windowHeight = w.height();
+  QAction* find = nullptr;
+  for (QAction* a : w.editMenu()->actions())
+    if (a->shortcut() == QKeySequence(QKeySequence::Find)) find = a;
+  QVERIFY(find);
+  find->trigger();
+  QCoreApplication::processEvents();
+  QCOMPARE(w.height(), windowHeight);
+  QVERIFY(!w.Panel2->isVisible());
+
+  // Back to the designed layout, the find bar still open.
+  large->trigger();
+  QCoreApplication::processEvents();
+  QVERIFY(w.Panel2->isVisible());
+  for (QWidget* grid : {static_cast<QWidget*>(w.DBGrid1), static_cast<QWidget*>(w.DBGrid2)})
+    QCOMPARE(grid->height(), 100);
+  auto* bar = w.findChild<QWidget*>(QStringLiteral("FindBar"));
+  QVERIFY(bar && bar->isVisible());
+  QCOMPARE(w.Panel1->height(), 282 + bar->sizeHint().height());
+  QVERIFY(w.findChild<QSplitter*>() == nullptr);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestMainWindow::windowPlaceAndLayoutAreRemembered() {
+  ErrorBoxRecorder box;
+  start();
+  // The first start opens where the design puts the window.
+  QCOMPARE(m_window->pos(), QPoint(5, 110));
+  const QRect place(40, 60, 1010, 870);
+  m_window->setGeometry(place);
+  actionNamed(*m_window, "LargeListsAction")->trigger();
+  QCoreApplication::processEvents();
+  const QRect saved = m_window->geometry();
+  QVERIFY(m_window->close());
+
+  m_window = std::make_unique<TBVFormMain>();
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QCOMPARE(m_window->geometry(), saved);
+  QVERIFY(actionNamed(*m_window, "LargeListsAction")->isChecked());
+  QVERIFY(!m_window->Panel2->isVisible());
+  QVERIFY(m_window->DBGrid1->height() > 100);
+  QCOMPARE(box.texts, QStringList());
 }
 
 int main(int argc, char** argv) {
