@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include "databaseerror.h"
 
@@ -15,6 +17,8 @@
 
 #include <cerrno>
 #endif
+
+using namespace Qt::StringLiterals;
 
 namespace db {
 
@@ -77,6 +81,37 @@ void linkOne(const QString& folder, const QString& name, const QString& ownFolde
     // A table no engine uses any longer (or a link to a folder the database
     // has left) is only in the way.
     if (::unlink(path.constData()) != 0 && errno != ENOENT) return;
+  }
+}
+
+// Links left by databases that are gone (a removed temporary folder, a copy
+// deleted): they pile up in Firebird's shared folder, and should a new file
+// get a gone one's device and inode, a tool that is not this program would
+// follow the link into nothing. Only links into a lock folder beside a
+// database, as this program makes them, whose folder no longer exists.
+void sweepDeadLinks(const QString& folder) {
+  static QMutex mutex;
+  static QSet<QString> swept;
+  {
+    const QMutexLocker lock(&mutex);
+    if (swept.contains(folder)) return;
+    swept.insert(folder);
+  }
+  const QStringList names =
+      QDir(folder).entryList({u"fb_lock_*"_s, u"fb_event_*"_s, u"fb12_monitor_*"_s},
+                             QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const QByteArray path = encoded(folder + QLatin1Char('/') + name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    char buffer[4096];
+    const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) continue;
+    const QByteArray target(buffer, static_cast<qsizetype>(length));
+    const QByteArray suffix = "/.firebird-lock/" + encoded(name);
+    if (!target.startsWith('/') || !target.endsWith(suffix)) continue;
+    const QByteArray targetFolder = target.left(target.size() - suffix.size()) + "/.firebird-lock";
+    if (::stat(targetFolder.constData(), &st) != 0 && errno == ENOENT) ::unlink(path.constData());
   }
 }
 
@@ -175,6 +210,7 @@ void shareLockTable(const QString& databaseFile, const QString& lockFolder, cons
     if (done.contains(folder)) continue;
     done.append(folder);
     if (!usableFolder(folder)) continue;
+    sweepDeadLinks(folder);
     for (const QString& name : names) linkOne(folder, name, own);
   }
 #else

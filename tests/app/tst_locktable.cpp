@@ -30,6 +30,7 @@ class TestLockTable : public QObject {
   void isqlInFirebirdsDefaultFolderSharesTheTable();
   void anEngineWithATableOfItsOwnIsRefused();
   void lockFolderIsNeverWritableByTheWorld();
+  void linksOfDatabasesThatAreGoneAreSwept();
 
  private:
   // The program, or a Firebird tool, with the environment of a user's shell:
@@ -225,6 +226,31 @@ void TestLockTable::lockFolderIsNeverWritableByTheWorld() {
   QVERIFY(QFile::setPermissions(made, everyone));
   db::makeLockFolder(made);
   QVERIFY(!(QFileInfo(made).permissions() & QFile::WriteOther));
+}
+
+void TestLockTable::linksOfDatabasesThatAreGoneAreSwept() {
+  const QString shared = m_dir.filePath(u"swept"_s);
+  const QString gone = m_dir.filePath(u"gone/.firebird-lock"_s);
+  const QString live = m_dir.filePath(u"live/.firebird-lock"_s);
+  QVERIFY(QDir().mkpath(shared) && QDir().mkpath(live));
+  auto link = [&](const QString& name, const QString& folder) {
+    return QFile::link(folder + u'/' + name, shared + u'/' + name);
+  };
+  QVERIFY(link(u"fb_lock_0000dead"_s, gone));  // its database is gone
+  QVERIFY(link(u"fb_event_0000dead"_s, gone));
+  QVERIFY(link(u"fb_lock_00001ive"_s, live));      // waits for its table
+  QVERIFY(link(u"unrelated"_s, gone));             // not one of the engine's
+  QFile foreign(shared + u"/fb_lock_00000own"_s);  // another engine's own table
+  QVERIFY(foreign.open(QIODevice::WriteOnly));
+  foreign.close();
+
+  db::shareLockTable(m_database, db::lockFolderOf(m_database), {shared});
+  const QStringList left =
+      QDir(shared).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList expected{u"fb_lock_00000own"_s, u"fb_lock_00001ive"_s, u"unrelated"_s};
+  expected += db::lockFileNames(m_database);
+  expected.sort();
+  QCOMPARE(left, expected);
 }
 
 QTEST_GUILESS_MAIN(TestLockTable)
