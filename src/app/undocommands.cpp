@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "databaseerror.h"
+#include "dbgrid.h"
 #include "exceptionrelay.h"
 #include "messagesink.h"
 #include "quorinbaremainunit.h"
@@ -21,6 +23,13 @@ void replay(TBVFormMain& window, data::UndoHistory& history, bool undo) {
     try {
       const QString done = undo ? history.undo() : history.redo();
       if (!done.isEmpty() && window.statusBar()) window.statusBar()->showMessage(done);
+      // A row that came back may lie past the rows the grid had laid out;
+      // once it has laid them out, the row is brought fully into view.
+      for (widgets::DBGrid* grid : {window.DBGrid1, window.DBGrid2}) {
+        QTimer::singleShot(0, grid, [grid] {
+          if (grid->currentIndex().isValid()) grid->scrollTo(grid->currentIndex());
+        });
+      }
     } catch (const db::DatabaseError& e) {
       // A conflict or a refused post is the user's to read, not a fault of
       // the program: a plain message, and the status bar keeps it in view.

@@ -59,6 +59,9 @@ class TestUndo : public QObject {
   void insertIsUndoneAndRedoneUnderItsKey();
   void deleteComesBackWithItsContactsUnderTheirKeys();
   void contactEditIsUndone();
+  void contactDeleteIsUndone();
+  void inputNotYetPostedIsPostedAndUndone();
+  void deleteThatFailedIsNoStep();
   void changeByAnotherUserIsAConflict_data();
   void changeByAnotherUserIsAConflict();
   void insertWithContactsAddedSinceIsNotUndone();
@@ -273,6 +276,61 @@ void TestUndo::contactEditIsUndone() {
   QCOMPARE(d.ZQuery1ADRESSID->AsLargeInt(), kEmilPohl);
   QCOMPARE(d.ZQuery2CONTACTID->AsLargeInt(), contact);
   QCOMPARE(d.ZQuery2CONTENT1->AsString(), old);
+}
+
+void TestUndo::contactDeleteIsUndone() {
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  QVERIFY(gotoAddress(kEmilPohl));
+  d.ZQuery2->Last();
+  const qint64 contact = d.ZQuery2CONTACTID->AsLargeInt();
+  const QString sql = u"SELECT * FROM CONTACT WHERE CONTACTID = ?"_s;
+  const QList<QVariantList> stored = rows(sql, {contact});
+  d.ZQuery2->Delete();
+  QVERIFY(rows(sql, {contact}).isEmpty());
+  QCOMPARE(history().undo(), u"Undone: delete of contact +43 650 2701343 of Emil Pohl"_s);
+  QCOMPARE(rows(sql, {contact}), stored);
+  QCOMPARE(d.ZQuery2CONTACTID->AsLargeInt(), contact);
+  QCOMPARE(history().redo(), u"Redone: delete of contact +43 650 2701343 of Emil Pohl"_s);
+  QVERIFY(rows(sql, {contact}).isEmpty());
+}
+
+void TestUndo::inputNotYetPostedIsPostedAndUndone() {
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  QVERIFY(gotoAddress(kEmilPohl));
+  d.ZQuery1->Edit();
+  d.ZQuery1SURNAME->setValue(u"Sch"_s);
+  QCOMPARE(history().undo(), u"Undone: SURNAME of Emil Pohl"_s);
+  QCOMPARE(d.ZQuery1->State(), db::DataSetState::dsBrowse);
+  QCOMPARE(scalar(u"SELECT SURNAME FROM ADRESS WHERE ADRESSID = ?"_s, {kEmilPohl}).toString(), u"Pohl"_s);
+  QCOMPARE(history().redo(), u"Redone: SURNAME of Emil Sch"_s);
+}
+
+void TestUndo::deleteThatFailedIsNoStep() {
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  QVERIFY(gotoAddress(kEmilPohl));
+  // The cascade deletes the contacts, then the address meets another user's
+  // change not yet committed: all of it is rolled back.
+  db::Connection other;
+  testsupport::configure(other, m_database, false);
+  other.setAutoCommit(false);
+  other.Connect();
+  other.ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Graz' WHERE ADRESSID = ?"_s, {kEmilPohl});
+  QVERIFY_THROWS_EXCEPTION(db::DatabaseError, d.ZQuery1->Delete());
+  other.Rollback();
+  other.Disconnect();
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {kEmilPohl}).toInt(), 2);
+  QCOMPARE(history().undoCount(), 0);
+  // The next delete is a step of its own, without what was rolled back.
+  d.ZQuery1->First();
+  d.ZQuery2->Last();
+  const QString contact = d.ZQuery2CONTENT1->AsString();
+  d.ZQuery2->Delete();
+  QCOMPARE(history().undoCount(), 1);
+  QCOMPARE(history().undo(), u"Undone: delete of contact %1 of Anna Becker"_s.arg(contact));
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM CONTACT WHERE ADRESSID = ?"_s, {kEmilPohl}).toInt(), 2);
 }
 
 void TestUndo::changeByAnotherUserIsAConflict_data() {
