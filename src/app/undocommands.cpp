@@ -16,8 +16,6 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("UndoCommands", text); }
-
 void replay(TBVFormMain& window, data::UndoHistory& history, bool undo) {
   widgets::RunGuarded(&window, [&] {
     try {
@@ -45,10 +43,10 @@ void installUndoCommands(TBVFormMain& window) {
   auto* history = new data::UndoHistory(*QuorinBRDataModule, data::UndoHistory::kDefaultCapacity, &window);
   history->setObjectName(QStringLiteral("UndoHistory"));
 
-  auto* undo = new QAction(tr("&Undo"), &window);
+  auto* undo = new QAction(QCoreApplication::translate("UndoCommands", "&Undo"), &window);
   undo->setObjectName(QStringLiteral("UndoAction"));
   undo->setShortcut(QKeySequence::Undo);
-  auto* redo = new QAction(tr("&Redo"), &window);
+  auto* redo = new QAction(QCoreApplication::translate("UndoCommands", "&Redo"), &window);
   redo->setObjectName(QStringLiteral("RedoAction"));
   // Ctrl+Shift+Z everywhere, besides what the platform calls redo (Ctrl+Y on
   // Windows).
