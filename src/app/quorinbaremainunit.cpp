@@ -24,6 +24,7 @@
 #include "recordformcommands.h"
 #include "servercommands.h"
 #include "ui_quorinbaremainunit.h"
+#include "undocommands.h"
 #include "windowlayoutcommands.h"
 
 TBVFormMain* BVFormMain = nullptr;
@@ -99,6 +100,7 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   installExchangeCommands(*this);
   // Before the datasets open, so a saved sort order applies from the start.
   installFindCommands(*this);
+  installUndoCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,

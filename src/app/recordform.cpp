@@ -1,5 +1,6 @@
 #include "recordform.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -198,6 +199,21 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
     connect(contacts, &db::DataSource::stateChanged, this, &RecordForm::updateContactNote);
   }
   if (kinds) enableCtrlClickOpen(*m_contactGrid, kinds);
+  // The window's undo and redo of what was posted work here too; the fields
+  // then show what is stored, except those being typed into.
+  for (const char* name : {"UndoAction", "RedoAction"}) {
+    QAction* action = parent ? parent->window()->findChild<QAction*>(QLatin1String(name)) : nullptr;
+    if (!action) continue;
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this] {
+      const db::Query* q = this->addresses();
+      if (m_new || !q || !q->Active() || q->CurrentRow() < 0) return;
+      for (const Editor& e : std::as_const(m_editors)) {
+        if (!e.edit->isModified()) e.edit->setText(q->FieldByName(e.fieldName)->AsString());
+      }
+      m_key->setText(q->FieldByName(QStringLiteral("ADRESSID"))->AsString());
+    });
+  }
 
   load();
   if (!m_editors.isEmpty()) m_editors.front().edit->setFocus();

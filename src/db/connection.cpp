@@ -379,6 +379,7 @@ void TransactionScope::commit() {
     m_connection->m_transaction.forget();
   }
   leave();
+  if (m_outermost) emit m_connection->transactionScopeEnded(true);
 }
 
 QList<Query*> TransactionScope::rollback() noexcept {
@@ -400,6 +401,13 @@ QList<Query*> TransactionScope::rollback() noexcept {
     }
   }
   leave();
+  if (m_outermost) {
+    try {
+      emit m_connection->transactionScopeEnded(false);
+    } catch (...) {
+      // A listener's error must not leave a rollback.
+    }
+  }
   return changed;
 }
 

@@ -128,6 +128,9 @@ class Connection : public QObject {
  signals:
   void afterConnect();
   void afterDisconnect();
+  // The outermost TransactionScope ended: its work was committed, or else
+  // rolled back.
+  void transactionScopeEnded(bool committed);
 
  private:
   friend class TransactionScope;

@@ -1082,6 +1082,9 @@ void Query::postInsert() {
   m_insertRow = -1;
   m_shown.insert(m_shown.begin() + row, id);
   m_current = row;
+  QVariantList key;
+  for (int c : m_table->keyColumns) key.append(m_editValues[c]);
+  announceWrite(RowWrite::Kind::Insert, key, {}, m_editValues);
 }
 
 void Query::postEdit() {
@@ -1118,6 +1121,7 @@ void Query::postEdit() {
   if (versioned) m_editValues[m_table->versionColumn] = returned.value(0);
   m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
+  announceWrite(RowWrite::Kind::Update, key, m_editOriginal, m_editValues);
 }
 
 void Query::Cancel() {
@@ -1184,6 +1188,7 @@ void Query::Delete() {
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where);
     if (executeChange(sql, params, key) == 0) raiseConflict(key, true);
     m_connection->noteChangedInScope(this);
+    announceWrite(RowWrite::Kind::Delete, key, original, {});
     work.commit();
   } catch (...) {
     for (Query* changed : work.rollback()) {
@@ -1236,6 +1241,24 @@ QString Query::rowName(const QVariantList& key) const {
   for (qsizetype i = 0; i < m_table->keyNames.size(); ++i)
     parts.append(QStringLiteral("%1 %2").arg(m_table->keyNames[i], key.value(i).toString()));
   return tr("The row %1 of %2").arg(parts.join(QStringLiteral(", ")), m_table->name);
+}
+
+void Query::announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
+                          const QVariantList& after) {
+  RowWrite write;
+  write.kind = kind;
+  write.table = m_table->name;
+  write.keyNames = m_table->keyNames;
+  write.key = key;
+  const auto& columns = m_layout.columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (isVersionColumn(static_cast<int>(c))) continue;
+    const auto i = static_cast<qsizetype>(c);
+    write.columns.append(columns[c].field);
+    if (!before.isEmpty()) write.before.append(before.value(i));
+    if (!after.isEmpty()) write.after.append(after.value(i));
+  }
+  emit rowWritten(write);
 }
 
 void Query::raiseConflict(const QVariantList& key, bool deleting) const {

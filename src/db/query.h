@@ -17,6 +17,7 @@
 #include "datasource.h"
 #include "field.h"
 #include "rowstore.h"
+#include "rowwrite.h"
 #include "sqlmessage.h"
 
 namespace db {
@@ -209,6 +210,10 @@ class Query : public QObject {
   void recordChanged(int row);
   void stateChanged();
   void currentChanged(int row);
+  // A row was written to the table: right after its statement ran, so a
+  // delete's inside its transaction (see Connection::InTransactionScope),
+  // before anything re-reads.
+  void rowWritten(const db::RowWrite& write);
 
  private:
   friend class DataSource;
@@ -266,6 +271,9 @@ class Query : public QObject {
   qint64 executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
                        QVariantList* returning = nullptr);
   QString rowName(const QVariantList& key) const;
+  // Tells what a write did; `before` and `after` hold every result column.
+  void announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
+                     const QVariantList& after);
   void moveCursor(int row, bool bof, bool eof);
   Bookmark bookmarkAt(int row) const;
   // The shown row a bookmark names, reading on as needed; -1 when it is gone.
