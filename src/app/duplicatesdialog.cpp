@@ -57,8 +57,10 @@ DuplicatesDialog::DuplicatesDialog(db::Connection& connection, QWidget* parent)
   m_list->setAllColumnsShowFocus(true);
   m_list->setHeaderLabels({tr("Same"), tr("Address"), tr("Probably the same as")});
   m_list->setAccessibleName(tr("Probable duplicates"));
+  // The two addresses share what the rules leave.
   m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  m_list->header()->setStretchLastSection(true);
+  m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
   layout->addWidget(m_list, 1);
 
   auto* buttons = new QDialogButtonBox(this);
@@ -143,8 +145,8 @@ void DuplicatesDialog::fill() {
                          "to find the rest.")
                           .arg(QLocale().toString(m_search.pairs.size())));
   } else {
-    m_status->setText(tr("%n pair(s) of addresses that probably are one person, likeliest first.", nullptr,
-                         static_cast<int>(m_search.pairs.size())));
+    m_status->setText(tr("Pairs of addresses that probably are one person, likeliest first: %1.")
+                          .arg(QLocale().toString(m_search.pairs.size())));
   }
   if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
 }

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "connection.h"
 #include "preparedstatement.h"
@@ -62,6 +65,98 @@ struct PairKey {
 
 size_t qHash(const PairKey& key, size_t seed = 0) { return qHashMulti(seed, key.first, key.second); }
 
+// The groups of one key, and which addresses are in which.
+struct KeyGroups {
+  std::vector<std::vector<qint64>> groups;            // each sorted, two or more
+  std::vector<std::pair<qint64, qsizetype>> members;  // (ADRESSID, group), sorted
+
+  void add(std::vector<qint64> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // The same value twice at one address is no pair.
+    if (ids.size() < 2) return;
+    const auto group = static_cast<qsizetype>(groups.size());
+    for (qint64 id : ids) members.emplace_back(id, group);
+    groups.push_back(std::move(ids));
+  }
+  void finish() { std::sort(members.begin(), members.end()); }
+  bool share(qint64 a, qint64 b) const {
+    const auto of = [this](qint64 id) {
+      return std::equal_range(members.begin(), members.end(), std::pair<qint64, qsizetype>(id, 0),
+                              [](const auto& x, const auto& y) { return x.first < y.first; });
+    };
+    const auto [aFirst, aLast] = of(a);
+    if (aFirst == aLast) return false;
+    const auto [bFirst, bLast] = of(b);
+    for (auto i = aFirst; i != aLast; ++i) {
+      for (auto j = bFirst; j != bLast; ++j) {
+        if (i->second == j->second) return true;
+      }
+    }
+    return false;
+  }
+};
+
+QString keysSql(DuplicateRule rule, QString& groupBy) {
+  switch (rule) {
+    case SameName:
+      groupBy = u"k.NF, k.NS"_s;
+      return namesSql();
+    case SameEmail:
+      groupBy = u"k.EM"_s;
+      return emailsSql();
+    case SamePhone:
+      break;
+  }
+  groupBy = u"k.PH"_s;
+  return phonesSql();
+}
+
+// Keeps the likeliest pairs up to a limit, each once: a bucket per rank,
+// and what falls below the limit goes.
+class Likeliest {
+ public:
+  explicit Likeliest(int limit) : m_limit(limit), m_buckets(duplicateRanking().size() + 1) {}
+
+  void offer(qint64 a, qint64 b, unsigned rules) {
+    const int rank = duplicateRank(rules);
+    qsizetype before = 0;
+    for (int r = 0; r <= rank; ++r) before += m_buckets[static_cast<std::size_t>(r)].size();
+    if (before >= m_limit) {
+      m_limited = true;
+      return;
+    }
+    const PairKey key{std::min(a, b), std::max(a, b)};
+    if (m_kept.contains(key)) return;
+    m_kept.insert(key);
+    m_buckets[static_cast<std::size_t>(rank)].append({key.first, key.second, rules});
+    if (++m_count <= m_limit) return;
+    // One too many: the least likely goes.
+    m_limited = true;
+    for (auto bucket = m_buckets.rbegin(); bucket != m_buckets.rend(); ++bucket) {
+      if (bucket->isEmpty()) continue;
+      const DuplicatePair last = bucket->takeLast();
+      m_kept.remove({last.first, last.second});
+      --m_count;
+      break;
+    }
+  }
+
+  QList<DuplicatePair> pairs() const {
+    QList<DuplicatePair> all;
+    for (const QList<DuplicatePair>& bucket : m_buckets) all.append(bucket);
+    return all;
+  }
+  bool limited() const { return m_limited; }
+
+ private:
+  qsizetype m_limit;
+  std::vector<QList<DuplicatePair>> m_buckets;
+  QSet<PairKey> m_kept;
+  qsizetype m_count = 0;
+  bool m_limited = false;
+};
+
 }  // namespace
 
 const QList<unsigned>& duplicateRanking() {
@@ -86,66 +181,60 @@ int duplicateRank(unsigned rules) {
 
 DuplicateFinder::DuplicateFinder(db::Connection& connection) : m_connection(connection) {}
 
-QString DuplicateFinder::pairsSql(unsigned rules) {
-  QStringList from;
-  QStringList keys;
-  QString id;
-  auto join = [&](const QString& sql, const QString& alias, const QStringList& columns) {
-    if (from.isEmpty()) {
-      from.append(u"(%1) %2"_s.arg(sql, alias));
-      id = alias + u".ID"_s;
-    } else {
-      from.append(u"JOIN (%1) %2 ON %2.ID = %3"_s.arg(sql, alias, id));
-    }
-    for (const QString& c : columns) keys.append(alias + u'.' + c);
-  };
-  if (rules & SameName) join(namesSql(), u"n"_s, {u"NF"_s, u"NS"_s});
-  if (rules & SameEmail) join(emailsSql(), u"e"_s, {u"EM"_s});
-  if (rules & SamePhone) join(phonesSql(), u"p"_s, {u"PH"_s});
-  const QString window = u"OVER (PARTITION BY %1 ORDER BY %2)"_s.arg(keys.join(u", "_s), id);
-  QStringList lags;
-  for (int k = 1; k <= kNeighbours; ++k) lags.append(u"LAG(%1, %2) %3"_s.arg(id).arg(k).arg(window));
-  return u"SELECT w.* FROM (SELECT %1 AS ID, %2 FROM %3) w WHERE w.L1 IS NOT NULL"_s.arg(
-      id,
-      [&] {
-        QStringList named;
-        for (int k = 0; k < lags.size(); ++k) named.append(u"%1 AS L%2"_s.arg(lags[k]).arg(k + 1));
-        return named.join(u", "_s);
-      }(),
-      from.join(u' '));
+QString DuplicateFinder::groupsSql(DuplicateRule rule) {
+  QString groupBy;
+  const QString keys = keysSql(rule, groupBy);
+  // A group's keys are read up to a bound, so one key shared by a million
+  // addresses costs no more than a few thousand.
+  return u"SELECT CAST(SUBSTRING(LIST(k.ID, ',') FROM 1 FOR %1) AS VARCHAR(%1)) FROM (%2) k "
+         "GROUP BY %3 HAVING COUNT(*) > 1"_s.arg(kGroupText)
+             .arg(keys, groupBy);
 }
 
 DuplicateSearch DuplicateFinder::find() {
-  DuplicateSearch search;
-  QSet<PairKey> seen;
-  db::Handle<Firebird::ITransaction> transaction = m_connection.startTransaction(true);
-  for (unsigned rules : duplicateRanking()) {
-    if (search.pairs.size() >= m_limit) {
-      search.limited = true;
-      break;
+  const std::array<DuplicateRule, 3> rules{SamePhone, SameEmail, SameName};
+  std::array<KeyGroups, 3> keys;
+  {
+    db::Handle<Firebird::ITransaction> transaction = m_connection.startTransaction(true);
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      db::PreparedStatement groups(m_connection, transaction.get(), groupsSql(rules[r]));
+      groups.open();
+      while (groups.fetch()) {
+        const QString text = groups.text(0);
+        QList<QStringView> parts = QStringView(text).split(u',', Qt::SkipEmptyParts);
+        // The last key of a list cut at its bound may be cut too.
+        if (text.size() >= kGroupText && !parts.isEmpty()) parts.removeLast();
+        std::vector<qint64> ids;
+        ids.reserve(static_cast<std::size_t>(parts.size()));
+        for (QStringView part : parts) ids.push_back(part.toLongLong());
+        keys[r].add(std::move(ids));
+      }
+      groups.close();
+      keys[r].finish();
     }
-    db::PreparedStatement pairs(m_connection, transaction.get(), pairsSql(rules));
-    pairs.open();
-    while (search.pairs.size() < m_limit && pairs.fetch()) {
-      const qint64 id = pairs.integer(0);
-      for (int k = 1; k <= kNeighbours && search.pairs.size() < m_limit; ++k) {
-        if (pairs.isNull(k)) break;
-        const qint64 other = pairs.integer(k);
-        if (other == id) continue;
-        const PairKey key{std::min(id, other), std::max(id, other)};
-        // A pair found by a likelier rule set is listed there already.
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        search.pairs.append({key.first, key.second, rules});
+    db::Status st(m_connection.client());
+    transaction->commit(&st);
+    transaction.forget();
+  }
+  Likeliest likeliest(m_limit);
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    for (const std::vector<qint64>& group : keys[r].groups) {
+      for (std::size_t i = 1; i < group.size(); ++i) {
+        for (std::size_t k = 1; k <= kNeighbours && k <= i; ++k) {
+          const qint64 a = group[i - k];
+          const qint64 b = group[i];
+          unsigned shared = rules[r];
+          for (std::size_t o = 0; o < rules.size(); ++o) {
+            if (o != r && keys[o].share(a, b)) shared |= rules[o];
+          }
+          likeliest.offer(a, b, shared);
+        }
       }
     }
-    // Stopped at the limit with rows left: there may be more.
-    if (search.pairs.size() >= m_limit && pairs.fetch()) search.limited = true;
-    pairs.close();
   }
-  db::Status st(m_connection.client());
-  transaction->commit(&st);
-  transaction.forget();
+  DuplicateSearch search;
+  search.pairs = likeliest.pairs();
+  search.limited = likeliest.limited();
   readAddresses(search);
   return search;
 }

@@ -48,20 +48,24 @@ struct DuplicateSearch {
 };
 
 // Finds pairs of addresses that probably are one person. The database does
-// the grouping: for each rule set, the addresses are partitioned by the key
-// the set compares (one sort), and each address is paired with the few
-// before it in its partition, so the work grows with the number of rows,
-// never with the square of a group's size. Rule sets run likeliest first and
-// the search stops once the limit is reached, so a large book with many
-// namesakes costs a few sorts and the memory of the listed pairs. In a group
-// of more than kNeighbours + 1 addresses sharing a key, only the pairs of
-// near neighbours are listed; merging them and searching again finds the rest.
+// the grouping: one GROUP BY per key (the name, each e-mail, each number)
+// returns the groups of addresses that share it, and nothing else. In each
+// group an address is paired with the few before it, so the work grows with
+// the number of rows, never with the square of a group's size; whether a
+// pair also shares the other keys is looked up in the groups found. Only the
+// likeliest pairs up to the limit are kept. Memory grows with the addresses
+// that share a key (a few words each), never with the pairs. In a group of
+// more than kNeighbours + 1 addresses, only the pairs of near neighbours are
+// listed, and of a group's first kGroupText characters of keys only; merging
+// them and searching again finds the rest.
 class DuplicateFinder {
  public:
   static constexpr int kDefaultLimit = 1000;
   static constexpr int kNeighbours = 3;
   // The fewest digits a phone number must have to be compared.
   static constexpr int kMinPhoneDigits = 6;
+  // How much of a group's list of keys is read.
+  static constexpr int kGroupText = 8000;
 
   explicit DuplicateFinder(db::Connection& connection);
 
@@ -73,9 +77,9 @@ class DuplicateFinder {
   // the attachment's operation ends it with the server's error.
   DuplicateSearch find();
 
-  // The statement that lists the pairs meeting `rules`: each row holds an
-  // ADRESSID and the ones before it in its partition (or NULL).
-  static QString pairsSql(unsigned rules);
+  // The statement that lists the groups of addresses sharing the key of
+  // `rule` (one rule): each row one group's ADRESSIDs, separated by commas.
+  static QString groupsSql(DuplicateRule rule);
 
  private:
   void readAddresses(DuplicateSearch& search);
