@@ -13,6 +13,7 @@
 #include "duplicatefinder.h"
 #include "harness.h"
 #include "residentmemory.h"
+#include "schemaupgrade.h"
 
 namespace bench {
 
@@ -65,6 +66,8 @@ int duplicatesProbe(const QString& database, const Context& context) {
   db::Connection c;
   configureConnection(c, context.clientLibrary, database, false);
   c.Connect();
+  // The indexes the search needs, once per database (not timed).
+  data::upgradeSchema(c);
   resetPeakResident();
   const qint64 before = peakResidentBytes();
   qint64 pairs = 0;

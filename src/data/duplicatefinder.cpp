@@ -21,40 +21,62 @@ constexpr char kIsEmail[] =
     "(LOWER(TRIM(COALESCE(c.TITLE, ''))) IN ('email', 'e-mail', 'mail') OR COALESCE(c.CONTENT1, '') "
     "CONTAINING '@')";
 
-// The characters people write between a number's digits.
+// The characters people write between a number's digits go; a + becomes the
+// 00 another number writes for it. The same expression in the index and in
+// the statements, or the index is not used.
 QString digitsOf(const QString& column) {
-  QString sql = column;
-  for (const char* separator : {" ", "-", "/", "(", ")", "+", ".", "\t"})
+  QString sql = u"COALESCE(%1, '')"_s.arg(column);
+  for (const char* separator : {" ", "-", "/", "(", ")", ".", "\t"})
     sql = u"REPLACE(%1, '%2', '')"_s.arg(sql, QLatin1String(separator));
-  return sql;
+  return u"REPLACE(%1, '+', '00')"_s.arg(sql);
 }
 
-// The derived tables of keys, one row per address and key. A name counts when
-// it has a forename or a surname; "Müller" and "MUELLER" stay apart, as the
-// find indexes have them, while "müller" and "Müller" meet.
-QString namesSql() {
-  return u"SELECT a.ADRESSID AS ID, TRIM(COALESCE(a.FORENAME, '')) COLLATE UNICODE_CI_AI AS NF, "
-         "TRIM(COALESCE(a.SURNAME, '')) COLLATE UNICODE_CI_AI AS NS FROM ADRESS a "
-         "WHERE TRIM(COALESCE(a.FORENAME, '') || COALESCE(a.SURNAME, '')) <> ''"_s;
+// "Müller" and "MUELLER" stay apart, as the find indexes have them, while
+// "müller" and "Müller" meet.
+QString nameOf(const QString& prefix) {
+  return u"(TRIM(COALESCE(%1SURNAME, '')) || '|' || TRIM(COALESCE(%1FORENAME, ''))) COLLATE UNICODE_CI_AI"_s
+      .arg(prefix);
 }
 
-QString emailsSql() {
-  return u"SELECT c.ADRESSID AS ID, LOWER(TRIM(c.CONTENT1)) AS EM FROM CONTACT c "
-         "WHERE c.ADRESSID IS NOT NULL AND TRIM(COALESCE(c.CONTENT1, '')) <> '' AND %1"_s.arg(
-             QLatin1String(kIsEmail));
-}
+// What each key's two statements are: the groups of two or more rows
+// sharing it (their count, lowest and highest ADRESSID and a sample of the
+// value), and the addresses of one group, looked up by the key's index.
+struct KeyStatements {
+  QString groups;
+  QString members;
+};
 
-// Digits only; a leading 00 is the international prefix another number
-// writes as +.
-QString phonesSql() {
-  const QString digits =
-      u"SELECT c.ADRESSID AS ID, %1 AS D FROM CONTACT c "
-      "WHERE c.ADRESSID IS NOT NULL AND NOT %2"_s.arg(digitsOf(u"COALESCE(c.CONTENT1, '')"_s),
-                                                      QLatin1String(kIsEmail));
-  const QString numbers =
-      u"SELECT d.ID, IIF(d.D STARTING WITH '00', SUBSTRING(d.D FROM 3), d.D) AS PH FROM (%1) d"_s.arg(digits);
-  return u"SELECT p.ID, p.PH FROM (%1) p WHERE CHAR_LENGTH(p.PH) >= %2"_s.arg(numbers).arg(
-      DuplicateFinder::kMinPhoneDigits);
+KeyStatements statementsOf(DuplicateRule rule) {
+  const int members = DuplicateFinder::kGroupMembers;
+  switch (rule) {
+    case SameName:
+      // A name counts when it has a forename or a surname.
+      return {
+          u"SELECT COUNT(*), MIN(a.ADRESSID), MAX(a.ADRESSID), %1 FROM ADRESS a "
+          "WHERE TRIM(COALESCE(a.FORENAME, '') || COALESCE(a.SURNAME, '')) <> '' "
+          "GROUP BY %1 HAVING COUNT(*) > 1"_s.arg(nameOf(u"a."_s)),
+          u"SELECT FIRST %1 ADRESSID FROM ADRESS WHERE %2 = ?"_s.arg(members).arg(nameOf({}))};
+    case SameEmail:
+      // Grouped by a hash, so the server sorts eight bytes a row; the
+      // members are looked up by the find index and the value itself.
+      return {
+          u"SELECT COUNT(*), MIN(c.ADRESSID), MAX(c.ADRESSID), MIN(c.CONTENT1) FROM CONTACT c "
+          "WHERE c.ADRESSID IS NOT NULL AND TRIM(COALESCE(c.CONTENT1, '')) <> '' AND %1 "
+          "GROUP BY HASH(LOWER(TRIM(c.CONTENT1))) HAVING COUNT(*) > 1"_s.arg(QLatin1String(kIsEmail)),
+          u"SELECT FIRST %1 c.ADRESSID FROM CONTACT c WHERE c.CONTENT1 COLLATE UNICODE_CI_AI = ? "
+          "AND LOWER(TRIM(c.CONTENT1)) = ? AND c.ADRESSID IS NOT NULL AND %2"_s.arg(members)
+              .arg(QLatin1String(kIsEmail))};
+    case SamePhone:
+      break;
+  }
+  return {
+      u"SELECT COUNT(*), MIN(c.ADRESSID), MAX(c.ADRESSID), MIN(c.CONTENT1) FROM CONTACT c "
+      "WHERE c.ADRESSID IS NOT NULL AND CHAR_LENGTH(c.CONTENT1) >= %1 AND NOT %2 "
+      "GROUP BY HASH(%3) HAVING COUNT(*) > 1"_s.arg(DuplicateFinder::kMinPhoneDigits)
+          .arg(QLatin1String(kIsEmail), digitsOf(u"c.CONTENT1"_s)),
+      u"SELECT FIRST %1 c.ADRESSID FROM CONTACT c WHERE %2 = ? AND c.ADRESSID IS NOT NULL AND NOT %3"_s
+          .arg(members)
+          .arg(digitsOf(u"CONTENT1"_s), QLatin1String(kIsEmail))};
 }
 
 struct PairKey {
@@ -97,19 +119,17 @@ struct KeyGroups {
   }
 };
 
-QString keysSql(DuplicateRule rule, QString& groupBy) {
-  switch (rule) {
-    case SameName:
-      groupBy = u"k.NF, k.NS"_s;
-      return namesSql();
-    case SameEmail:
-      groupBy = u"k.EM"_s;
-      return emailsSql();
-    case SamePhone:
-      break;
+// What digitsOf() makes of a value.
+QString phoneDigits(const QString& content) {
+  QString digits;
+  for (QChar c : content) {
+    if (c == u'+') {
+      digits += u"00"_s;
+    } else if (!u" -/().\t"_s.contains(c)) {
+      digits += c;
+    }
   }
-  groupBy = u"k.PH"_s;
-  return phonesSql();
+  return digits;
 }
 
 // Keeps the likeliest pairs up to a limit, each once: a bucket per rank,
@@ -181,15 +201,14 @@ int duplicateRank(unsigned rules) {
 
 DuplicateFinder::DuplicateFinder(db::Connection& connection) : m_connection(connection) {}
 
-QString DuplicateFinder::groupsSql(DuplicateRule rule) {
-  QString groupBy;
-  const QString keys = keysSql(rule, groupBy);
-  // A group's keys are read up to a bound, so one key shared by a million
-  // addresses costs no more than a few thousand.
-  return u"SELECT CAST(SUBSTRING(LIST(k.ID, ',') FROM 1 FOR %1) AS VARCHAR(%1)) FROM (%2) k "
-         "GROUP BY %3 HAVING COUNT(*) > 1"_s.arg(kGroupText)
-             .arg(keys, groupBy);
+QStringList duplicateIndexes() {
+  return {u"CREATE INDEX ADRESS_NAME_DUP ON ADRESS COMPUTED BY (%1)"_s.arg(nameOf({})),
+          u"CREATE INDEX CONTACT_DIGITS_DUP ON CONTACT COMPUTED BY (%1)"_s.arg(digitsOf(u"CONTENT1"_s))};
 }
+
+QString DuplicateFinder::groupsSql(DuplicateRule rule) { return statementsOf(rule).groups; }
+
+QString DuplicateFinder::membersSql(DuplicateRule rule) { return statementsOf(rule).members; }
 
 DuplicateSearch DuplicateFinder::find() {
   const std::array<DuplicateRule, 3> rules{SamePhone, SameEmail, SameName};
@@ -197,19 +216,45 @@ DuplicateSearch DuplicateFinder::find() {
   {
     db::Handle<Firebird::ITransaction> transaction = m_connection.startTransaction(true);
     for (std::size_t r = 0; r < rules.size(); ++r) {
-      db::PreparedStatement groups(m_connection, transaction.get(), groupsSql(rules[r]));
-      groups.open();
-      while (groups.fetch()) {
-        const QString text = groups.text(0);
-        QList<QStringView> parts = QStringView(text).split(u',', Qt::SkipEmptyParts);
-        // The last key of a list cut at its bound may be cut too.
-        if (text.size() >= kGroupText && !parts.isEmpty()) parts.removeLast();
+      const DuplicateRule rule = rules[r];
+      db::PreparedStatement members(m_connection, transaction.get(), membersSql(rule));
+      // A group of two is all there in its lowest and highest key; a larger
+      // one is read once all groups are known, as one cursor at a time runs.
+      std::vector<QString> larger;
+      {
+        db::PreparedStatement groups(m_connection, transaction.get(), groupsSql(rule));
+        groups.open();
+        while (groups.fetch()) {
+          const qint64 count = groups.integer(0);
+          const QString sample = groups.text(3);
+          if (rule == SamePhone && phoneDigits(sample).size() < kMinPhoneDigits) continue;
+          if (count == 2) {
+            keys[r].add({groups.integer(1), groups.integer(2)});
+          } else {
+            larger.push_back(sample);
+          }
+        }
+        groups.close();
+      }
+      for (const QString& sample : larger) {
+        switch (rule) {
+          case SameName:
+            members.setText(0, sample);
+            break;
+          case SameEmail:
+            members.setText(0, sample.trimmed());
+            members.setText(1, sample.trimmed().toLower());
+            break;
+          case SamePhone:
+            members.setText(0, phoneDigits(sample));
+            break;
+        }
+        members.open();
         std::vector<qint64> ids;
-        ids.reserve(static_cast<std::size_t>(parts.size()));
-        for (QStringView part : parts) ids.push_back(part.toLongLong());
+        while (members.fetch()) ids.push_back(members.integer(0));
+        members.close();
         keys[r].add(std::move(ids));
       }
-      groups.close();
       keys[r].finish();
     }
     db::Status st(m_connection.client());

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -47,25 +48,29 @@ struct DuplicateSearch {
   bool limited = false;
 };
 
+// The indexes the search looks groups up by: the name as it compares, and
+// each contact's digits.
+QStringList duplicateIndexes();
+
 // Finds pairs of addresses that probably are one person. The database does
 // the grouping: one GROUP BY per key (the name, each e-mail, each number)
-// returns the groups of addresses that share it, and nothing else. In each
-// group an address is paired with the few before it, so the work grows with
-// the number of rows, never with the square of a group's size; whether a
-// pair also shares the other keys is looked up in the groups found. Only the
-// likeliest pairs up to the limit are kept. Memory grows with the addresses
-// that share a key (a few words each), never with the pairs. In a group of
-// more than kNeighbours + 1 addresses, only the pairs of near neighbours are
-// listed, and of a group's first kGroupText characters of keys only; merging
-// them and searching again finds the rest.
+// returns the groups of rows that share it, and nothing else; a group of
+// more than two is read through the key's index. In each group an address is
+// paired with the few before it, so the work grows with the number of rows,
+// never with the square of a group's size; whether a pair also shares the
+// other keys is looked up in the groups found. Only the likeliest pairs up to
+// the limit are kept. Memory grows with the addresses that share a key (a
+// few words each), never with the pairs. Of a group, only its first
+// kGroupMembers addresses are read, and of those only the pairs of near
+// neighbours are listed; merging them and searching again finds the rest.
 class DuplicateFinder {
  public:
   static constexpr int kDefaultLimit = 1000;
   static constexpr int kNeighbours = 3;
   // The fewest digits a phone number must have to be compared.
   static constexpr int kMinPhoneDigits = 6;
-  // How much of a group's list of keys is read.
-  static constexpr int kGroupText = 8000;
+  // How many addresses of one group are read.
+  static constexpr int kGroupMembers = 50;
 
   explicit DuplicateFinder(db::Connection& connection);
 
@@ -77,9 +82,10 @@ class DuplicateFinder {
   // the attachment's operation ends it with the server's error.
   DuplicateSearch find();
 
-  // The statement that lists the groups of addresses sharing the key of
-  // `rule` (one rule): each row one group's ADRESSIDs, separated by commas.
+  // The statements of the key of `rule` (one rule): the groups of rows that
+  // share it, and the addresses of one group.
   static QString groupsSql(DuplicateRule rule);
+  static QString membersSql(DuplicateRule rule);
 
  private:
   void readAddresses(DuplicateSearch& search);

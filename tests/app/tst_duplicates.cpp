@@ -64,6 +64,7 @@ class TestDuplicates : public QObject {
   void theLikeliestPairsComeFirst();
   void aLimitListsTheLikeliestAndSaysThereMayBeMore();
   void largeGroupsCostNeighboursNotSquares();
+  void groupsOfMoreThanTwoAreReadWhole();
 
   void mergeKeepsEveryContactOnce();
   void aFailedCommitLeavesBothAddressesAsTheyWere();
@@ -302,6 +303,23 @@ void TestDuplicates::largeGroupsCostNeighboursNotSquares() {
   constexpr int k = data::DuplicateFinder::kNeighbours;
   QCOMPARE(found.pairs.size(), (n - k) * k + k * (k - 1) / 2);
   QVERIFY(found.pairs.size() < n * (n - 1) / 2);
+}
+
+void TestDuplicates::groupsOfMoreThanTwoAreReadWhole() {
+  // Three spellings of one number and of one e-mail address, each at three
+  // addresses of other names.
+  QList<qint64> phones, mails;
+  for (const QString& number : {u"+49 30 1234567"_s, u"0049-30-1234567"_s, u"(0049) 30/123 45 67"_s})
+    phones << add(
+        {u"P"_s + number.left(2), u"Eins"_s + QString::number(phones.size()), {}, {u"Phone="_s + number}});
+  for (const QString& mail : {u"Team@Example.org"_s, u"team@example.org"_s, u"TEAM@EXAMPLE.ORG"_s})
+    mails << add({u"M"_s, u"Zwei"_s + QString::number(mails.size()), {}, {u"E-Mail="_s + mail}});
+  const data::DuplicateSearch found = data::DuplicateFinder(connection()).find();
+  QCOMPARE(pairsOf(found, data::SamePhone),
+           (QList<Pair>{{phones[0], phones[1]}, {phones[1], phones[2]}, {phones[0], phones[2]}}));
+  QCOMPARE(pairsOf(found, data::SameEmail),
+           (QList<Pair>{{mails[0], mails[1]}, {mails[1], mails[2]}, {mails[0], mails[2]}}));
+  QCOMPARE(found.pairs.size(), 6);
 }
 
 void TestDuplicates::mergeKeepsEveryContactOnce() {
