@@ -70,7 +70,7 @@ class DuplicateFinder {
   // The fewest digits a phone number must have to be compared.
   static constexpr int kMinPhoneDigits = 6;
   // How many addresses of one group are read.
-  static constexpr int kGroupMembers = 50;
+  static constexpr int kGroupMembers = 12;
 
   explicit DuplicateFinder(db::Connection& connection);
 

@@ -296,12 +296,14 @@ void TestDuplicates::aLimitListsTheLikeliestAndSaysThereMayBeMore() {
 }
 
 void TestDuplicates::largeGroupsCostNeighboursNotSquares() {
-  // Thirty namesakes: each is paired with the few before it, not with all.
+  // Thirty namesakes: a bounded number of them is read, and each is paired
+  // with the few before it, not with all.
   constexpr int n = 30;
   for (int i = 0; i < n; ++i) add({u"Paul"_s, u"Wolf"_s, {}, {}});
   const data::DuplicateSearch found = data::DuplicateFinder(connection()).find();
   constexpr int k = data::DuplicateFinder::kNeighbours;
-  QCOMPARE(found.pairs.size(), (n - k) * k + k * (k - 1) / 2);
+  constexpr int m = std::min(n, data::DuplicateFinder::kGroupMembers);
+  QCOMPARE(found.pairs.size(), (m - k) * k + k * (k - 1) / 2);
   QVERIFY(found.pairs.size() < n * (n - 1) / 2);
 }
 
