@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
           "Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
           "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, sort, "
           "cancel, "
-          "latency, server."),
+          "latency, duplicates, server."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
         {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},
         {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
+        {QStringLiteral("duplicates"), bench::runDuplicates},
         {QStringLiteral("server"), bench::runServer},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -49,6 +49,12 @@ int exportMemoryProbe(const QString& database, const Context& context);
 void runImportMemory(const Context& context, Harness& harness);
 int importMemoryProbe(const QString& path);
 
+// Finding duplicates among the large database's addresses as the window
+// does: time and peak resident growth in a fresh process, against budgets of
+// 30 s and 256 MiB.
+void runDuplicates(const Context& context, Harness& harness);
+int duplicatesProbe(const QString& database, const Context& context);
+
 // Full fetch, first screen and post + refresh through a Firebird server of the
 // run's own on loopback, each against the same on the embedded engine, on the
 // large database, which the two open in turn. BRISVANE_BENCH_SERVER_CONFIG

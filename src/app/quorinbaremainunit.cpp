@@ -16,6 +16,7 @@
 #include "consolewindow.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
+#include "duplicatecommands.h"
 #include "errorbox.h"
 #include "exceptionrelay.h"
 #include "exchangecommands.h"
@@ -180,6 +181,7 @@ void TBVFormMain::createMenus() {
   installServerCommands(*this);
 
   installRecordFormCommands(*this);
+  installDuplicateCommands(*this);
 
   m_statusBar = new QStatusBar(this);
   m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));
