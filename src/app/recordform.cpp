@@ -90,10 +90,11 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   auto* addressBox = new QGroupBox(tr("Address"), this);
   addressBox->setAccessibleName(tr("Address"));
   auto* grid = new QGridLayout(addressBox);
-  auto* keyLabel = new QLabel(tr("Key"), addressBox);
+  const QString keyCaption = data::ColumnCaption(u"ADRESS", u"ADRESSID");
+  auto* keyLabel = new QLabel(keyCaption, addressBox);
   m_key = new QLabel(addressBox);
   m_key->setObjectName(QStringLiteral("KeyLabel"));
-  m_key->setAccessibleName(tr("Key"));
+  m_key->setAccessibleName(keyCaption);
   m_key->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(keyLabel, 0, 0);
   grid->addWidget(m_key, 0, 1);
