@@ -147,9 +147,11 @@ void importCommand(TBVFormMain& window) {
   } catch (const exchange::FormatError& e) {
     // The file changed since the preview read it; the import's transaction
     // went back, so nothing was changed.
-    platform::ShowMessage(QCoreApplication::translate("ExchangeCommands",
-                                                      "The file cannot be imported; nothing was changed.\n%1")
-                              .arg(QString::fromStdString(e.what())));
+    platform::ShowMessage(
+        QCoreApplication::translate("ExchangeCommands",
+                                    "The file cannot be imported; nothing was changed. Line %1: %2")
+            .arg(e.line())
+            .arg(e.message()));
   }
 }
 

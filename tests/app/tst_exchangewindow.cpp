@@ -128,6 +128,7 @@ class TestExchangeWindow : public QObject {
   void refusedFileIsAMessageNotARow_data();
   void refusedFileIsAMessageNotARow();
   void refusedFileNeverReachesTheErrorBox();
+  void refusalFoundOnlyByTheImportIsAMessage();
 
  private:
   QTemporaryDir m_dir;
@@ -541,6 +542,54 @@ void TestExchangeWindow::refusedFileNeverReachesTheErrorBox() {
   QVERIFY2(seen.first().contains(u"Line 4: not text"_s), qPrintable(seen.first()));
   QCOMPARE(errorBox.texts, QStringList());
   QVERIFY(messages.texts().isEmpty());
+  QCOMPARE(
+      m_dataModule->ZConnectionMain->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt(),
+      43);
+}
+
+void TestExchangeWindow::refusalFoundOnlyByTheImportIsAMessage() {
+  // The check of a long file is cancelled before it reaches the refused line;
+  // the import then finds it, changes nothing and says so in a message.
+  QByteArray cards;
+  for (int i = 0; i < 1000; ++i)
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Name" + QByteArray::number(i) + ";Vor;;;\r\nEND:VCARD\r\n";
+  cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n\x01\x02\r\nEND:VCARD\r\n";
+  const QString path = m_dir.filePath(u"refused-late.vcf"_s);
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(cards);
+  }
+  DialogAnswers answers(path);
+  bool checkCancelled = false;
+  bool importPressed = false;
+  QTimer look;
+  look.callOnTimeout([&] {
+    for (auto* p : m_window->findChildren<QProgressDialog*>()) {
+      if (!checkCancelled && p->labelText().startsWith(u"Checking"_s)) {
+        p->cancel();
+        checkCancelled = true;
+      }
+    }
+    auto* preview = qobject_cast<ImportPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview || importPressed || !checkCancelled) return;
+    importPressed = true;
+    QVERIFY(!preview->refused());
+    QVERIFY(preview->importButton()->isEnabled());
+    QTest::mouseClick(preview->importButton(), Qt::LeftButton);
+  });
+  look.start(10);
+  testsupport::MessageRecorder messages;
+  testsupport::ErrorBoxRecorder errorBox;
+  m_window->findChild<QAction*>(u"ImportAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  QVERIFY(checkCancelled);
+  QVERIFY(importPressed);
+  QCOMPARE(errorBox.texts, QStringList());
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(u"nothing was changed"_s) &&
+               messages.texts().first().contains(u"Line 4004: not text"_s),
+           qPrintable(messages.texts().first()));
   QCOMPARE(
       m_dataModule->ZConnectionMain->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt(),
       43);
