@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -105,15 +106,31 @@ void exportCommand(TBVFormMain& window) {
   const QString vcard4 = QCoreApplication::translate("ExchangeCommands", "vCard 4.0 (*.vcf)");
   const QString vcard3 = QCoreApplication::translate("ExchangeCommands", "vCard 3.0 (*.vcf)");
   const QString csv = QCoreApplication::translate("ExchangeCommands", "CSV, UTF-8 (*.csv)");
-  QString filter = vcard4;
-  QString path = QFileDialog::getSaveFileName(
-      &window, QCoreApplication::translate("ExchangeCommands", "Export addresses"), QString(),
-      QStringList{vcard4, vcard3, csv}.join(u";;"_s), &filter);
-  if (path.isEmpty()) return;
+  QFileDialog dialog(&window, QCoreApplication::translate("ExchangeCommands", "Export addresses"));
+  dialog.setObjectName(u"ExportFileDialog"_s);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({vcard4, vcard3, csv});
+  dialog.selectNameFilter(vcard4);
+  // A name without an ending gets the filter's, before the dialog asks
+  // whether to replace a file of that name.
+  dialog.setDefaultSuffix(u"vcf"_s);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, csv](const QString& chosen) {
+    dialog.setDefaultSuffix(chosen == csv ? u"csv"_s : u"vcf"_s);
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  const QString filter = dialog.selectedNameFilter();
   exchange::Format format = filter == csv      ? exchange::Format::Csv
                             : filter == vcard3 ? exchange::Format::VCard3
                                                : exchange::Format::VCard4;
-  if (!path.contains(u'.')) path += format == exchange::Format::Csv ? u".csv"_s : u".vcf"_s;
+  // A typed ending names the format, as on the command line; the filter
+  // only tells the vCard version.
+  const QString ending = QFileInfo(path).suffix().toLower();
+  if (ending == u"csv"_s)
+    format = exchange::Format::Csv;
+  else if ((ending == u"vcf"_s || ending == u"vcard"_s) && format == exchange::Format::Csv)
+    format = exchange::Format::VCard4;
   ExportAddresses(window, path, format, ids);
 }
 
@@ -125,7 +142,17 @@ void importCommand(TBVFormMain& window) {
   ImportPreviewDialog dialog(exchange::ImportFile::open(path), &window);
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
-  ImportAddresses(window, *file, dialog.overlong());
+  try {
+    ImportAddresses(window, *file, dialog.overlong());
+  } catch (const exchange::FormatError& e) {
+    // The file changed since the preview read it; the import's transaction
+    // went back, so nothing was changed.
+    platform::ShowMessage(
+        QCoreApplication::translate("ExchangeCommands",
+                                    "The file cannot be imported; nothing was changed. Line %1: %2")
+            .arg(e.line())
+            .arg(e.message()));
+  }
 }
 
 }  // namespace
@@ -191,10 +218,13 @@ bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format 
     throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be written: %2")
                                  .arg(path, file.errorString())
                                  .toStdString());
+  const QString formatName = format == exchange::Format::Csv      ? u"CSV"_s
+                             : format == exchange::Format::VCard3 ? u"vCard 3.0"_s
+                                                                  : u"vCard 4.0"_s;
   window.statusBar()->showMessage(
-      QCoreApplication::translate("ExchangeCommands", "%n addresses written to %1.", nullptr,
+      QCoreApplication::translate("ExchangeCommands", "%n addresses written to %1 as %2.", nullptr,
                                   int(exporter.written()))
-          .arg(path),
+          .arg(path, formatName),
       8000);
   return true;
 }
@@ -261,6 +291,14 @@ ImportPreviewDialog::ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> f
   form->addRow(QCoreApplication::translate("ExchangeCommands", "Separator:"), m_separator);
   layout->addWidget(m_mappingArea);
 
+  m_refusal = new QLabel(this);
+  m_refusal->setObjectName(u"RefusalLabel"_s);
+  m_refusal->setWordWrap(true);
+  m_refusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_refusal->setStyleSheet(u"color: #b00000; font-weight: bold"_s);
+  m_refusal->hide();
+  layout->addWidget(m_refusal);
+
   m_table = new QTableWidget(this);
   m_table->setObjectName(u"PreviewTable"_s);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -298,7 +336,8 @@ ImportPreviewDialog::ImportPreviewDialog(std::unique_ptr<exchange::ImportFile> f
   note->setWordWrap(true);
   layout->addWidget(note);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("ExchangeCommands", "Import"));
+  m_import = buttons->button(QDialogButtonBox::Ok);
+  m_import->setText(QCoreApplication::translate("ExchangeCommands", "Import"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -333,11 +372,29 @@ void ImportPreviewDialog::reload() {
   fillPreview();
 }
 
+void ImportPreviewDialog::refuse(const exchange::FormatError& error) {
+  m_refused = true;
+  m_refusal->setText(
+      QCoreApplication::translate("ExchangeCommands", "This file cannot be imported. Line %1: %2")
+          .arg(error.line())
+          .arg(error.message()));
+  m_refusal->show();
+  m_import->setEnabled(false);
+}
+
+void ImportPreviewDialog::accept() {
+  if (!m_refused) QDialog::accept();
+}
+
 void ImportPreviewDialog::fillPreview() {
   m_table->clear();
   m_targets.clear();
   m_encodingNote->setText(m_file->encodingNote());
   m_columnsNote->hide();
+  // Read again from the start: another encoding or separator may mend it.
+  m_refused = false;
+  m_refusal->hide();
+  m_import->setEnabled(true);
   if (m_file->isVCard()) {
     // A vCard needs no mapping: the first cards as they will be read.
     const std::unique_ptr<exchange::ImportFile> probe = m_file->reopen(m_file->encoding());
@@ -359,8 +416,8 @@ void ImportPreviewDialog::fillPreview() {
         ++row;
       }
     } catch (const exchange::FormatError& e) {
-      m_table->setRowCount(row + 1);
-      m_table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(e.what())));
+      // A message above the cards, never a card of its own.
+      refuse(e);
     }
     m_table->resizeColumnsToContents();
     checkImport();
@@ -378,9 +435,14 @@ void ImportPreviewDialog::fillPreview() {
     m_columnsNote->show();
     header = header.mid(0, kMaxPreviewColumns);
   }
-  const QList<exchange::CsvRow> rows = m_file->preview(kPreviewRows);
+  QList<exchange::CsvRow> rows;
+  try {
+    rows = m_file->preview(kPreviewRows);
+  } catch (const exchange::FormatError& e) {
+    refuse(e);
+  }
   m_table->setColumnCount(int(header.size()));
-  m_table->setRowCount(int(rows.size()) + 1);
+  m_table->setRowCount(header.isEmpty() ? 0 : int(rows.size()) + 1);
   m_table->setHorizontalHeaderLabels(header);
   const auto targets = exchange::selectableTargets();
   exchange::CsvMapping mapping = m_file->mapping();
@@ -444,7 +506,9 @@ void ImportPreviewDialog::checkImport() {
     }
     m_checked = job.report();
   } catch (const exchange::FormatError& e) {
-    m_updatesLabel->setText(QString::fromStdString(e.what()));
+    m_updatesLabel->clear();
+    m_updatesList->hide();
+    refuse(e);
     return;
   }
   const exchange::ImportReport& r = *m_checked;

@@ -11,9 +11,14 @@
 #include "importer.h"
 #include "importfile.h"
 
+namespace exchange {
+class FormatError;
+}
+
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class TBVFormMain;
@@ -65,11 +70,19 @@ class ImportPreviewDialog : public QDialog {
   const std::optional<exchange::ImportReport>& checked() const { return m_checked; }
   QLabel* updatesLabel() const { return m_updatesLabel; }
   QListWidget* updatesList() const { return m_updatesList; }
+  // Why the file cannot be imported, naming the line; hidden while it can.
+  QLabel* refusalLabel() const { return m_refusal; }
+  QPushButton* importButton() const { return m_import; }
+  bool refused() const { return m_refused; }
+
+  // Imports nothing while the file is refused.
+  void accept() override;
 
  private:
   void reload();
   void fillPreview();
   void checkImport();
+  void refuse(const exchange::FormatError& error);
 
   std::unique_ptr<exchange::ImportFile> m_file;
   QTableWidget* m_table = nullptr;
@@ -83,6 +96,9 @@ class ImportPreviewDialog : public QDialog {
   QWidget* m_mappingArea = nullptr;
   QLabel* m_updatesLabel = nullptr;
   QListWidget* m_updatesList = nullptr;
+  QLabel* m_refusal = nullptr;
+  QPushButton* m_import = nullptr;
+  bool m_refused = false;
   std::optional<exchange::ImportReport> m_checked;
 };
 

@@ -11,10 +11,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "characterlimit.h"
+#include "columncaptions.h"
 #include "contactcheck.h"
 #include "contactkinds.h"
 #include "datasource.h"
@@ -27,27 +32,20 @@
 
 namespace {
 
-struct AddressField {
-  const char* fieldName;
-  const char* label;
-};
-
 // Name first, then company, the address lines, post code and city, country;
 // the sort key last.
-constexpr AddressField kAddressFields[] = {
-    {"SALUTATION", QT_TRANSLATE_NOOP("RecordForm", "Sa&lutation")},
-    {"TITLE", QT_TRANSLATE_NOOP("RecordForm", "T&itle")},
-    {"FORENAME", QT_TRANSLATE_NOOP("RecordForm", "&Forename")},
-    {"MIDDLENAME", QT_TRANSLATE_NOOP("RecordForm", "&Middle name")},
-    {"SURNAME", QT_TRANSLATE_NOOP("RecordForm", "&Surname")},
-    {"COMPANY", QT_TRANSLATE_NOOP("RecordForm", "Com&pany")},
-    {"ADRESSLINE1", QT_TRANSLATE_NOOP("RecordForm", "Address line &1")},
-    {"ADRESSLINE2", QT_TRANSLATE_NOOP("RecordForm", "Address line &2")},
-    {"POSTCODE", QT_TRANSLATE_NOOP("RecordForm", "Post &code")},
-    {"CITY", QT_TRANSLATE_NOOP("RecordForm", "Cit&y")},
-    {"COUNTRY", QT_TRANSLATE_NOOP("RecordForm", "Cou&ntry")},
-    {"LOOKUP", QT_TRANSLATE_NOOP("RecordForm", "Loo&kup")},
-};
+constexpr const char* kAddressFields[] = {"SALUTATION", "TITLE",   "FORENAME",    "MIDDLENAME",
+                                          "SURNAME",    "COMPANY", "ADRESSLINE1", "ADRESSLINE2",
+                                          "POSTCODE",   "CITY",    "COUNTRY",     "LOOKUP"};
+
+QString contactCaption(const char* fieldName) {
+  return data::ColumnCaption(u"CONTACT", QString::fromLatin1(fieldName));
+}
+
+RecordForm::Question& installedQuestion() {
+  static RecordForm::Question question;
+  return question;
+}
 
 QString withoutAccelerator(QString label) { return label.remove(QLatin1Char('&')); }
 
@@ -68,7 +66,7 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   setObjectName(QStringLiteral("RecordForm"));
   setWindowTitle(newAddress ? tr("New address") : tr("Address"));
   setAccessibleName(windowTitle());
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
 
   m_error = new QLabel(this);
   m_error->setObjectName(QStringLiteral("RefusalLabel"));
@@ -76,24 +74,37 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   m_error->setAccessibleName(tr("Message"));
   m_error->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
   m_error->hide();
-  layout->addWidget(m_error);
+  outer->addWidget(m_error);
+
+  // On a small or strongly scaled screen the fields scroll instead of being
+  // cut off; the message and the buttons stay in view.
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("RecordFormScroll"));
+  m_scroll->setAccessibleName(tr("Address and contacts"));
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
+  auto* content = new QWidget(m_scroll);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
 
   auto* addressBox = new QGroupBox(tr("Address"), this);
   addressBox->setAccessibleName(tr("Address"));
   auto* grid = new QGridLayout(addressBox);
-  auto* keyLabel = new QLabel(tr("Key"), addressBox);
+  const QString keyCaption = data::ColumnCaption(u"ADRESS", u"ADRESSID");
+  auto* keyLabel = new QLabel(keyCaption, addressBox);
   m_key = new QLabel(addressBox);
   m_key->setObjectName(QStringLiteral("KeyLabel"));
-  m_key->setAccessibleName(tr("Key"));
+  m_key->setAccessibleName(keyCaption);
   m_key->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(keyLabel, 0, 0);
   grid->addWidget(m_key, 0, 1);
   const db::Query* q = this->addresses();
   int row = 1;
-  for (const AddressField& f : kAddressFields) {
+  for (const char* fieldName : kAddressFields) {
     Editor e;
-    e.fieldName = QString::fromLatin1(f.fieldName);
-    e.label = tr(f.label);
+    e.fieldName = QString::fromLatin1(fieldName);
+    e.label = data::ColumnCaptionWithMnemonic(u"ADRESS", e.fieldName);
     const db::Field* field = q ? q->FindField(e.fieldName) : nullptr;
     if (!field) continue;
     auto* label = new QLabel(e.label, addressBox);
@@ -136,11 +147,13 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   m_contactGrid->setObjectName(QStringLiteral("RecordFormContacts"));
   m_contactGrid->setAccessibleName(tr("Contacts of this address"));
   contactTitle->setBuddy(m_contactGrid);
-  m_contactGrid->setColumns({{QString::fromLatin1(widgets::kContactKindField), 170},
-                             {QStringLiteral("TITLE"), 110},
-                             {QStringLiteral("CONTENT1"), 230},
-                             {QStringLiteral("CONTENT2"), 170}});
-  m_contactGrid->setDataSource(contacts);
+  m_contactGrid->setColumns(
+      {{QString::fromLatin1(widgets::kContactKindField), 170, contactCaption(widgets::kContactKindField)},
+       {QStringLiteral("TITLE"), 110, contactCaption("TITLE")},
+       {QStringLiteral("CONTENT1"), 230, contactCaption("CONTENT1")},
+       {QStringLiteral("CONTENT2"), 170, contactCaption("CONTENT2")}});
+  // A new address has no contacts yet; the grid gets them once it is stored.
+  m_contactGrid->setDataSource(newAddress ? nullptr : contacts);
   if (kinds) widgets::attachContactKindColumn(*m_contactGrid, kinds);
   // Tab walks on to the buttons; the cells are reached with the arrow keys.
   m_contactGrid->setTabKeyNavigation(false);
@@ -168,23 +181,19 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   contactButtons->addStretch(1);
   contactLayout->addLayout(contactButtons);
   layout->addWidget(contactBox, 1);
+  m_scroll->setWidget(content);
+  outer->addWidget(m_scroll, 1);
 
   m_buttons =
       new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
   for (QAbstractButton* b : m_buttons->buttons()) b->setAccessibleName(withoutAccelerator(b->text()));
-  layout->addWidget(m_buttons);
+  outer->addWidget(m_buttons);
   connect(m_buttons, &QDialogButtonBox::accepted, this, &RecordForm::accept);
-  connect(m_buttons, &QDialogButtonBox::rejected, this, &RecordForm::reject);
+  connect(m_buttons, &QDialogButtonBox::rejected, this, &RecordForm::discard);
   connect(m_buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { post(); });
 
-  connect(m_newContact, &QPushButton::clicked, this, [this] {
-    widgets::RunGuarded(this, [&] {
-      if (db::Query* c = this->contacts()) {
-        c->Append();
-        m_contactGrid->setFocus();
-      }
-    });
-  });
+  connect(m_newContact, &QPushButton::clicked, this,
+          [this] { widgets::RunGuarded(this, [&] { addContact(); }); });
   connect(m_deleteContact, &QPushButton::clicked, this,
           [this] { widgets::RunGuarded(this, [&] { m_contactGrid->deleteCurrentRecord(); }); });
   connect(m_openContact, &QPushButton::clicked, this, [this] {
@@ -216,7 +225,24 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   }
 
   load();
+  fitToScreen();
   if (!m_editors.isEmpty()) m_editors.front().edit->setFocus();
+}
+
+void RecordForm::fitToScreen() {
+  // As large as the fields ask for, but never beyond the screen: the rest
+  // scrolls. The window's frame is allowed for with a tenth of the height.
+  const QWidget* content = m_scroll->widget();
+  const QMargins m = layout()->contentsMargins();
+  const int spacing = std::max(0, layout()->spacing());
+  QSize want(
+      content->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m.left() + m.right(),
+      content->sizeHint().height() + spacing + m_buttons->sizeHint().height() + m.top() + m.bottom());
+  if (const QScreen* s = screen()) {
+    const QRect available = s->availableGeometry();
+    want = want.boundedTo(QSize(available.width(), available.height() * 9 / 10));
+  }
+  resize(want);
 }
 
 db::Query* RecordForm::addresses() const { return m_addresses ? m_addresses->DataSet() : nullptr; }
@@ -245,11 +271,25 @@ void RecordForm::load() {
     e.edit->setModified(false);
     updateLimitNote(e);
   }
+  for (Editor& e : m_editors) e.loaded = e.edit->text();
   const db::Field* key = q ? q->FindField(QStringLiteral("ADRESSID")) : nullptr;
   m_key->setText(stored && key && !key->IsNull() ? key->AsString() : tr("(assigned when saved)"));
-  // A new address has no contacts until it is stored.
-  m_contactBox->setEnabled(stored);
-  m_contactGrid->setVisible(stored);
+  // A new address takes contacts at once: the first one stores it (addContact).
+  if (stored && !m_contactGrid->dataSource()) m_contactGrid->setDataSource(m_contacts);
+  m_deleteContact->setEnabled(stored);
+  m_openContact->setEnabled(stored);
+  QStringList name;
+  for (const char* part : {"FORENAME", "MIDDLENAME", "SURNAME"}) {
+    const QLineEdit* e = editorOf(QString::fromLatin1(part));
+    if (e && !e->text().trimmed().isEmpty()) name << e->text().trimmed();
+  }
+  if (name.isEmpty() && editorOf(QStringLiteral("COMPANY")))
+    name << editorOf(QStringLiteral("COMPANY"))->text().trimmed();
+  name.removeAll(QString());
+  setWindowTitle(!stored          ? tr("New address")
+                 : name.isEmpty() ? tr("Address")
+                                  : tr("Address: %1").arg(name.join(QLatin1Char(' '))));
+  setAccessibleName(windowTitle());
   updateContactNote();
 }
 
@@ -266,7 +306,7 @@ void RecordForm::updateLimitNote(const Editor& e) {
 void RecordForm::updateContactNote() {
   const db::Query* c = contacts();
   QString doubt;
-  if (c && c->Active() && c->CurrentRow() >= 0 && m_contactGrid->isVisible()) {
+  if (c && c->Active() && c->CurrentRow() >= 0 && m_contactGrid->dataSource()) {
     const db::Field* title = c->FindField(QStringLiteral("TITLE"));
     const db::Field* content = c->FindField(QStringLiteral("CONTENT1"));
     const db::Field* kind = c->FindHiddenField(QString::fromLatin1(widgets::kContactKindField));
@@ -276,7 +316,9 @@ void RecordForm::updateContactNote() {
           widgets::ContactDoubt(widgets::ClassifyContact(title->AsString(), kindTitle), content->AsString());
     }
   }
-  m_contactNote->setText(doubt.isEmpty() ? QString() : QStringLiteral("\u26a0 CONTENT1: ") + doubt);
+  m_contactNote->setText(doubt.isEmpty() ? QString()
+                                         : QStringLiteral("\u26a0 ") + contactCaption("CONTENT1") +
+                                               QStringLiteral(": ") + doubt);
   m_contactNote->setAccessibleDescription(doubt);
 }
 
@@ -294,6 +336,7 @@ bool RecordForm::post() {
     updateLimitNote(e);
   }
   m_error->hide();
+  if (!confirmNameless()) return false;
   try {
     settleContacts();
     if (m_new) {
@@ -356,13 +399,82 @@ void RecordForm::accept() {
   if (post()) QDialog::accept();
 }
 
+bool RecordForm::hasChanges() const {
+  for (const Editor& e : m_editors) {
+    if (e.edit->text() != e.loaded) return true;
+  }
+  const db::Query* c = m_contactGrid->dataSource() ? contacts() : nullptr;
+  return editing(c) && c->Modified();
+}
+
 void RecordForm::reject() {
+  // Escape is pressed quickly, to close a list or leave a cell; typed input
+  // is not dropped on it without a word.
+  if (hasChanges()) {
+    const QMessageBox::StandardButton answer =
+        ask(tr("This address has changes that are not saved yet. Save them?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Save) {
+      accept();
+      return;
+    }
+    if (answer != QMessageBox::Discard) return;
+  }
+  discard();
+}
+
+void RecordForm::discard() {
   // The row being entered or edited in the contact grid is dropped too.
   widgets::RunGuarded(this, [&] {
-    db::Query* c = contacts();
+    db::Query* c = m_contactGrid->dataSource() ? contacts() : nullptr;
     if (editing(c)) c->Cancel();
   });
   QDialog::reject();
+}
+
+void RecordForm::addContact() {
+  // The first contact of a new address stores the address first, so that
+  // the contact has the key the trigger gives it.
+  if (m_new && !post()) return;
+  if (db::Query* c = contacts()) {
+    c->Append();
+    m_contactGrid->setFocus();
+  }
+}
+
+bool RecordForm::confirmNameless() {
+  auto text = [this](const char* fieldName) {
+    const QLineEdit* e = editorOf(QString::fromLatin1(fieldName));
+    return e ? e->text().trimmed() : QString();
+  };
+  bool touched = m_new;
+  for (const Editor& e : std::as_const(m_editors)) {
+    if (e.edit->text() != e.loaded &&
+        (e.fieldName == u"FORENAME" || e.fieldName == u"SURNAME" || e.fieldName == u"COMPANY"))
+      touched = true;
+  }
+  if (!touched || !text("FORENAME").isEmpty() || !text("SURNAME").isEmpty() || !text("COMPANY").isEmpty())
+    return true;
+  if (ask(tr("This address has neither a name nor a company. Save it anyway?"),
+          QMessageBox::Save | QMessageBox::Cancel) == QMessageBox::Save)
+    return true;
+  if (QLineEdit* e = editorOf(QStringLiteral("FORENAME"))) e->setFocus();
+  return false;
+}
+
+RecordForm::Question RecordForm::setQuestion(Question question) {
+  return std::exchange(installedQuestion(), std::move(question));
+}
+
+QMessageBox::StandardButton RecordForm::ask(const QString& text, QMessageBox::StandardButtons buttons) {
+  if (installedQuestion()) return installedQuestion()(this, text, buttons);
+  QMessageBox box(QMessageBox::Question, windowTitle(), text, buttons, this);
+  if (QAbstractButton* b = box.button(QMessageBox::Save)) b->setText(tr("&Save"));
+  if (QAbstractButton* b = box.button(QMessageBox::Discard)) b->setText(tr("&Discard"));
+  if (QAbstractButton* b = box.button(QMessageBox::Cancel)) b->setText(tr("&Keep editing"));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 namespace {

@@ -2,12 +2,15 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
+#include <functional>
 
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace db {
 class DataSource;
@@ -43,10 +46,23 @@ class RecordForm : public QDialog {
   QPushButton* openContactButton() const { return m_openContact; }
 
   // Posts the address (and a contact row being edited); false when the
-  // database refused, with the input kept and the field named.
+  // database refused, with the input kept and the field named, or when the
+  // user kept editing an address without a name or company.
   bool post();
   void accept() override;
+  // Escape and closing the window: with unposted changes, asks whether to
+  // save, discard or keep editing.
   void reject() override;
+  // Closes without posting (the Cancel button).
+  void discard();
+  // Whether the form holds input not yet posted.
+  bool hasChanges() const;
+
+  // The questions the form asks; tests answer them without a display. An
+  // empty function restores the message box. Returns the previous one.
+  using Question = std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text,
+                                                             QMessageBox::StandardButtons buttons)>;
+  static Question setQuestion(Question question);
 
   // Opens the current contact (mailto:/tel:) through the document opener.
   static bool openCurrentContact(db::Query& contacts, const widgets::ContactKinds& kinds);
@@ -60,6 +76,7 @@ class RecordForm : public QDialog {
     QLineEdit* edit = nullptr;
     QLabel* note = nullptr;
     int limit = 0;
+    QString loaded;  // the text as shown when the form was (re)loaded
   };
 
   db::Query* addresses() const;
@@ -69,6 +86,10 @@ class RecordForm : public QDialog {
   void updateContactNote();
   void showRefusal(const QString& message);
   void settleContacts();
+  void addContact();
+  bool confirmNameless();
+  QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons);
+  void fitToScreen();
 
   QPointer<db::DataSource> m_addresses;
   QPointer<db::DataSource> m_contacts;
@@ -84,4 +105,5 @@ class RecordForm : public QDialog {
   QPushButton* m_openContact = nullptr;
   QDialogButtonBox* m_buttons = nullptr;
   QWidget* m_contactBox = nullptr;
+  QScrollArea* m_scroll = nullptr;
 };

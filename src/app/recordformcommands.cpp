@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "columncaptions.h"
 #include "columnchooser.h"
 #include "contactkinds.h"
 #include "dbgrid.h"
@@ -118,6 +119,9 @@ void installRecordFormCommands(TBVFormMain& window) {
   auto* contactColumns = new widgets::ColumnChooser(window.DBGrid2, QStringLiteral("DBGrid2"),
                                                     {QString::fromLatin1(widgets::kContactKindField)});
   contactColumns->setObjectName(QStringLiteral("DBGrid2Columns"));
+  addressColumns->setFieldCaption([](const QString& field) { return data::ColumnCaption(u"ADRESS", field); });
+  contactColumns->setFieldCaption(
+      [](const QString& field) { return data::ColumnCaption(u"CONTACT", field); });
   widgets::attachContactKindColumn(*window.DBGrid2, kinds);
   RecordForm::enableCtrlClickOpen(*window.DBGrid2, kinds);
 

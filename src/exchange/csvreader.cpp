@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "columncaptions.h"
 #include "csvcell.h"
 #include "formaterror.h"
 #include "textdecoding.h"
@@ -322,7 +323,8 @@ QList<QPair<QString, ColumnTarget>> selectableTargets() {
       {QCoreApplication::translate("exchange", "Mobile phone"), of(ColumnTarget::Mobile)},
   };
   for (int c = 0; c < kColumnCount; ++c)
-    list.insert(2 + c, {columnName(static_cast<Column>(c)), field(static_cast<Column>(c))});
+    list.insert(2 + c, {data::ColumnCaption(u"ADRESS", columnName(static_cast<Column>(c))),
+                        field(static_cast<Column>(c))});
   return list;
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include "columncaptions.h"
 #include "connection.h"
 #include "databaseidentity.h"
 #include "preparedstatement.h"
@@ -168,7 +169,7 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     if (!values[c]) continue;
     if (!values[c]->isEmpty() && written.test(static_cast<std::size_t>(c))) anything = true;
     const QString name = columnName(static_cast<Column>(c));
-    if (!fit(*values[c], m_lengths.value(u"ADRESS."_s + name), where, name)) {
+    if (!fit(*values[c], m_lengths.value(u"ADRESS."_s + name), where, data::ColumnCaption(u"ADRESS", name))) {
       ++m_report.addressesSkipped;
       m_report.contactsSkipped += static_cast<int>(record.contacts.size());
       return;
@@ -238,9 +239,12 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     Contact c = contact;
     const QString contactWhere =
         QCoreApplication::translate("exchange", "%1, contact %2").arg(where, contact.content1.left(80));
-    if (!fit(c.title, m_lengths.value(u"CONTACT.TITLE"_s), contactWhere, u"TITLE"_s) ||
-        !fit(c.content1, m_lengths.value(u"CONTACT.CONTENT1"_s), contactWhere, u"CONTENT1"_s) ||
-        !fit(c.content2, m_lengths.value(u"CONTACT.CONTENT2"_s), contactWhere, u"CONTENT2"_s)) {
+    if (!fit(c.title, m_lengths.value(u"CONTACT.TITLE"_s), contactWhere,
+             data::ColumnCaption(u"CONTACT", u"TITLE")) ||
+        !fit(c.content1, m_lengths.value(u"CONTACT.CONTENT1"_s), contactWhere,
+             data::ColumnCaption(u"CONTACT", u"CONTENT1")) ||
+        !fit(c.content2, m_lengths.value(u"CONTACT.CONTENT2"_s), contactWhere,
+             data::ColumnCaption(u"CONTACT", u"CONTENT2"))) {
       ++m_report.contactsSkipped;
       continue;
     }

@@ -169,8 +169,14 @@ void ImportFile::startCsv() {
   m_csv = std::make_unique<CsvParser>(
       lines(), m_encoding == TextEncoding::Windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8,
       m_separator);
+  m_header.clear();
+  m_headerError.reset();
   CsvRow header;
-  if (m_csv->next(header)) m_header = header.fields;
+  try {
+    if (m_csv->next(header)) m_header = header.fields;
+  } catch (const FormatError& e) {
+    m_headerError = e;
+  }
 }
 
 void ImportFile::setSeparator(QChar separator) {
@@ -182,6 +188,7 @@ void ImportFile::setSeparator(QChar separator) {
 QList<CsvRow> ImportFile::preview(int rows) const {
   QList<CsvRow> out;
   if (m_vcard) return out;
+  if (m_headerError) throw *m_headerError;
   CsvParser p(lines(),
               m_encoding == TextEncoding::Windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8,
               m_separator);
@@ -193,6 +200,7 @@ QList<CsvRow> ImportFile::preview(int rows) const {
 
 std::optional<AddressRecord> ImportFile::next() {
   if (m_vcard) return m_vcard->next();
+  if (m_headerError) throw *m_headerError;
   CsvRow row;
   if (!m_csv->next(row)) return std::nullopt;
   QSet<qsizetype> typeColumns;

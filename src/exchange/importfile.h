@@ -11,6 +11,7 @@
 
 #include "addressrecord.h"
 #include "csvreader.h"
+#include "formaterror.h"
 
 namespace exchange {
 
@@ -80,6 +81,9 @@ class ImportFile {
   QStringList m_header;
   CsvMapping m_mapping;
   std::unique_ptr<CsvParser> m_csv;
+  // A header that cannot be read is raised by the reading, like any other
+  // record that cannot, so that opening the file never fails on it.
+  std::optional<FormatError> m_headerError;
   QMap<QString, int> m_ignoredColumns;
 };
 

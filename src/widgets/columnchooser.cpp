@@ -108,7 +108,11 @@ QMenu* ColumnChooser::createMenu(QWidget* parent) {
   QStringList shown;
   for (const DBGridColumn& c : currentColumns()) shown.append(c.fieldName.toUpper());
   for (const QString& field : availableFields()) {
-    QAction* a = menu->addAction(field);
+    // The caption to read, and the name the title row shows, as a menu shows a
+    // shortcut.
+    const QString caption = m_caption ? m_caption(field) : QString();
+    QAction* a = menu->addAction(caption.isEmpty() || caption == field ? field : caption + u'\t' + field);
+    a->setData(field);
     a->setCheckable(true);
     a->setChecked(shown.contains(field.toUpper()));
     // The last column stays: a grid without any would offer no titles to click.

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "dbgridmodel.h"
@@ -37,6 +38,11 @@ class ColumnChooser : public QObject {
   // The columns as the user sees them: in their order, with their widths.
   QList<DBGridColumn> currentColumns() const;
 
+  // What the menu calls a field, beside its name, which the grid's title row
+  // shows; the name alone without it.
+  using FieldCaption = std::function<QString(const QString& fieldName)>;
+  void setFieldCaption(FieldCaption caption) { m_caption = std::move(caption); }
+
   void setFieldShown(const QString& fieldName, bool shown);
   void resetToDesign();
   // The menu of the column titles (the caller owns it).
@@ -50,6 +56,7 @@ class ColumnChooser : public QObject {
   QString m_settingsName;
   QStringList m_extraFields;
   QList<DBGridColumn> m_design;
+  FieldCaption m_caption;
   bool m_applying = false;
 };
 

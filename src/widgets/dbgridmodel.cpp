@@ -202,7 +202,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal) {
     if (role == Qt::DisplayRole && section >= 0 && section < m_shown.size())
-      return m_shown[section].fieldName;
+      return m_shown[section].title.isEmpty() ? m_shown[section].fieldName : m_shown[section].title;
     return {};
   }
   if (role == RecordMarkRole && section >= 0 && section < m_rowCount)

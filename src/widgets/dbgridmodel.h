@@ -21,6 +21,8 @@ namespace widgets {
 struct DBGridColumn {
   QString fieldName;
   int width = 64;
+  // The title row's text; the field's name when empty.
+  QString title = {};
   bool operator==(const DBGridColumn&) const = default;
 };
 

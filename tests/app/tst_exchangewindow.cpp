@@ -3,11 +3,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +22,7 @@
 #include "appfolder.h"
 #include "application.h"
 #include "dbgrid.h"
+#include "errorboxrecorder.h"
 #include "exchangecommands.h"
 #include "findbar.h"
 #include "findcommands.h"
@@ -33,6 +39,17 @@ QByteArray fixture(const QString& name) {
   QFile f(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/") + name);
   if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
   return f.readAll();
+}
+
+// What Python's own readers (csv, vobject) find in a written file.
+QJsonArray readWithPython(const QString& script, const QString& path) {
+  // The system's interpreter, which has the distribution's vobject.
+  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+  QProcess p;
+  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/") + script, path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    qFatal("python3 %s failed: %s", qPrintable(script), p.readAllStandardError().constData());
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 // Presses Cancel on the progress dialog as soon as the work lets events through.
@@ -54,6 +71,8 @@ class DialogAnswers : public QObject {
   QStringList offered;
   QString chosen;
   int fileDialogs = 0;
+  // The file type a user picks in the file dialog; the dialog's own when empty.
+  QString filter;
 
  private:
   void answer() {
@@ -64,6 +83,14 @@ class DialogAnswers : public QObject {
       choice->accept();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
       ++fileDialogs;
+      if (!filter.isEmpty()) {
+        // Picked from the list as a user does, so the dialog hears of it.
+        auto* types = files->findChild<QComboBox*>(u"fileTypeCombo"_s);
+        if (!types) qFatal("the file dialog has no list of file types");
+        types->setCurrentIndex(types->findText(filter));
+        emit types->activated(types->currentIndex());
+        emit types->textActivated(types->currentText());
+      }
       files->selectFile(m_path);
       static_cast<QDialog*>(files)->accept();
     }
@@ -96,6 +123,12 @@ class TestExchangeWindow : public QObject {
   void previewNamesTheAddressesItUpdates();
   void cancelledImportChangesNothing();
   void cancelledExportLeavesNoFile();
+  void exportWritesWhatItsNameSays_data();
+  void exportWritesWhatItsNameSays();
+  void refusedFileIsAMessageNotARow_data();
+  void refusedFileIsAMessageNotARow();
+  void refusedFileNeverReachesTheErrorBox();
+  void refusalFoundOnlyByTheImportIsAMessage();
 
  private:
   QTemporaryDir m_dir;
@@ -163,11 +196,12 @@ void TestExchangeWindow::csvPreviewShowsTheMappingAndImports() {
   QCOMPARE(table->columnCount(), 18);
   QCOMPARE(table->rowCount(), 3);  // the mapping row and two records
   QCOMPARE(table->item(1, 1)->text(), u"Käthe"_s);
-  QCOMPARE(dialog.targetBox(1)->currentText(), u"FORENAME"_s);
+  QCOMPARE(dialog.targetBox(1)->currentText(), u"Forename"_s);
   QCOMPARE(dialog.targetBox(17)->currentText(), u"(ignore)"_s);
   QCOMPARE(dialog.encodingBox()->currentText(), u"Windows-1252"_s);
-  // The notes go to the second address line instead.
-  dialog.targetBox(17)->setCurrentText(u"ADRESSLINE2"_s);
+  // The mapping names columns as people do; the notes go to the second
+  // address line instead.
+  dialog.targetBox(17)->setCurrentText(u"Address line 2"_s);
   dialog.setShorten(true);
   QCOMPARE(int(dialog.overlong()), int(exchange::OverlongValues::Shorten));
   std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
@@ -229,7 +263,7 @@ void TestExchangeWindow::previewShowsAtMostItsColumns() {
   ImportPreviewDialog dialog(bytes, m_window.get());
   QCOMPARE(dialog.previewTable()->columnCount(), ImportPreviewDialog::kMaxPreviewColumns);
   QCOMPARE(dialog.findChildren<QComboBox*>().size(), ImportPreviewDialog::kMaxPreviewColumns + 2);
-  QCOMPARE(dialog.targetBox(1)->currentText(), u"SURNAME"_s);
+  QCOMPARE(dialog.targetBox(1)->currentText(), u"Surname"_s);
   QVERIFY(!dialog.findChild<QLabel*>(u"ColumnsNote"_s)->isHidden());
   QVERIFY(dialog.findChild<QLabel*>(u"ColumnsNote"_s)->text().contains(u"5002 columns"_s));
   QCOMPARE(dialog.takeFile()->header().size(), 5002);
@@ -386,6 +420,179 @@ void TestExchangeWindow::cancelledExportLeavesNoFile() {
   cancelProgressSoon(m_window.get());
   QVERIFY(!ExportAddresses(*m_window, path, exchange::Format::VCard4, ids));
   QVERIFY(!QFile::exists(path));
+}
+
+void TestExchangeWindow::exportWritesWhatItsNameSays_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::addColumn<QString>("format");
+  const QString vcard4 = u"vCard 4.0 (*.vcf)"_s;
+  const QString vcard3 = u"vCard 3.0 (*.vcf)"_s;
+  const QString csv = u"CSV, UTF-8 (*.csv)"_s;
+  // The typed ending wins over the filter, as on the command line.
+  QTest::newRow("vCard filter, .csv typed")
+      << vcard4 << u"export-typed.csv"_s << u"export-typed.csv"_s << u"CSV"_s;
+  QTest::newRow("vCard 3.0 filter, .CSV typed") << vcard3 << u"LISTE.CSV"_s << u"LISTE.CSV"_s << u"CSV"_s;
+  QTest::newRow("CSV filter, .vcf typed") << csv << u"typed.vcf"_s << u"typed.vcf"_s << u"vCard 4.0"_s;
+  QTest::newRow("vCard 3.0 filter, .vcf typed") << vcard3 << u"drei.vcf"_s << u"drei.vcf"_s << u"vCard 3.0"_s;
+  // Without an ending, the filter's is added.
+  QTest::newRow("CSV filter, no ending") << csv << u"plain"_s << u"plain.csv"_s << u"CSV"_s;
+  QTest::newRow("vCard 3.0 filter, no ending") << vcard3 << u"plain"_s << u"plain.vcf"_s << u"vCard 3.0"_s;
+  QTest::newRow("dialog's own filter, no ending")
+      << QString() << u"plain"_s << u"plain.vcf"_s << u"vCard 4.0"_s;
+}
+
+void TestExchangeWindow::exportWritesWhatItsNameSays() {
+  QFETCH(QString, filter);
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  QFETCH(QString, format);
+  QTemporaryDir folder(m_dir.filePath(u"export-XXXXXX"_s));
+  DialogAnswers answers(folder.filePath(typed));
+  answers.filter = filter;
+  testsupport::MessageRecorder messages;
+  m_window->findChild<QAction*>(u"ExportAction"_s)->trigger();
+  QCOMPARE(answers.fileDialogs, 1);
+  QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+  // One file, under the name the status bar gives, with the format it names.
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+  const QString path = folder.filePath(written);
+  QCOMPARE(m_window->statusBar()->currentMessage(), u"43 addresses written to %1 as %2."_s.arg(path, format));
+  if (format == u"CSV"_s) {
+    const QJsonArray rows = readWithPython(u"readcsv.py"_s, path);
+    QCOMPARE(rows.size(), 44);  // the header and every address
+    QVERIFY(rows.first().toArray().contains(u"UID"_s));
+  } else {
+    const QJsonArray cards = readWithPython(u"readvcards.py"_s, path);
+    QCOMPARE(cards.size(), 43);
+    for (const QJsonValue& card : cards) QCOMPARE(card[u"version"_s].toString(), format.mid(6));
+  }
+}
+
+void TestExchangeWindow::refusedFileIsAMessageNotARow_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<int>("rows");  // the preview's rows before the refused line
+  const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Schmidt;Anna;;;\r\nEND:VCARD\r\n";
+  QTest::newRow("vCard, binary on line 7")
+      << card + "BEGIN:VCARD\r\nVERSION:3.0\r\n N\x01\x02\x03\x89PNG\r\nEND:VCARD\r\n"
+      << u"Line 7: not text: the file holds binary data"_s << 1;
+  QTest::newRow("vCard without END") << card + "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n"
+                                     << u"Line 5: the card that begins here has no END:VCARD"_s << 1;
+  QTest::newRow("CSV, quote never closed")
+      << QByteArray("First Name,Last Name\r\nAnna,Schmidt\r\n\"Bernd,Meier\r\nCarla,Vogel\r\n")
+      << u"Line 3: a quoted field is never closed"_s << 0;
+  QTest::newRow("CSV, header never closed") << QByteArray("\"First Name,Last Name\r\nAnna,Schmidt\r\n")
+                                            << u"Line 1: a quoted field is never closed"_s << 0;
+}
+
+void TestExchangeWindow::refusedFileIsAMessageNotARow() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, message);
+  QFETCH(int, rows);
+  ImportPreviewDialog dialog(bytes, m_window.get());
+  QVERIFY(dialog.refused());
+  QVERIFY(!dialog.refusalLabel()->isHidden());
+  QVERIFY2(dialog.refusalLabel()->text().endsWith(message), qPrintable(dialog.refusalLabel()->text()));
+  QVERIFY(!dialog.importButton()->isEnabled());
+  QVERIFY(!dialog.checked());
+  // No row of the preview carries the refusal.
+  QTableWidget* table = dialog.previewTable();
+  const int mappingRow = dialog.targetBox(0) ? 1 : 0;
+  QCOMPARE(table->rowCount() - mappingRow, rows);
+  for (int r = 0; r < table->rowCount(); ++r)
+    for (int c = 0; c < table->columnCount(); ++c)
+      QVERIFY(!table->item(r, c) || !table->item(r, c)->text().contains(u"Line "_s));
+  // Neither the button nor Enter imports it.
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QTest::mouseClick(dialog.importButton(), Qt::LeftButton);
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  QVERIFY(dialog.isVisible());
+}
+
+void TestExchangeWindow::refusedFileNeverReachesTheErrorBox() {
+  // The whole way through the File menu: the preview says why, Import stays
+  // off, and the dialog is left with Cancel.
+  const QString path = m_dir.filePath(u"refused.vcf"_s);
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(fixture(u"junk.vcf"_s));
+  }
+  DialogAnswers answers(path);
+  QStringList seen;
+  QTimer look;
+  look.callOnTimeout([&] {
+    auto* preview = qobject_cast<ImportPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    seen << preview->refusalLabel()->text();
+    QTest::mouseClick(preview->importButton(), Qt::LeftButton);
+    if (preview->isVisible()) preview->reject();
+  });
+  look.start(20);
+  testsupport::MessageRecorder messages;
+  testsupport::ErrorBoxRecorder errorBox;
+  m_window->findChild<QAction*>(u"ImportAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  QCOMPARE(answers.fileDialogs, 1);
+  QCOMPARE(seen.size(), 1);
+  QVERIFY2(seen.first().contains(u"Line 4: not text"_s), qPrintable(seen.first()));
+  QCOMPARE(errorBox.texts, QStringList());
+  QVERIFY(messages.texts().isEmpty());
+  QCOMPARE(
+      m_dataModule->ZConnectionMain->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt(),
+      43);
+}
+
+void TestExchangeWindow::refusalFoundOnlyByTheImportIsAMessage() {
+  // The check of a long file is cancelled before it reaches the refused line;
+  // the import then finds it, changes nothing and says so in a message.
+  QByteArray cards;
+  for (int i = 0; i < 1000; ++i)
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Name" + QByteArray::number(i) + ";Vor;;;\r\nEND:VCARD\r\n";
+  cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\n\x01\x02\r\nEND:VCARD\r\n";
+  const QString path = m_dir.filePath(u"refused-late.vcf"_s);
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(cards);
+  }
+  DialogAnswers answers(path);
+  bool checkCancelled = false;
+  bool importPressed = false;
+  QTimer look;
+  look.callOnTimeout([&] {
+    for (auto* p : m_window->findChildren<QProgressDialog*>()) {
+      if (!checkCancelled && p->labelText().startsWith(u"Checking"_s)) {
+        p->cancel();
+        checkCancelled = true;
+      }
+    }
+    auto* preview = qobject_cast<ImportPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview || importPressed || !checkCancelled) return;
+    importPressed = true;
+    QVERIFY(!preview->refused());
+    QVERIFY(preview->importButton()->isEnabled());
+    QTest::mouseClick(preview->importButton(), Qt::LeftButton);
+  });
+  look.start(10);
+  testsupport::MessageRecorder messages;
+  testsupport::ErrorBoxRecorder errorBox;
+  m_window->findChild<QAction*>(u"ImportAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  QVERIFY(checkCancelled);
+  QVERIFY(importPressed);
+  QCOMPARE(errorBox.texts, QStringList());
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(u"nothing was changed"_s) &&
+               messages.texts().first().contains(u"Line 4004: not text"_s),
+           qPrintable(messages.texts().first()));
+  QCOMPARE(
+      m_dataModule->ZConnectionMain->SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt(),
+      43);
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -61,6 +63,26 @@ class OpenerRecorder : public platform::DocumentOpener {
   platform::DocumentOpener* m_previous;
 };
 
+// Answers the form's questions as a user would, and keeps what was asked.
+class QuestionAnswers {
+ public:
+  explicit QuestionAnswers(QMessageBox::StandardButton answer)
+      : m_previous(RecordForm::setQuestion(
+            [this, answer](QWidget*, const QString& text, QMessageBox::StandardButtons buttons) {
+              asked.append(text);
+              offered.append(buttons);
+              return answer;
+            })) {}
+  ~QuestionAnswers() { RecordForm::setQuestion(m_previous); }
+  QuestionAnswers(const QuestionAnswers&) = delete;
+  QuestionAnswers& operator=(const QuestionAnswers&) = delete;
+  QStringList asked;
+  QList<QMessageBox::StandardButtons> offered;
+
+ private:
+  RecordForm::Question m_previous;
+};
+
 }  // namespace
 
 class TestRecordForm : public QObject {
@@ -87,6 +109,14 @@ class TestRecordForm : public QObject {
   void doubtIsShownBesideTheContact();
   void contactsOpenAsMailtoAndTel();
   void everyControlHasAnAccessibleName();
+  void escapeAsksBeforeDroppingChanges_data();
+  void escapeAsksBeforeDroppingChanges();
+  void namelessAddressIsSavedAfterAQuestion_data();
+  void namelessAddressIsSavedAfterAQuestion();
+  void newAddressTakesContactsAtOnce();
+  void formFitsASmallScreen_data();
+  void formFitsASmallScreen();
+  void columnsAreNamedAsPeopleCallThem();
 
  private:
   void start(const QStringList& prepare = {});
@@ -256,7 +286,8 @@ void TestRecordForm::newAddressShowsTheTriggerKey() {
   QCoreApplication::processEvents();
   auto* form = m_window->findChild<RecordForm*>();
   QVERIFY(form);
-  QVERIFY(!form->contactGrid()->isVisible());
+  // Empty until the address is stored, not the current address's contacts.
+  QCOMPARE(form->contactGrid()->model()->rowCount(), 0);
   form->editorOf(u"FORENAME"_s)->setText(u"Anna"_s);
   form->editorOf(u"SURNAME"_s)->setText(u"Becker"_s);
   QVERIFY(form->post());
@@ -285,8 +316,10 @@ void TestRecordForm::cancelLeavesNothingChanged() {
   // A contact being edited in the form goes too.
   d.ZQuery2->Edit();
   d.ZQuery2CONTENT1->setValue(u"weg@example.org"_s);
+  QuestionAnswers answers(QMessageBox::Discard);
   QTest::keyClick(form, Qt::Key_Escape);
   QCoreApplication::processEvents();
+  QCOMPARE(answers.asked.size(), 1);
   QVERIFY(!form || !form->isVisible());
   QCOMPARE(d.ZQuery1->State(), db::DataSetState::dsBrowse);
   QCOMPARE(d.ZQuery2->State(), db::DataSetState::dsBrowse);
@@ -377,7 +410,7 @@ void TestRecordForm::kindComboShowsEveryKind() {
   RecordForm* form = openForm();
   widgets::DBGrid* grid = form->contactGrid();
   const QModelIndex cell = grid->model()->index(d.ZQuery2->CurrentRow(), 0);
-  QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), u"CONTACTPOSSIBILITYID"_s);
+  QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), u"Kind"_s);
   auto* delegate = qobject_cast<widgets::ContactKindDelegate*>(grid->itemDelegateForIndex(cell));
   QVERIFY(delegate);
   grid->setCurrentIndex(cell);
@@ -638,6 +671,227 @@ void TestRecordForm::everyControlHasAnAccessibleName() {
   form->editorOf(u"SALUTATION"_s)->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), form->editorOf(u"TITLE"_s));
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::escapeAsksBeforeDroppingChanges_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<bool>("escape");  // else the Cancel button
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<bool>("stays");
+  QTest::addColumn<bool>("stored");
+  QTest::newRow("no change") << QString() << true << int(QMessageBox::Save) << false << false << false;
+  QTest::newRow("save") << u"Nirgendwo"_s << true << int(QMessageBox::Save) << true << false << true;
+  QTest::newRow("discard") << u"Nirgendwo"_s << true << int(QMessageBox::Discard) << true << false << false;
+  QTest::newRow("keep editing") << u"Nirgendwo"_s << true << int(QMessageBox::Cancel) << true << true
+                                << false;
+  // Cancel is pressed on purpose and means it.
+  QTest::newRow("Cancel button") << u"Nirgendwo"_s << false << int(QMessageBox::Save) << false << false
+                                 << false;
+}
+
+void TestRecordForm::escapeAsksBeforeDroppingChanges() {
+  QFETCH(QString, typed);
+  QFETCH(bool, escape);
+  QFETCH(int, answer);
+  QFETCH(bool, asked);
+  QFETCH(bool, stays);
+  QFETCH(bool, stored);
+  ErrorBoxRecorder box;
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  d.ZQuery1->MoveBy(3);
+  const qint64 id = d.ZQuery1ADRESSID->AsLargeInt();
+  const QString city = d.ZQuery1CITY->AsString();
+  QPointer<RecordForm> form = openForm();
+  QLineEdit* edit = form->editorOf(u"CITY"_s);
+  edit->setFocus();
+  if (!typed.isEmpty()) {
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+  }
+  QCOMPARE(form->hasChanges(), !typed.isEmpty());
+  QuestionAnswers answers(static_cast<QMessageBox::StandardButton>(answer));
+  if (escape)
+    QTest::keyClick(edit, Qt::Key_Escape);
+  else
+    QTest::mouseClick(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCOMPARE(answers.asked.size(), asked ? 1 : 0);
+  if (asked) {
+    QVERIFY2(answers.asked.first().contains(u"not saved"_s), qPrintable(answers.asked.first()));
+    QCOMPARE(answers.offered.first(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  }
+  QCOMPARE(form && form->isVisible(), stays);
+  if (stays) QCOMPARE(form->editorOf(u"CITY"_s)->text(), typed);
+  QCOMPARE(d.ZQuery1->State(), db::DataSetState::dsBrowse);
+  QCOMPARE(scalar(u"SELECT CITY FROM ADRESS WHERE ADRESSID = ?"_s, {id}).toString(), stored ? typed : city);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::namelessAddressIsSavedAfterAQuestion_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<bool>("stored");
+  QTest::newRow("city only, saved anyway") << u"CITY"_s << int(QMessageBox::Save) << true << true;
+  QTest::newRow("city only, kept editing") << u"CITY"_s << int(QMessageBox::Cancel) << true << false;
+  QTest::newRow("a company") << u"COMPANY"_s << int(QMessageBox::Cancel) << false << true;
+  QTest::newRow("a surname") << u"SURNAME"_s << int(QMessageBox::Cancel) << false << true;
+}
+
+void TestRecordForm::namelessAddressIsSavedAfterAQuestion() {
+  QFETCH(QString, field);
+  QFETCH(int, answer);
+  QFETCH(bool, asked);
+  QFETCH(bool, stored);
+  ErrorBoxRecorder box;
+  start();
+  m_window->findChild<QAction*>(u"NewAddressAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  QPointer<RecordForm> form = m_window->findChild<RecordForm*>();
+  QVERIFY(form);
+  QTest::keyClicks(form->editorOf(field), u"Irgendwo"_s);
+  QuestionAnswers answers(static_cast<QMessageBox::StandardButton>(answer));
+  QTest::mouseClick(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCOMPARE(answers.asked.size(), asked ? 1 : 0);
+  if (asked) {
+    QVERIFY2(answers.asked.first().contains(u"neither a name nor a company"_s),
+             qPrintable(answers.asked.first()));
+    QCOMPARE(answers.offered.first(), QMessageBox::Save | QMessageBox::Cancel);
+  }
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESS"_s).toInt(), stored ? 44 : 43);
+  QCOMPARE(form && form->isVisible(), !stored);
+  if (!stored) {
+    // Kept open with the input, at the name.
+    QCOMPARE(form->editorOf(field)->text(), u"Irgendwo"_s);
+    QCOMPARE(QApplication::focusWidget(), form->editorOf(u"FORENAME"_s));
+  }
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::newAddressTakesContactsAtOnce() {
+  ErrorBoxRecorder box;
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  m_window->findChild<QAction*>(u"NewAddressAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  QPointer<RecordForm> form = m_window->findChild<RecordForm*>();
+  QVERIFY(form);
+  QCOMPARE(form->windowTitle(), u"New address"_s);
+  QPushButton* add = nullptr;
+  for (QPushButton* b : form->findChildren<QPushButton*>()) {
+    if (b->text() == u"Ne&w contact"_s) add = b;
+  }
+  QVERIFY(add);
+  QVERIFY(add->isEnabled() && add->isVisible());
+  QVERIFY(form->contactGrid()->isVisible() && form->contactGrid()->isEnabled());
+  QTest::keyClicks(form->editorOf(u"FORENAME"_s), u"Anna"_s);
+  QTest::keyClicks(form->editorOf(u"SURNAME"_s), u"Becker"_s);
+  QuestionAnswers answers(QMessageBox::Cancel);
+  const qint64 sent = d.ZQuery1->StatementsSent();
+  QTest::mouseClick(add, Qt::LeftButton);
+  // The address went first, silently, and has its key from the trigger.
+  QCOMPARE(answers.asked, QStringList());
+  QCOMPARE(d.ZQuery1->StatementsSent(), sent + 1);
+  QCOMPARE(scalar(u"SELECT SURNAME FROM ADRESS WHERE ADRESSID = 144"_s).toString(), u"Becker"_s);
+  QCOMPARE(form->findChild<QLabel*>(u"KeyLabel"_s)->text(), u"144"_s);
+  QCOMPARE(form->windowTitle(), u"Address: Anna Becker"_s);
+  QCOMPARE(d.ZQuery2->State(), db::DataSetState::dsInsert);
+  QCOMPARE(form->contactGrid()->model()->rowCount(), 1);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->contactGrid()));
+  d.ZQuery2TITLE->setValue(u"Email"_s);
+  d.ZQuery2CONTENT1->setValue(u"anna@example.org"_s);
+  QTest::mouseClick(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QVERIFY(!form || !form->isVisible());
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESS"_s).toInt(), 44);
+  QCOMPARE(scalar(u"SELECT CONTENT1 FROM CONTACT WHERE ADRESSID = 144"_s).toString(), u"anna@example.org"_s);
+  QCOMPARE(answers.asked, QStringList());
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::formFitsASmallScreen_data() {
+  QTest::addColumn<bool>("newAddress");
+  QTest::newRow("new address") << true;
+  QTest::newRow("stored address") << false;
+}
+
+void TestRecordForm::formFitsASmallScreen() {
+  QFETCH(bool, newAddress);
+  ErrorBoxRecorder box;
+  start();
+  m_window->findChild<QAction*>(newAddress ? u"NewAddressAction"_s : u"EditAddressAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  RecordForm* form = m_window->findChild<RecordForm*>();
+  QVERIFY(form);
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  // Opened no larger than its screen leaves room for.
+  const QRect screen = form->screen()->availableGeometry();
+  QVERIFY(form->height() <= screen.height() * 9 / 10);
+  QVERIFY(form->width() <= screen.width());
+  // A 1000 px screen at 150 % leaves 667 px, a window frame included.
+  constexpr int kSmall = 600;
+  QVERIFY2(form->minimumSizeHint().height() <= kSmall,
+           qPrintable(QString::number(form->minimumSizeHint().height())));
+  form->resize(form->width(), kSmall);
+  QCoreApplication::processEvents();
+  QCOMPARE(form->height(), kSmall);
+  // The buttons stay in view, and every field scrolls into it.
+  auto* buttons = form->findChild<QDialogButtonBox*>();
+  QVERIFY(form->rect().contains(QRect(buttons->mapTo(form, QPoint(0, 0)), buttons->size())));
+  auto* scroll = form->findChild<QScrollArea*>();
+  QVERIFY(scroll);
+  QList<QWidget*> fields;
+  for (const char* name : {"SALUTATION", "LOOKUP"}) fields << form->editorOf(QString::fromLatin1(name));
+  fields << form->openContactButton();
+  for (QWidget* w : fields) {
+    scroll->ensureWidgetVisible(w);
+    const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    QVERIFY2(scroll->viewport()->rect().contains(inView), qPrintable(w->objectName()));
+  }
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::columnsAreNamedAsPeopleCallThem() {
+  ErrorBoxRecorder box;
+  start();
+  RecordForm* form = openForm();
+  auto labelOf = [form](const QString& field) {
+    for (QLabel* l : form->findChildren<QLabel*>()) {
+      if (l->buddy() == form->editorOf(field)) return l->text();
+    }
+    return QString();
+  };
+  QCOMPARE(labelOf(u"ADRESSLINE1"_s), u"St&reet"_s);
+  QCOMPARE(labelOf(u"POSTCODE"_s), u"Post &code"_s);
+  QStringList contactTitles;
+  for (int c = 0; c < form->contactGrid()->model()->columnCount(); ++c)
+    contactTitles << form->contactGrid()->model()->headerData(c, Qt::Horizontal).toString();
+  QCOMPARE(contactTitles, (QStringList{u"Kind"_s, u"Label"_s, u"Phone/e-mail"_s, u"Comment"_s}));
+  form->reject();
+  // The column menus name each field and the title the grid shows for it.
+  QStringList offered;
+  for (const QString& chooser : {u"DBGrid1Columns"_s, u"DBGrid2Columns"_s}) {
+    std::unique_ptr<QMenu> menu(
+        m_window->findChild<widgets::ColumnChooser*>(chooser)->createMenu(m_window.get()));
+    for (QAction* a : menu->actions()) {
+      if (a->isCheckable()) offered << a->text();
+    }
+  }
+  QVERIFY2(offered.contains(u"Street\tADRESSLINE1"_s), qPrintable(offered.join(u", "_s)));
+  QVERIFY(offered.contains(u"Post code\tPOSTCODE"_s));
+  QVERIFY(offered.contains(u"Phone/e-mail\tCONTENT1"_s));
+  QVERIFY(offered.contains(u"Kind\tCONTACTPOSSIBILITYID"_s));
+  // The grids of the window keep their titles.
+  QStringList titles;
+  for (int c = 0; c < m_window->DBGrid1->model()->columnCount(); ++c)
+    titles << m_window->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+  QCOMPARE(titles, (QStringList{u"TITLE"_s, u"FORENAME"_s, u"SURNAME"_s, u"ADRESSLINE1"_s, u"POSTCODE"_s,
+                                u"CITY"_s, u"COUNTRY"_s}));
+  QCOMPARE(m_window->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"CONTENT1"_s);
   QCOMPARE(box.texts, QStringList());
 }
 

@@ -539,8 +539,12 @@ void TestExchangeDatabase::overlongValues() {
   QCOMPARE(report.contactsAdded, contacts);
   QCOMPARE(count(*m_target, u"CONTACT"_s), contacts);
   const QString details = report.details();
-  QVERIFY2(details.contains(u"line 1 (Lang "_s) && details.contains(u"SURNAME"_s), qPrintable(details));
-  QVERIFY2(details.contains(u"line 6 (Karl Kurz), contact xxx"_s) && details.contains(u"CONTENT1"_s),
+  // The columns are named as people call them, not as the tables do.
+  QVERIFY2(details.contains(u"line 1 (Lang "_s) && details.contains(u": Surname "_s) &&
+               !details.contains(u"SURNAME"_s),
+           qPrintable(details));
+  QVERIFY2(details.contains(u"line 6 (Karl Kurz), contact xxx"_s) && details.contains(u": Phone/e-mail "_s) &&
+               !details.contains(u"CONTENT1"_s),
            qPrintable(details));
   QCOMPARE(report.details(1).split(u'\n').size(), 3);
   QVERIFY(report.details(1).endsWith(u"… and 1 more."_s));
@@ -556,8 +560,8 @@ void TestExchangeDatabase::overlongValues() {
 void TestExchangeDatabase::reportListsAtMostSoManyLines() {
   // Every card skipped (nothing to take), one named by a name of a megabyte:
   // the report keeps a bounded list and counts the rest.
-  QByteArray cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + QByteArray(1024 * 1024, 'n') +
-                     ";Jana;;;\r\nEND:VCARD\r\n";
+  QByteArray cards =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + QByteArray(1024 * 1024, 'n') + ";Jana;;;\r\nEND:VCARD\r\n";
   for (qsizetype i = 0; i < ImportReport::kMaxLines + 500; ++i)
     cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n";
   const ImportReport report = importBytes(*m_target, cards);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+#include "errorbox.h"
+
+namespace testsupport {
+
+// Takes the place of the default error box while it lives and keeps every
+// text it would have shown; the answer is OK (go on).
+class ErrorBoxRecorder : public platform::ErrorBoxSink {
+ public:
+  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
+  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
+  ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
+  ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
+
+  platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
+    texts.append(text);
+    return platform::ErrorBoxAnswer::Ignore;
+  }
+  QStringList texts;
+
+ private:
+  platform::ErrorBoxSink* m_previous;
+};
+
+}  // namespace testsupport
