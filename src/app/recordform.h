@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 
+class AddressExtraPanel;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,7 @@ class RecordForm : public QDialog {
   QLabel* errorLabel() const { return m_error; }
   QLabel* contactNote() const { return m_contactNote; }
   QPushButton* openContactButton() const { return m_openContact; }
+  AddressExtraPanel* extraPanel() const { return m_extras; }
 
   // Posts the address (and a contact row being edited); false when the
   // database refused, with the input kept and the field named.
@@ -84,4 +86,5 @@ class RecordForm : public QDialog {
   QPushButton* m_openContact = nullptr;
   QDialogButtonBox* m_buttons = nullptr;
   QWidget* m_contactBox = nullptr;
+  AddressExtraPanel* m_extras = nullptr;
 };
