@@ -14,11 +14,11 @@ namespace data {
 
 namespace {
 
-// A text parameter may hold at most 32765 bytes: notes travel in pieces of
-// this many characters (four bytes each at most), the photo's base64 in
-// pieces of the larger size.
+// A text parameter travels as UTF-8 and the server allows for four bytes a
+// character: a piece of more than 8191 characters is refused as too long,
+// whatever it holds. Notes and the photo's base64 travel in pieces of 8000.
 constexpr int kNotesPiece = 8000;
-constexpr int kPhotoPiece = 32000;
+constexpr int kPhotoPiece = 8000;
 
 QString isoDate(const QDate& date) { return date.toString(Qt::ISODate); }
 
