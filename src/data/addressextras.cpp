@@ -209,7 +209,7 @@ QList<UpcomingBirthday> upcomingBirthdays(ExtrasSql& sql, const QDate& today, in
   // The month and day of each birthday in the window, as ranges of
   // MONTH * 100 + DAY that the index on that expression serves: one range,
   // or two where the window runs over the year's end.
-  const QDate last = today.addDays(std::max(days, 1) - 1);
+  const QDate last = today.addDays(std::max(days, 0));
   auto key = [](const QDate& d) { return d.month() * 100 + d.day(); };
   QList<QPair<int, int>> ranges;
   if (last.year() == today.year()) {

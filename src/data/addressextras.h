@@ -112,8 +112,8 @@ struct UpcomingBirthday {
   QDate next;
   int age = 0;  // the age reached on `next`
 };
-// The addresses whose birthday comes within `days` days from today (today
-// included), soonest first, then by name.
+// The addresses whose birthday falls from today to `days` days after it,
+// soonest first, then by name.
 QList<UpcomingBirthday> upcomingBirthdays(ExtrasSql& sql, const QDate& today, int days = 30);
 
 // Narrows the address dataset, on top of whatever filter it has, to the

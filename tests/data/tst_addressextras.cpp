@@ -174,7 +174,7 @@ void TestAddressExtras::upcomingBirthdaysSoonestFirstOverTheYearsEnd() {
   birthday(105, QDate(1960, 1, 24));   // one day too late
   birthday(106, QDate(1960, 12, 23));  // yesterday
   const QDate today(2026, 12, 24);
-  const QList<data::UpcomingBirthday> found = data::upcomingBirthdays(sql, today, 31);
+  const QList<data::UpcomingBirthday> found = data::upcomingBirthdays(sql, today, 30);
   QList<qint64> ids;
   QList<int> ages;
   for (const auto& b : found) ids << b.adressId, ages << b.age;
@@ -183,7 +183,7 @@ void TestAddressExtras::upcomingBirthdaysSoonestFirstOverTheYearsEnd() {
   QCOMPARE(found.first().name, u"Hoffmann, Lukas"_s);
   // Born on 29 February: on the 28th in a common year, which ends the window.
   birthday(107, QDate(2004, 2, 29));
-  const QList<data::UpcomingBirthday> february = data::upcomingBirthdays(sql, QDate(2027, 2, 1), 28);
+  const QList<data::UpcomingBirthday> february = data::upcomingBirthdays(sql, QDate(2027, 2, 1), 27);
   QCOMPARE(february.size(), 1);
   QCOMPARE(february.first().adressId, qint64(107));
   QCOMPARE(february.first().next, QDate(2027, 2, 28));
