@@ -21,7 +21,7 @@
 namespace {
 
 // The photo as the form shows it: small, the stored one is at most 512 px.
-constexpr int kShownPhotoSide = 96;
+constexpr int kShownPhotoSide = 80;
 
 QString withoutAccelerator(QString label) { return label.remove(QLatin1Char('&')); }
 
@@ -85,7 +85,7 @@ AddressExtraPanel::AddressExtraPanel(QWidget* parent) : QGroupBox(tr("Birthday, 
   grid->addWidget(groupsLabel, 1, 0);
   grid->addLayout(groupsRow, 1, 1);
 
-  auto* notesLabel = new QLabel(tr("N&otes"), this);
+  auto* notesLabel = new QLabel(tr("Not&es"), this);
   notesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_notes = new QPlainTextEdit(this);
   m_notes->setObjectName(QStringLiteral("NOTES"));
