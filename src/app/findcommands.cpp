@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "addressextras.h"
 #include "addressfilter.h"
 #include "backgroundcount.h"
 #include "dbgrid.h"
@@ -129,7 +130,7 @@ FindCommands::~FindCommands() {
 }
 
 std::optional<QList<qint64>> FindCommands::foundAddresses() {
-  if (m_text.isEmpty()) return std::nullopt;
+  if (m_text.isEmpty() && m_group.isEmpty()) return std::nullopt;
   db::Query& q = addresses();
   if (q.Busy() || m_runner->running())
     throw std::runtime_error(
@@ -170,6 +171,12 @@ void FindCommands::search(const QString& text, bool contains) {
   reload(clearing);
 }
 
+void FindCommands::setGroup(const QString& group) {
+  if (group == m_group) return;
+  m_group = group;
+  reload(true);
+}
+
 void FindCommands::reload(bool keepPlace) {
   m_reloadWanted = true;
   m_keepPlace = keepPlace;
@@ -194,6 +201,7 @@ void FindCommands::reload(bool keepPlace) {
                               *QuorinBRDataModule->ZConnectionMain);
       db::Query& q = addresses();
       data::applyAddressFilter(q, filter);
+      data::applyGroupFilter(q, m_group);
       q.setOrder(m_addressOrder);
       if (!q.Active()) break;
       q.CheckBrowseMode();
@@ -244,7 +252,7 @@ void FindCommands::showRecord() {
   if (!q.Active() || q.Busy()) {
     text.clear();
   } else if (q.RowCount() == 0) {
-    text = m_text.isEmpty() ? tr("No addresses") : tr("No matching address");
+    text = m_text.isEmpty() && m_group.isEmpty() ? tr("No addresses") : tr("No matching address");
   } else {
     const QString total =
         m_total >= 0 ? QString::number(m_total) : tr("%1 or more").arg(std::max(q.RowCount(), q.RecNo()));

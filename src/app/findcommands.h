@@ -45,6 +45,10 @@ class FindCommands : public QObject {
   void search(const QString& text, bool contains);
   // The total of the shown addresses once counted; -1 while unknown.
   qint64 recordTotal() const { return m_total; }
+  // Shows only the members of `group` (all addresses for an empty name),
+  // together with the search.
+  void setGroup(const QString& group);
+  QString group() const { return m_group; }
   // The ADRESSIDs of every address the active find found, in the order shown
   // (empty when it found none); none while no find is active.
   std::optional<QList<qint64>> foundAddresses();
@@ -70,6 +74,7 @@ class FindCommands : public QObject {
   QLabel* m_record = nullptr;
   QAction* m_find = nullptr;
   QString m_text;
+  QString m_group;
   bool m_contains = false;
   QString m_addressOrder;
   bool m_reloadWanted = false;

@@ -20,6 +20,7 @@
 #include "errorbox.h"
 #include "exceptionrelay.h"
 #include "exchangecommands.h"
+#include "extrascommands.h"
 #include "findcommands.h"
 #include "quorinbrmaindata.h"
 #include "recordformcommands.h"
@@ -102,6 +103,7 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   // Before the datasets open, so a saved sort order applies from the start.
   installFindCommands(*this);
   installUndoCommands(*this);
+  installExtrasCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,

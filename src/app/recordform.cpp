@@ -17,8 +17,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
+#include "addressextrapanel.h"
 #include "characterlimit.h"
+#include "connection.h"
 #include "columncaptions.h"
 #include "contactcheck.h"
 #include "contactkinds.h"
@@ -137,6 +140,8 @@ RecordForm::RecordForm(db::DataSource* addresses, db::DataSource* contacts, widg
   grid->setColumnMinimumWidth(
       2, fontMetrics().horizontalAdvance(tr("Limit of %n character(s) reached", nullptr, 50)));
   layout->addWidget(addressBox);
+  m_extras = new AddressExtraPanel(this);
+  layout->addWidget(m_extras);
 
   auto* contactBox = new QGroupBox(tr("Contacts"), this);
   contactBox->setAccessibleName(tr("Contacts"));
@@ -274,6 +279,9 @@ void RecordForm::load() {
   for (Editor& e : m_editors) e.loaded = e.edit->text();
   const db::Field* key = q ? q->FindField(QStringLiteral("ADRESSID")) : nullptr;
   m_key->setText(stored && key && !key->IsNull() ? key->AsString() : tr("(assigned when saved)"));
+  m_extras->load(q ? q->Connection() : nullptr, stored && key && !key->IsNull()
+                                                    ? std::optional<qint64>(key->Value().toLongLong())
+                                                    : std::nullopt);
   // A new address takes contacts at once: the first one stores it (addContact).
   if (stored && !m_contactGrid->dataSource()) m_contactGrid->setDataSource(m_contacts);
   m_deleteContact->setEnabled(stored);
@@ -337,8 +345,13 @@ bool RecordForm::post() {
   }
   m_error->hide();
   if (!confirmNameless()) return false;
+  // The address and its extras are one change: both or neither. A contact
+  // row still being edited is settled first, on its own, as the grid would.
+  std::optional<db::TransactionScope> work;
+  bool posted = false;
   try {
     settleContacts();
+    work.emplace(*q->Connection());
     if (m_new) {
       q->CheckBrowseMode();
       q->Append();
@@ -351,11 +364,23 @@ bool RecordForm::post() {
       if (!sameValue(value, f->Value())) f->setValue(value);
     }
     q->Post();
+    posted = true;
+    if (m_extras->isModified())
+      m_extras->save(q->FieldByName(QStringLiteral("ADRESSID"))->Value().toLongLong());
+    work->commit();
   } catch (const std::exception& error) {
     // The input stays in the form; the dataset goes back to the row as stored.
+    if (work) work->rollback();
     if (editing(q)) {
       try {
         q->Cancel();
+      } catch (...) {
+      }
+    }
+    if (posted) {
+      // The row the dataset shows as posted was rolled back with the extras.
+      try {
+        q->Refresh();
       } catch (...) {
       }
     }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class AddressExtraPanel;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ class RecordForm : public QDialog {
   QLabel* errorLabel() const { return m_error; }
   QLabel* contactNote() const { return m_contactNote; }
   QPushButton* openContactButton() const { return m_openContact; }
+  AddressExtraPanel* extraPanel() const { return m_extras; }
 
   // Posts the address (and a contact row being edited); false when the
   // database refused, with the input kept and the field named, or when the
@@ -106,4 +108,5 @@ class RecordForm : public QDialog {
   QDialogButtonBox* m_buttons = nullptr;
   QWidget* m_contactBox = nullptr;
   QScrollArea* m_scroll = nullptr;
+  AddressExtraPanel* m_extras = nullptr;
 };

@@ -92,8 +92,23 @@ const QList<SchemaStep>& schemaSteps() {
        u"The database's identity, a UUID made once"_s,
        {u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) SELECT 1, LOWER(UUID_TO_CHAR(GEN_UUID())) "
         "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BRISVANE_DATABASE)"_s}},
+      // What phone cards carry beyond the address: a row only for the
+      // addresses that have any of it, gone with the address. The photo is
+      // kept as base64 text, since values travel as text and it is small
+      // (scaled down before it is stored). Groups are rows keyed by name
+      // first, so the members of a group come from the key's index; the
+      // birthday's month and day are indexed for the coming birthdays.
+      {5,
+       u"Birthday, notes, photo and groups of an address"_s,
+       {u"CREATE TABLE ADRESSEXTRA (ADRESSID BIGINT NOT NULL PRIMARY KEY REFERENCES ADRESS (ADRESSID) "
+        "ON DELETE CASCADE, BIRTHDAY DATE, NOTES BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
+        "PHOTO BLOB SUB_TYPE TEXT CHARACTER SET ASCII)"_s,
+        u"CREATE TABLE ADRESSCATEGORY (CATEGORY VARCHAR(50) CHARACTER SET UTF8 NOT NULL, ADRESSID BIGINT NOT "
+        "NULL REFERENCES ADRESS (ADRESSID) ON DELETE CASCADE, PRIMARY KEY (CATEGORY, ADRESSID))"_s,
+        u"CREATE INDEX ADRESSEXTRA_BIRTHDAY_MD ON ADRESSEXTRA COMPUTED BY "
+        "(EXTRACT(MONTH FROM BIRTHDAY) * 100 + EXTRACT(DAY FROM BIRTHDAY))"_s}},
       // Finding duplicates reads the members of a group by these.
-      {7, u"Indexes for finding duplicates"_s, duplicateIndexes()},
+      {6, u"Indexes for finding duplicates"_s, duplicateIndexes()},
   };
   return steps;
 }

@@ -43,6 +43,9 @@ class PreparedStatement {
   bool isNull(int column) const { return m_output.isNull(m_row.data(), column); }
   qint64 integer(int column) const { return m_output.integer(m_row.data(), column); }
   QString text(int column) const;
+  // The column as the row has it: an integer, a text or null.
+  QVariant value(int column) const { return m_output.value(m_row.data(), column); }
+  int columnCount() const { return static_cast<int>(m_output.columns().size()); }
 
  private:
   struct Param {

@@ -6,6 +6,8 @@
 #include <bitset>
 #include <optional>
 
+#include "addressextras.h"
+
 namespace exchange {
 
 // The most contacts one card or row may carry; more is a hostile file, not an
@@ -64,6 +66,11 @@ struct AddressRecord {
   // with fewer columns or properties never blanks what it does not hold.
   std::bitset<kColumnCount> carried = std::bitset<kColumnCount>().set();
   QList<Contact> contacts;
+  // Birthday, notes, photo and groups: only the parts the file carries are
+  // set, so an update keeps the others.
+  data::AddressExtras extras;
+  // The line of the photo, for a warning when it cannot be taken.
+  qint64 photoLine = 0;
   // Where it starts in the file it was read from (1-based); 0 when not read.
   qint64 line = 0;
 

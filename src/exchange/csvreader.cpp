@@ -1,5 +1,7 @@
 #include "csvreader.h"
 
+#include <QDate>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
@@ -74,6 +76,9 @@ const QHash<QString, ColumnTarget>& knownCaptions() {
          u"other phone", u"company main phone", u"telefon geschäftlich", u"telefon geschäftlich 2",
          u"telefon privat", u"telefon privat 2", u"haupttelefon", u"weiteres telefon"},
         of(ColumnTarget::Phone));
+    add({u"birthday", u"geburtstag"}, of(ColumnTarget::Birthday));
+    add({u"notes", u"notizen"}, of(ColumnTarget::Notes));
+    add({u"categories", u"kategorien"}, of(ColumnTarget::Categories));
     return h;
   }();
   return known;
@@ -321,12 +326,29 @@ QList<QPair<QString, ColumnTarget>> selectableTargets() {
       {QCoreApplication::translate("exchange", "E-mail"), of(ColumnTarget::Email)},
       {QCoreApplication::translate("exchange", "Phone"), of(ColumnTarget::Phone)},
       {QCoreApplication::translate("exchange", "Mobile phone"), of(ColumnTarget::Mobile)},
+      {QCoreApplication::translate("exchange", "Birthday"), of(ColumnTarget::Birthday)},
+      {QCoreApplication::translate("exchange", "Notes"), of(ColumnTarget::Notes)},
+      {QCoreApplication::translate("exchange", "Groups"), of(ColumnTarget::Categories)},
   };
   for (int c = 0; c < kColumnCount; ++c)
     list.insert(2 + c, {data::ColumnCaption(u"ADRESS", columnName(static_cast<Column>(c))),
                         field(static_cast<Column>(c))});
   return list;
 }
+
+namespace {
+
+// A date as spreadsheets write it: 1985-03-14, 14.3.1985 or 3/14/1985.
+QDate csvDate(const QString& text) {
+  const QString t = text.trimmed();
+  for (const QString& format : {u"yyyy-MM-dd"_s, u"d.M.yyyy"_s, u"M/d/yyyy"_s}) {
+    const QDate d = QDate::fromString(t.left(10), format);
+    if (d.isValid()) return d;
+  }
+  return QDate::fromString(t.left(10), Qt::ISODate);
+}
+
+}  // namespace
 
 AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
   AddressRecord r;
@@ -341,6 +363,9 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
       r.carry(Column::Salutation);
       r.carry(Column::Title);
     }
+    if (t.kind == ColumnTarget::Birthday) r.extras.birthday = QDate();
+    if (t.kind == ColumnTarget::Notes) r.extras.notes = QString();
+    if (t.kind == ColumnTarget::Categories) r.extras.groups = QStringList();
   }
   auto setIfEmpty = [&r](Column c, const QString& v) {
     if (!v.isEmpty() && r.text(c).isEmpty()) r[c] = v;
@@ -387,6 +412,17 @@ AddressRecord recordFromRow(const CsvRow& row, const CsvMapping& mapping) {
         break;
       case ColumnTarget::Mobile:
         for (const QString& p : values) r.contacts.append({titleOfKind(ContactKind::Mobile), p, u""_s});
+        break;
+      case ColumnTarget::Birthday:
+        if (!r.extras.birthday->isValid()) r.extras.birthday = csvDate(v);
+        break;
+      case ColumnTarget::Notes:
+        if (r.extras.notes->isEmpty()) r.extras.notes = v;
+        break;
+      case ColumnTarget::Categories:
+        // Our own files and most others separate groups by commas, web mail by " ::: ".
+        r.extras.groups =
+            data::normalizedGroups(*r.extras.groups + QString(v).replace(u" ::: "_s, u","_s).split(u','));
         break;
       case ColumnTarget::TypedPhone: {
         const QString type = row.fields.value(t.typeColumn).toLower();

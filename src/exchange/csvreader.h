@@ -59,7 +59,7 @@ class CsvParser {
 
 // Where a column of the file goes.
 struct ColumnTarget {
-  enum Kind { Ignore, Uid, Field, Prefix, Email, Phone, Mobile, TypedPhone };
+  enum Kind { Ignore, Uid, Field, Prefix, Email, Phone, Mobile, TypedPhone, Birthday, Notes, Categories };
   Kind kind = Ignore;
   Column column = Column::Lookup;  // for Field
   int typeColumn = -1;             // for TypedPhone: the column naming the phone's kind

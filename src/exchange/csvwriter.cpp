@@ -31,6 +31,7 @@ QStringList CsvLayout::header() const {
   for (int i = 1; i <= emails; ++i) h << u"E-mail %1"_s.arg(i);
   for (int i = 1; i <= phones; ++i) h << u"Phone %1"_s.arg(i);
   for (int i = 1; i <= mobiles; ++i) h << u"Mobile Phone %1"_s.arg(i);
+  h << u"Birthday"_s << u"Notes"_s << u"Categories"_s;
   return h;
 }
 
@@ -61,6 +62,10 @@ QStringList CsvLayout::fields(const AddressRecord& r) const {
   put(e, emails);
   put(p, phones);
   put(m, mobiles);
+  const data::AddressExtras& x = r.extras;
+  f << (x.birthday && x.birthday->isValid() ? x.birthday->toString(Qt::ISODate) : QString());
+  f << cleanValue(x.notes.value_or(QString()), LineBreaks::AsTheyAre);
+  f << x.groups.value_or(QStringList()).join(u", "_s);
   return f;
 }
 

@@ -189,7 +189,14 @@ std::optional<AddressRecord> Exporter::nextFromIds() {
   return std::nullopt;
 }
 
-std::optional<AddressRecord> Exporter::nextRecord() { return m_all ? nextFromAll() : nextFromIds(); }
+std::optional<AddressRecord> Exporter::nextRecord() {
+  std::optional<AddressRecord> r = m_all ? nextFromAll() : nextFromIds();
+  if (r && r->id) {
+    if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction.get());
+    r->extras = data::readAddressExtras(*m_extras, *r->id);
+  }
+  return r;
+}
 
 bool Exporter::step(int count) {
   if (m_done) return false;

@@ -61,6 +61,7 @@ class Exporter {
   // The contact row read ahead of the address it belongs to.
   bool m_contactPending = false;
   bool m_contactsDone = false;
+  std::unique_ptr<data::TransactionSql> m_extras;
   CsvLayout m_layout;
   QByteArray m_buffer;
   qint64 m_total = 0;

@@ -6,6 +6,7 @@
 #include "columncaptions.h"
 #include "connection.h"
 #include "databaseidentity.h"
+#include "photo.h"
 #include "preparedstatement.h"
 
 using namespace Qt::StringLiterals;
@@ -228,6 +229,8 @@ void Importer::add(const AddressRecord& record, const QString& where) {
     ++m_report.addressesAdded;
   }
 
+  if (record.extras.carriesAny()) writeExtras(record, id, where);
+
   QSet<QString> present;
   if (updated && m_mode == ImportMode::Write) {
     m_contactsOf->setInteger(0, id);
@@ -269,7 +272,37 @@ void Importer::add(const AddressRecord& record, const QString& where) {
   }
 }
 
+void Importer::writeExtras(const AddressRecord& record, qint64 id, const QString& where) {
+  data::AddressExtras extras = record.extras;
+  if (extras.notes && characterCount(*extras.notes) > data::kMaxNotesLength) {
+    // Notes are cut, never a reason to skip the address.
+    extras.notes = firstCharacters(*extras.notes, data::kMaxNotesLength);
+    m_report.shortened << QCoreApplication::translate("exchange", "%1: %2 cut to %3 characters")
+                              .arg(where, u"NOTE"_s)
+                              .arg(data::kMaxNotesLength);
+  }
+  if (extras.photo && !extras.photo->isEmpty()) {
+    QString why;
+    const QByteArray photo = boundedPhoto(*extras.photo, &why);
+    if (photo.isEmpty()) {
+      // The address comes without it; what was stored stays.
+      extras.photo.reset();
+      const QString photoWhere =
+          record.photoLine > 0 ? QCoreApplication::translate("exchange", "line %1").arg(record.photoLine)
+                               : where;
+      m_report.skipped
+          << QCoreApplication::translate("exchange", "%1: photo not taken: %2").arg(photoWhere, why);
+    } else {
+      extras.photo = photo;
+    }
+  }
+  if (m_mode != ImportMode::Write || !extras.carriesAny()) return;
+  if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction.get());
+  data::writeAddressExtras(*m_extras, id, extras);
+}
+
 void Importer::releaseStatements() noexcept {
+  m_extras.reset();
   m_insertAddress.reset();
   m_updates.clear();
   m_contactsOf.reset();

@@ -87,6 +87,9 @@ class Importer {
   bool namesExisting(const AddressRecord& record);
   // The UPDATE of just these columns, prepared once.
   db::PreparedStatement& updateOf(const std::bitset<kColumnCount>& columns);
+  // Birthday, notes, photo and groups, as far as the record carries them;
+  // a photo is scaled down first, and one that is no picture is left out.
+  void writeExtras(const AddressRecord& record, qint64 id, const QString& where);
   void releaseStatements() noexcept;
 
   db::Connection& m_connection;
@@ -104,6 +107,7 @@ class Importer {
   QHash<unsigned long, std::shared_ptr<db::PreparedStatement>> m_updates;
   std::unique_ptr<db::PreparedStatement> m_contactsOf;
   std::unique_ptr<db::PreparedStatement> m_insertContact;
+  std::unique_ptr<data::TransactionSql> m_extras;
   ImportReport m_report;
 };
 

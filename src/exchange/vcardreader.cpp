@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
 #include <QStringList>
 #include <cctype>
 
@@ -68,6 +69,16 @@ bool hasBinaryJunk(QByteArrayView line) {
     if (c < 0x20 && c != '\t') return true;
   }
   return false;
+}
+
+// A full date as vCards write it: 1985-03-14, 19850314, or a date and
+// time. A date without a year (--0314) is not a full date.
+QDate parseBirthday(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.startsWith(u"--"_s)) return {};
+  QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+  if (!d.isValid()) d = QDate::fromString(t.left(8), u"yyyyMMdd"_s);
+  return d;
 }
 
 }  // namespace
@@ -318,6 +329,42 @@ std::optional<AddressRecord> VCardReader::next() {
       r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
     } else if (cl.name == "UID") {
       takeUid(r, unescape(value));
+    } else if (cl.name == "BDAY") {
+      const QDate birthday = parseBirthday(unescape(value));
+      if (birthday.isValid())
+        r.extras.birthday = birthday;
+      else
+        ignore(u"BDAY (no full date)"_s);
+    } else if (cl.name == "NOTE") {
+      const QString note = unescape(value);
+      r.extras.notes = r.extras.notes && !r.extras.notes->isEmpty() ? *r.extras.notes + u'\n' + note : note;
+    } else if (cl.name == "CATEGORIES") {
+      QStringList groups = r.extras.groups.value_or(QStringList());
+      groups << splitEscaped(value, u',');
+      r.extras.groups = data::normalizedGroups(groups);
+    } else if (cl.name == "PHOTO") {
+      // Inline data only: base64 in 2.1 and 3.0, a data: URI in 4.0. A link
+      // to a picture elsewhere is not fetched.
+      const QByteArray enc = encoding.value(0).toUpper();
+      QByteArray data = cl.value.trimmed();
+      bool inline_ = enc == "B" || enc == "BASE64";
+      if (!inline_ && data.left(5).toLower() == "data:") {
+        const qsizetype comma = data.indexOf(',');
+        inline_ = comma > 0 && data.left(comma).toLower().endsWith(";base64");
+        data = comma > 0 ? data.mid(comma + 1) : QByteArray();
+      }
+      if (!inline_) {
+        ignore(u"PHOTO (link)"_s);
+        continue;
+      }
+      data.replace(' ', QByteArray()).replace('\t', QByteArray());
+      auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded || decoded.decoded.isEmpty()) {
+        ignore(u"PHOTO (not base64)"_s);
+        continue;
+      }
+      r.extras.photo = std::move(decoded.decoded);
+      r.photoLine = lineNumber;
     } else if (cl.name == "X-BRISVANE-LOOKUP") {
       r.carry(Column::Lookup);
       if (const QString lookup = unescape(value); !lookup.isEmpty()) r[Column::Lookup] = lookup;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "photo.h"
+
 using namespace Qt::StringLiterals;
 
 namespace exchange {
@@ -124,6 +126,24 @@ void appendVCard(QByteArray& out, const AddressRecord& r, VCardVersion version) 
         line((v4 ? u"TEL;TYPE=voice"_s : u"TEL;TYPE=VOICE"_s) + textTel(c.content1));
         break;
     }
+  }
+  const data::AddressExtras& extras = r.extras;
+  if (extras.birthday && extras.birthday->isValid()) {
+    // 4.0 writes a date in the basic format, 3.0 in the extended one.
+    line(u"BDAY:"_s + extras.birthday->toString(v4 ? u"yyyyMMdd"_s : u"yyyy-MM-dd"_s));
+  }
+  if (extras.notes && !extras.notes->isEmpty()) line(u"NOTE:"_s + escapeText(*extras.notes));
+  if (extras.groups && !extras.groups->isEmpty()) {
+    QStringList groups;
+    for (const QString& g : *extras.groups) groups << escapeText(g);
+    line(u"CATEGORIES:"_s + groups.join(u','));
+  }
+  if (extras.photo && !extras.photo->isEmpty()) {
+    const QString base64 = QString::fromLatin1(extras.photo->toBase64());
+    if (v4)
+      line(u"PHOTO:data:"_s + photoMimeType(*extras.photo) + u";base64,"_s + base64);
+    else
+      line(u"PHOTO;ENCODING=b;TYPE="_s + photoShortType(*extras.photo) + u':' + base64);
   }
   if (const QString lookup = r.text(Column::Lookup); !lookup.isEmpty())
     line(u"X-BRISVANE-LOOKUP:"_s + escapeText(lookup));

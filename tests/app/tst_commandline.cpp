@@ -206,8 +206,10 @@ void TestCommandLine::importReportsOnOneLine() {
   QCOMPARE(r.exitCode, 0);
   QCOMPARE(r.out,
            u"2 addresses added, 0 updated, 0 skipped; 5 contacts added, 0 already there, 0 skipped; "
-           "4 values not carried.\n"_s);
-  QVERIFY2(r.err.contains(u"Not carried: BDAY (1 times)"_s), qPrintable(r.err));
+           "2 values not carried.\n"_s);
+  // The birthday and the note are carried; what has no place is named.
+  QVERIFY2(r.err.contains(u"Not carried: X-ABLABEL (1 times)"_s), qPrintable(r.err));
+  QVERIFY2(!r.err.contains(u"BDAY"_s), qPrintable(r.err));
   QCOMPARE(addresses(database), before + 2);
 }
 

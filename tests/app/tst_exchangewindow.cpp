@@ -197,7 +197,7 @@ void TestExchangeWindow::csvPreviewShowsTheMappingAndImports() {
   QCOMPARE(table->rowCount(), 3);  // the mapping row and two records
   QCOMPARE(table->item(1, 1)->text(), u"Käthe"_s);
   QCOMPARE(dialog.targetBox(1)->currentText(), u"Forename"_s);
-  QCOMPARE(dialog.targetBox(17)->currentText(), u"(ignore)"_s);
+  QCOMPARE(dialog.targetBox(17)->currentText(), u"Notes"_s);
   QCOMPARE(dialog.encodingBox()->currentText(), u"Windows-1252"_s);
   // The mapping names columns as people do; the notes go to the second
   // address line instead.

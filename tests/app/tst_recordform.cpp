@@ -1,21 +1,29 @@
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "addressextrapanel.h"
+#include "birthdaysdialog.h"
 #include "clientlibrary.h"
 #include "columnchooser.h"
 #include "connection.h"
@@ -26,6 +34,7 @@
 #include "deleteconfirmation.h"
 #include "documentopener.h"
 #include "errorbox.h"
+#include "extrascommands.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
 #include "recordform.h"
@@ -117,6 +126,10 @@ class TestRecordForm : public QObject {
   void formFitsASmallScreen_data();
   void formFitsASmallScreen();
   void columnsAreNamedAsPeopleCallThem();
+  void extrasAreShownAndSavedWithTheAddress();
+  void extrasThatFailTakeTheNewAddressBack();
+  void groupMenuFiltersTheList();
+  void birthdaysListsTheNextThirtyDays();
 
  private:
   void start(const QStringList& prepare = {});
@@ -892,6 +905,192 @@ void TestRecordForm::columnsAreNamedAsPeopleCallThem() {
   QCOMPARE(titles, (QStringList{u"TITLE"_s, u"FORENAME"_s, u"SURNAME"_s, u"ADRESSLINE1"_s, u"POSTCODE"_s,
                                 u"CITY"_s, u"COUNTRY"_s}));
   QCOMPARE(m_window->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"CONTENT1"_s);
+void TestRecordForm::extrasAreShownAndSavedWithTheAddress() {
+  ErrorBoxRecorder box;
+  start();
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSCATEGORY (CATEGORY, ADRESSID) VALUES ('Chor', 102)"_s);
+  QVERIFY(gotoAddress(101));
+  RecordForm* form = openForm();
+  AddressExtraPanel* panel = form->extraPanel();
+  QVERIFY(panel);
+  QVERIFY(!panel->birthdayCheck()->isChecked());
+  QVERIFY(!panel->birthdayEdit()->isEnabled());
+  QVERIFY(panel->notesEdit()->toPlainText().isEmpty());
+  QVERIFY(!panel->removePhotoButton()->isEnabled());
+  QVERIFY(!panel->isModified());
+  panel->birthdayCheck()->setChecked(true);
+  panel->birthdayEdit()->setDate(QDate(1985, 3, 14));
+  panel->notesEdit()->setPlainText(u"Zeile 1\nZeile 2"_s);
+  panel->groupsEdit()->setText(u"Verein"_s);
+  // The groups of all addresses are offered; a pick adds it.
+  QMenu* menu = panel->groupsButton()->menu();
+  emit menu->aboutToShow();
+  QStringList offered;
+  for (QAction* a : menu->actions()) offered << a->text();
+  QCOMPARE(offered, (QStringList{u"Chor"_s, u"Verein"_s}));
+  menu->actions().first()->trigger();
+  QCOMPARE(panel->groupsEdit()->text(), u"Chor, Verein"_s);
+  // Something that is no picture is refused with a note; a large one is scaled.
+  QFile junk(m_dir.filePath(u"junk.jpg"_s));
+  QVERIFY(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(5000, 'x'));
+  junk.close();
+  QVERIFY(!panel->setPhotoFromFile(junk.fileName()));
+  QVERIFY(panel->photoNote()->isVisibleTo(panel));
+  QImage big(1600, 1200, QImage::Format_RGB32);
+  big.fill(Qt::darkCyan);
+  const QString picture = m_dir.filePath(u"big.png"_s);
+  QVERIFY(big.save(picture));
+  QVERIFY(panel->setPhotoFromFile(picture));
+  QVERIFY(!panel->photoNote()->isVisibleTo(panel));
+  QVERIFY(!panel->photoLabel()->pixmap().isNull());
+  QVERIFY(panel->removePhotoButton()->isEnabled());
+  QVERIFY(panel->isModified());
+  form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  QCoreApplication::processEvents();
+  QCOMPARE(scalar(u"SELECT CAST(BIRTHDAY AS VARCHAR(10)) FROM ADRESSEXTRA WHERE ADRESSID = 101"_s).toString(),
+           u"1985-03-14"_s);
+  QCOMPARE(
+      scalar(u"SELECT LIST(CATEGORY, ',') FROM (SELECT CATEGORY FROM ADRESSCATEGORY WHERE ADRESSID = 101 "
+             "ORDER BY 1)"_s)
+          .toString(),
+      u"Chor,Verein"_s);
+  data::ConnectionSql sql(*QuorinBRDataModule->ZConnectionMain);
+  const data::AddressExtras stored = data::readAddressExtras(sql, 101);
+  QCOMPARE(*stored.notes, u"Zeile 1\nZeile 2"_s);
+  // The original is not kept: 512 px at most, the aspect kept.
+  QCOMPARE(QImage::fromData(*stored.photo).size(), QSize(512, 384));
+
+  // Opened again, the form shows them; cleared, nothing is kept.
+  form = openForm();
+  panel = form->extraPanel();
+  QVERIFY(panel->birthdayCheck()->isChecked());
+  QCOMPARE(panel->birthdayEdit()->date(), QDate(1985, 3, 14));
+  QCOMPARE(panel->groupsEdit()->text(), u"Chor, Verein"_s);
+  QCOMPARE(panel->notesEdit()->toPlainText(), u"Zeile 1\nZeile 2"_s);
+  QVERIFY(!panel->photoLabel()->pixmap().isNull());
+  QVERIFY(!panel->isModified());
+  panel->birthdayCheck()->setChecked(false);
+  panel->notesEdit()->clear();
+  panel->groupsEdit()->clear();
+  panel->removePhotoButton()->click();
+  QVERIFY(panel->photoLabel()->pixmap().isNull());
+  QVERIFY(form->post());
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESSEXTRA"_s).toInt(), 0);
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESSCATEGORY WHERE ADRESSID = 101"_s).toInt(), 0);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::extrasThatFailTakeTheNewAddressBack() {
+  ErrorBoxRecorder box;
+  // A rule of the database that the extras break.
+  start();
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"ALTER TABLE ADRESSCATEGORY ADD CONSTRAINT NOT_THIS_GROUP CHECK (CATEGORY <> 'Verboten')"_s);
+  m_window->findChild<QAction*>(u"NewAddressAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  auto* form = m_window->findChild<RecordForm*>();
+  QVERIFY(form);
+  form->editorOf(u"SURNAME"_s)->setText(u"Quellenhof"_s);
+  form->extraPanel()->birthdayCheck()->setChecked(true);
+  form->extraPanel()->birthdayEdit()->setDate(QDate(1990, 7, 1));
+  form->extraPanel()->groupsEdit()->setText(u"Verboten"_s);
+  QVERIFY(!form->post());
+  QVERIFY(form->errorLabel()->isVisibleTo(form));
+  // Neither the address nor its birthday: one transaction.
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'Quellenhof'"_s).toInt(), 0);
+  QCOMPARE(scalar(u"SELECT COUNT(*) FROM ADRESSEXTRA"_s).toInt(), 0);
+  QCOMPARE(form->editorOf(u"SURNAME"_s)->text(), u"Quellenhof"_s);
+  // Corrected, it goes in with its extras.
+  form->extraPanel()->groupsEdit()->setText(u"Erlaubt"_s);
+  QVERIFY(form->post());
+  const qint64 id = QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt();
+  QCOMPARE(scalar(u"SELECT SURNAME FROM ADRESS WHERE ADRESSID = ?"_s, {id}).toString(), u"Quellenhof"_s);
+  QCOMPARE(
+      scalar(u"SELECT CAST(BIRTHDAY AS VARCHAR(10)) FROM ADRESSEXTRA WHERE ADRESSID = ?"_s, {id}).toString(),
+      u"1990-07-01"_s);
+  QCOMPARE(scalar(u"SELECT CATEGORY FROM ADRESSCATEGORY WHERE ADRESSID = ?"_s, {id}).toString(),
+           u"Erlaubt"_s);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::groupMenuFiltersTheList() {
+  ErrorBoxRecorder box;
+  start();
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSCATEGORY (CATEGORY, ADRESSID) VALUES ('Verein', 101)"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSCATEGORY (CATEGORY, ADRESSID) VALUES ('Verein', 105)"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSCATEGORY (CATEGORY, ADRESSID) VALUES ('Chor', 102)"_s);
+  db::Query& q = *QuorinBRDataModule->ZQuery1;
+  QCOMPARE(q.RecordCount(), 43);
+  auto* menu = m_window->findChild<QMenu*>(u"GroupMenu"_s);
+  QVERIFY(menu);
+  emit menu->aboutToShow();
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  QCOMPARE(texts, (QStringList{u"&All addresses"_s, u"Chor"_s, u"Verein"_s}));
+  auto pick = [menu](const QString& text) {
+    for (QAction* a : menu->actions())
+      if (a->text() == text) a->trigger();
+    QCoreApplication::processEvents();
+  };
+  pick(u"Verein"_s);
+  QCOMPARE(q.RecordCount(), 2);
+  QList<qint64> shown;
+  for (int row = 0; row < q.RowCount(); ++row)
+    shown << q.FieldValueAt(row, QuorinBRDataModule->ZQuery1ADRESSID->Index()).toLongLong();
+  QCOMPARE(shown, (QList<qint64>{101, 105}));
+  QCOMPARE(m_window->DBGrid1->model()->rowCount(), 2);
+  emit menu->aboutToShow();
+  for (QAction* a : menu->actions())
+    if (a->text() == u"Verein"_s) QVERIFY(a->isChecked());
+  pick(u"&All addresses"_s);
+  QCOMPARE(q.RecordCount(), 43);
+  QCOMPARE(box.texts, QStringList());
+}
+
+void TestRecordForm::birthdaysListsTheNextThirtyDays() {
+  ErrorBoxRecorder box;
+  ExtrasCommands::Today = [] { return QDate(2026, 12, 20); };
+  start();
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (101, '1985-01-05')"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (102, '1970-12-20')"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (103, '1999-12-31')"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (104, '1960-01-19')"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (105, '1960-01-20')"_s);
+  QuorinBRDataModule->ZConnectionMain->ExecuteDirect(
+      u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (106, '1960-12-19')"_s);
+  m_window->findChild<QAction*>(u"BirthdaysAction"_s)->trigger();
+  QCoreApplication::processEvents();
+  auto* dialog = m_window->findChild<BirthdaysDialog*>();
+  QVERIFY(dialog);
+  QVERIFY(QTest::qWaitForWindowExposed(dialog));
+  QTreeWidget* list = dialog->list();
+  QStringList rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    rows << list->topLevelItem(i)->text(1) + u'|' + list->topLevelItem(i)->text(2) + u'|' +
+                list->topLevelItem(i)->text(3);
+  QCOMPARE(rows, (QStringList{u"today|Hoffmann, Lukas|56"_s, u"11 day(s)|Schneider, Marie|27"_s,
+                              u"16 day(s)|Becker, Anna|42"_s, u"30 day(s)|Fischer, Jonas|67"_s}));
+  // A double-click goes to the address.
+  QTreeWidgetItem* item = list->topLevelItem(3);
+  const QRect rect = list->visualItemRect(item);
+  // As a mouse sends it: a click, then the second press as a double-click.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  QCoreApplication::processEvents();
+  QCOMPARE(QuorinBRDataModule->ZQuery1ADRESSID->AsLargeInt(), 104);
+  ExtrasCommands::Today = [] { return QDate::currentDate(); };
+  dialog->close();
   QCOMPARE(box.texts, QStringList());
 }
 

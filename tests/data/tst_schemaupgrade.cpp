@@ -4,6 +4,7 @@
 
 #include "appfolder.h"
 #include "connection.h"
+#include "databaseerror.h"
 #include "messagerecorder.h"
 #include "quorinbrmaindata.h"
 #include "schemaupgrade.h"
@@ -94,6 +95,7 @@ class TestSchemaUpgrade : public QObject {
   void aFailingStepLeavesTheDatabaseAsBeforeIt();
   void theFindIndexesServeTheSearch();
   void eachDatabaseGetsAnIdentityOnce();
+  void theExtrasStepComesToADatabaseWithoutIt();
 
  private:
   std::unique_ptr<TQuorinBRDataModule> moduleOn(const QString& database);
@@ -277,6 +279,39 @@ void TestSchemaUpgrade::eachDatabaseGetsAnIdentityOnce() {
   data::upgradeSchema(c);
   QVERIFY(!identityOf(c).isEmpty());
   QVERIFY(identityOf(c) != first);
+}
+
+void TestSchemaUpgrade::theExtrasStepComesToADatabaseWithoutIt() {
+  db::Connection c;
+  testsupport::configure(c, m_old, false);
+  c.Connect();
+  // A database of a build that had every step before this one.
+  QList<data::SchemaStep> before;
+  for (const data::SchemaStep& step : data::schemaSteps())
+    if (step.number < 5) before << step;
+  data::upgradeSchema(c, before);
+  QVERIFY(!data::appliedSchemaSteps(c).contains(5));
+  QVERIFY(c.SelectRows(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADRESSEXTRA'"_s).isEmpty());
+  const QString rowsBefore = snapshot(c, false);
+  const QList<int> done = data::upgradeSchema(c);
+  QVERIFY(done.contains(5));
+  QCOMPARE(snapshot(c, false), rowsBefore);
+  for (const QString& table : {u"ADRESSEXTRA"_s, u"ADRESSCATEGORY"_s}) {
+    QCOMPARE(c.SelectRows(u"SELECT COUNT(*) FROM %1"_s.arg(table)).value(0).value(0).toInt(), 0);
+  }
+  QCOMPARE(presentIndexes(c, {u"ADRESSEXTRA_BIRTHDAY_MD"_s}), QStringList{u"ADRESSEXTRA_BIRTHDAY_MD"_s});
+  // The rows follow their address: gone with it.
+  const qint64 id = c.SelectRows(u"SELECT MIN(ADRESSID) FROM ADRESS"_s).value(0).value(0).toLongLong();
+  c.ExecuteDirect(u"INSERT INTO ADRESSEXTRA (ADRESSID, BIRTHDAY) VALUES (?, '1980-02-29')"_s, {id});
+  c.ExecuteDirect(u"INSERT INTO ADRESSCATEGORY (CATEGORY, ADRESSID) VALUES ('Verein', ?)"_s, {id});
+  c.ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID = ?"_s, {id});
+  c.ExecuteDirect(u"DELETE FROM ADRESS WHERE ADRESSID = ?"_s, {id});
+  QCOMPARE(c.SelectRows(u"SELECT COUNT(*) FROM ADRESSEXTRA"_s).value(0).value(0).toInt(), 0);
+  QCOMPARE(c.SelectRows(u"SELECT COUNT(*) FROM ADRESSCATEGORY"_s).value(0).value(0).toInt(), 0);
+  // Only for an address that exists.
+  QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
+                           c.ExecuteDirect(u"INSERT INTO ADRESSEXTRA (ADRESSID) VALUES (?)"_s, {id}));
+  c.Disconnect();
 }
 
 QTEST_GUILESS_MAIN(TestSchemaUpgrade)

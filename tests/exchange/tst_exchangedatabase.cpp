@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,12 +9,14 @@
 #include <QTest>
 #include <memory>
 
+#include "addressextras.h"
 #include "appfolder.h"
 #include "connection.h"
 #include "exporter.h"
 #include "formaterror.h"
 #include "importjob.h"
 #include "messagerecorder.h"
+#include "photo.h"
 #include "quorinbrmaindata.h"
 #include "schemaupgrade.h"
 #include "testdatabase.h"
@@ -114,6 +117,34 @@ QJsonArray readWithPython(const QString& script, const QByteArray& bytes, const 
   return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
+QByteArray imageBytes(int width, int height, const char* format, bool transparent = false) {
+  QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  image.fill(transparent ? QColor(0, 128, 128, 100) : QColor(0, 128, 128));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) qFatal("cannot write a %s", format);
+  return bytes;
+}
+
+data::AddressExtras extrasOf(db::Connection& c, qint64 id) {
+  data::ConnectionSql sql(c);
+  return data::readAddressExtras(sql, id);
+}
+
+void setExtras(db::Connection& c, qint64 id, const QDate& birthday, const QString& notes,
+               const QByteArray& photo, const QStringList& groups) {
+  data::AddressExtras e;
+  e.birthday = birthday;
+  e.notes = notes;
+  e.photo = photo;
+  e.groups = groups;
+  data::ConnectionSql sql(c);
+  data::writeAddressExtras(sql, id, e);
+}
+
+const QString kNotes = u"Zeile 1\nZeile 2, mit Komma; Semikolon \\ und Ä"_s;
+
 }  // namespace
 
 class TestExchangeDatabase : public QObject {
@@ -145,6 +176,15 @@ class TestExchangeDatabase : public QObject {
   void overlongValues_data();
   void overlongValues();
   void reportListsAtMostSoManyLines();
+  void extrasAreReadByAnIndependentReader_data();
+  void extrasAreReadByAnIndependentReader();
+  void extrasInCsvAreReadByAnIndependentReader();
+  void extrasSurviveARoundTrip_data();
+  void extrasSurviveARoundTrip();
+  void extrasOfAVersion21CardAreTaken();
+  void anUpdateKeepsTheExtrasTheFileLacks();
+  void photosAreBoundedOnImport_data();
+  void photosAreBoundedOnImport();
 
  private:
   std::unique_ptr<db::Connection> open(const QString& database);
@@ -571,6 +611,181 @@ void TestExchangeDatabase::reportListsAtMostSoManyLines() {
   QVERIFY2(report.skipped.first().size() < 300, qPrintable(report.skipped.first().left(300)));
   QVERIFY(report.details().endsWith(u"(501 more skipped or shortened not listed)"_s));
   QCOMPARE(count(*m_target, u"ADRESS"_s), 0);
+}
+
+void TestExchangeDatabase::extrasAreReadByAnIndependentReader_data() {
+  QTest::addColumn<int>("format");
+  QTest::addColumn<QString>("birthday");
+  QTest::addColumn<QString>("photoType");
+  QTest::newRow("4.0") << int(Format::VCard4) << u"19850314"_s << u"data:image/jpeg;base64"_s;
+  QTest::newRow("3.0") << int(Format::VCard3) << u"1985-03-14"_s << u"jpeg"_s;
+}
+
+void TestExchangeDatabase::extrasAreReadByAnIndependentReader() {
+  QFETCH(int, format);
+  QFETCH(QString, birthday);
+  QFETCH(QString, photoType);
+  const QByteArray photo = imageBytes(40, 30, "JPEG");
+  setExtras(*m_db, 101, QDate(1985, 3, 14), kNotes, photo, {u"Familie"_s, u"Verein, Sport"_s});
+  const QJsonArray cards =
+      readWithPython(u"readvcards.py"_s, exportAll(*m_db, Format(format)), m_dir->path());
+  QCOMPARE(cards.size(), 43);
+  const QJsonObject first = cards[0].toObject();
+  QCOMPARE(first[u"bday"_s].toString(), birthday);
+  QCOMPARE(first[u"note"_s].toString(), kNotes);
+  QCOMPARE(first[u"categories"_s].toArray().toVariantList(),
+           (QVariantList{u"Familie"_s, u"Verein, Sport"_s}));
+  const QJsonObject readPhoto = first[u"photo"_s].toObject();
+  QCOMPARE(readPhoto[u"type"_s].toString(), photoType);
+  QCOMPARE(readPhoto[u"data"_s].toString().toLatin1(), photo.toBase64());
+  // An address without extras carries none of them.
+  const QJsonObject second = cards[1].toObject();
+  for (const QString& key : {u"bday"_s, u"note"_s, u"categories"_s, u"photo"_s})
+    QVERIFY2(second[key].isNull(), qPrintable(key));
+}
+
+void TestExchangeDatabase::extrasInCsvAreReadByAnIndependentReader() {
+  setExtras(*m_db, 101, QDate(1985, 3, 14), kNotes, imageBytes(4, 3, "JPEG"), {u"Familie"_s, u"Verein"_s});
+  const QJsonArray records = readWithPython(u"readcsv.py"_s, exportAll(*m_db, Format::Csv), m_dir->path());
+  const QJsonArray header = records[0].toArray();
+  const qsizetype n = header.size();
+  QCOMPARE(header[n - 3].toString(), u"Birthday"_s);
+  QCOMPARE(header[n - 2].toString(), u"Notes"_s);
+  QCOMPARE(header[n - 1].toString(), u"Categories"_s);
+  const QJsonArray first = records[1].toArray();
+  QCOMPARE(first[n - 3].toString(), u"1985-03-14"_s);
+  QCOMPARE(first[n - 2].toString(), kNotes);
+  QCOMPARE(first[n - 1].toString(), u"Familie, Verein"_s);
+  // No photo in CSV, in no column.
+  for (const QJsonValue& v : first) QVERIFY(!v.toString().startsWith(u"/9j/"_s));
+  const QJsonArray second = records[2].toArray();
+  QCOMPARE(second[n - 3].toString(), QString());
+  QCOMPARE(second[n - 1].toString(), QString());
+}
+
+void TestExchangeDatabase::extrasSurviveARoundTrip_data() {
+  QTest::addColumn<int>("format");
+  QTest::newRow("vCard 4.0") << int(Format::VCard4);
+  QTest::newRow("vCard 3.0") << int(Format::VCard3);
+  QTest::newRow("CSV") << int(Format::Csv);
+}
+
+void TestExchangeDatabase::extrasSurviveARoundTrip() {
+  QFETCH(int, format);
+  const bool csv = Format(format) == Format::Csv;
+  setExtras(*m_db, 101, QDate(1985, 3, 14), kNotes, imageBytes(60, 40, "JPEG"), {u"Familie"_s, u"Verein"_s});
+  setExtras(*m_db, 102, QDate(2000, 2, 29), QString(), imageBytes(20, 30, "PNG", true), {});
+  const ImportReport report = importBytes(*m_target, exportAll(*m_db, Format(format)));
+  QVERIFY2(report.skipped.isEmpty(), qPrintable(report.details()));
+  QCOMPARE(report.addressesAdded, 43);
+  // The trigger's keys follow the file's order, which is the keys' order.
+  const data::AddressExtras first = extrasOf(*m_target, 144);
+  QCOMPARE(*first.birthday, QDate(1985, 3, 14));
+  QCOMPARE(*first.notes, kNotes);
+  QCOMPARE(*first.groups, (QStringList{u"Familie"_s, u"Verein"_s}));
+  const data::AddressExtras second = extrasOf(*m_target, 145);
+  QCOMPARE(*second.birthday, QDate(2000, 2, 29));
+  QCOMPARE(*second.notes, QString());
+  QCOMPARE(*second.groups, QStringList());
+  if (csv) {
+    QVERIFY(first.photo->isEmpty());
+    QVERIFY(second.photo->isEmpty());
+  } else {
+    QCOMPARE(QImage::fromData(*first.photo).size(), QSize(60, 40));
+    QVERIFY(first.photo->startsWith("\xFF\xD8"));
+    // Transparency stays: a PNG.
+    QCOMPARE(QImage::fromData(*second.photo).size(), QSize(20, 30));
+    QVERIFY(second.photo->startsWith("\x89PNG"));
+  }
+  QCOMPARE(count(*m_target, u"ADRESSEXTRA"_s), 2);
+}
+
+void TestExchangeDatabase::extrasOfAVersion21CardAreTaken() {
+  const QByteArray base64 = imageBytes(30, 20, "JPEG").toBase64();
+  QByteArray card =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Jana\r\nBDAY:19850314\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Erste Zeile=0D=0A=C3=84rger, zweite=\r\n Zeile\r\n"
+      "CATEGORIES:Familie,Verein\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n";
+  for (qsizetype i = 0; i < base64.size(); i += 70) card += "  " + base64.mid(i, 70) + "\r\n";
+  card += "\r\nEND:VCARD\r\n";
+  const ImportReport report = importBytes(*m_target, card);
+  QVERIFY2(report.skipped.isEmpty() && report.ignored.isEmpty(), qPrintable(report.details()));
+  QCOMPARE(report.addressesAdded, 1);
+  const data::AddressExtras e = extrasOf(*m_target, 144);
+  QCOMPARE(*e.birthday, QDate(1985, 3, 14));
+  QCOMPARE(*e.notes, u"Erste Zeile\nÄrger, zweite Zeile"_s);
+  QCOMPARE(*e.groups, (QStringList{u"Familie"_s, u"Verein"_s}));
+  QCOMPARE(QImage::fromData(*e.photo).size(), QSize(30, 20));
+}
+
+void TestExchangeDatabase::anUpdateKeepsTheExtrasTheFileLacks() {
+  const QByteArray photo = imageBytes(10, 10, "JPEG");
+  setExtras(*m_db, 101, QDate(1985, 3, 14), u"Bleibt"_s, photo, {u"Verein"_s});
+  const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uidOf(originOf(*m_db), 101).toUtf8() +
+                          "\r\nN:Becker;Anna;;;\r\nBDAY:1986-04-15\r\nEND:VCARD\r\n";
+  const ImportReport report = importBytes(*m_db, card);
+  QCOMPARE(report.addressesUpdated, 1);
+  const data::AddressExtras e = extrasOf(*m_db, 101);
+  QCOMPARE(*e.birthday, QDate(1986, 4, 15));
+  QCOMPARE(*e.notes, u"Bleibt"_s);
+  QCOMPARE(*e.photo, photo);
+  QCOMPARE(*e.groups, QStringList{u"Verein"_s});
+}
+
+void TestExchangeDatabase::photosAreBoundedOnImport_data() {
+  QTest::addColumn<QByteArray>("photo");
+  QTest::addColumn<QSize>("stored");  // invalid: refused
+  QTest::addColumn<QByteArray>("signature");
+  QTest::newRow("wide JPEG") << imageBytes(2000, 1000, "JPEG") << QSize(512, 256) << QByteArray("\xFF\xD8");
+  QTest::newRow("tall PNG with transparency")
+      << imageBytes(600, 900, "PNG", true) << QSize(341, 512) << QByteArray("\x89PNG");
+  QTest::newRow("small BMP, stored as JPEG")
+      << imageBytes(64, 48, "BMP") << QSize(64, 48) << QByteArray("\xFF\xD8");
+  QTest::newRow("not a picture") << QByteArray(100000, 'x') << QSize() << QByteArray();
+  // A header that claims 100000 × 100000 pixels: refused before any pixel.
+  QByteArray huge("BM");
+  auto le32 = [&huge](quint32 v) {
+    for (int i = 0; i < 4; ++i) huge += char((v >> (8 * i)) & 0xFF);
+  };
+  le32(54 + 16);
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(100000);
+  le32(100000);
+  huge += QByteArray("\x01\x00\x18\x00", 4);
+  le32(0);
+  le32(16);
+  le32(2835);
+  le32(2835);
+  le32(0);
+  le32(0);
+  huge += QByteArray(16, '\0');
+  QTest::newRow("huge BMP header") << huge << QSize() << QByteArray();
+}
+
+void TestExchangeDatabase::photosAreBoundedOnImport() {
+  QFETCH(QByteArray, photo);
+  QFETCH(QSize, stored);
+  QFETCH(QByteArray, signature);
+  const QByteArray card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ott;Jana;;;\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() +
+      "\r\nEND:VCARD\r\n";
+  const ImportReport report = importBytes(*m_target, card);
+  // The address comes in any case.
+  QCOMPARE(report.addressesAdded, 1);
+  const data::AddressExtras e = extrasOf(*m_target, 144);
+  if (!stored.isValid()) {
+    QVERIFY(e.photo->isEmpty());
+    QCOMPARE(report.skipped.size(), 1);
+    QVERIFY2(report.skipped.first().contains(u"line 4: photo not taken"_s),
+             qPrintable(report.skipped.first()));
+    return;
+  }
+  QVERIFY2(report.skipped.isEmpty(), qPrintable(report.details()));
+  QCOMPARE(QImage::fromData(*e.photo).size(), stored);
+  QVERIFY(e.photo->startsWith(signature));
+  QVERIFY(e.photo->size() < 200 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeDatabase)

@@ -395,14 +395,19 @@ void TestExchangeFormats::countsPropertiesItDoesNotCarry() {
   VCardReader reader(fixture(u"phone-3.0.vcf"_s));
   while (reader.next()) {
   }
-  const QMap<QString, int> expected{{u"X-ABLABEL"_s, 1}, {u"X-ABADR"_s, 1}, {u"BDAY"_s, 1}, {u"NOTE"_s, 1}};
+  // The birthday and the note are carried now; only what has no place is counted.
+  const QMap<QString, int> expected{{u"X-ABLABEL"_s, 1}, {u"X-ABADR"_s, 1}};
   QCOMPARE(reader.ignoredProperties(), expected);
-  // A 2.1 photo whose base64 lines are not indented is one property.
+  // A 2.1 photo whose base64 lines are not indented is one property: the
+  // whole picture is carried.
   VCardReader old(fixture(u"old-2.1.vcf"_s));
-  QVERIFY(old.next());
+  const auto oldCard = old.next();
+  QVERIFY(oldCard);
   QVERIFY(!old.next());
-  QCOMPARE(old.ignoredProperties(),
-           (QMap<QString, int>{{u"X-MS-OL-DEFAULT-POSTAL-ADDRESS"_s, 1}, {u"PHOTO"_s, 1}}));
+  QVERIFY(oldCard->extras.photo);
+  QVERIFY(oldCard->extras.photo->startsWith("\xFF\xD8"));
+  QVERIFY(oldCard->extras.photo->endsWith("\xFF\xD9"));
+  QCOMPARE(old.ignoredProperties(), (QMap<QString, int>{{u"X-MS-OL-DEFAULT-POSTAL-ADDRESS"_s, 1}}));
 }
 
 void TestExchangeFormats::malformedFileNamesTheLine_data() {
@@ -513,7 +518,10 @@ void TestExchangeFormats::readsOutlookCsvInWindows1252() {
   checkRecord(*second, {{u"SURNAME"_s, u"Weiß"_s}, {u"CITY"_s, u"Köln"_s}, {u"POSTCODE"_s, u""_s}},
               u"Email:pw@example.de"_s);
   QVERIFY(!in.next());
-  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"Notizen"_s, 1}}));
+  // The notes are carried, their line break and quotes included.
+  QCOMPARE(first->extras.notes, std::optional<QString>(u"Mag \"Apfelstrudel\"\r\nund Kaffee"_s));
+  QCOMPARE(second->extras.notes, std::optional<QString>(u""_s));
+  QCOMPARE(in.ignored(), (QMap<QString, int>()));
 }
 
 void TestExchangeFormats::readsWebMailCsvInUtf16() {
@@ -663,7 +671,10 @@ void TestExchangeFormats::takesACardWithALargePhoto() {
   QCOMPARE(r->text(Column::Surname), u"Ott"_s);
   QCOMPARE(describeContacts(*r), u"Email:jana@example.de"_s);
   QVERIFY(!in.next());
-  QCOMPARE(in.ignored(), (QMap<QString, int>{{u"PHOTO"_s, 1}}));
+  // The reader hands the photo on as it is; the import bounds it.
+  QVERIFY(r->extras.photo);
+  QCOMPARE(r->extras.photo->size(), qsizetype(5 * 1024 * 1024));
+  QCOMPARE(in.ignored(), (QMap<QString, int>()));
 }
 
 void TestExchangeFormats::refusesARecordOfTooManyColumns() {
