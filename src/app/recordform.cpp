@@ -428,6 +428,7 @@ bool RecordForm::hasChanges() const {
   for (const Editor& e : m_editors) {
     if (e.edit->text() != e.loaded) return true;
   }
+  if (m_extras->isModified()) return true;
   const db::Query* c = m_contactGrid->dataSource() ? contacts() : nullptr;
   return editing(c) && c->Modified();
 }
