@@ -905,6 +905,9 @@ void TestRecordForm::columnsAreNamedAsPeopleCallThem() {
   QCOMPARE(titles, (QStringList{u"TITLE"_s, u"FORENAME"_s, u"SURNAME"_s, u"ADRESSLINE1"_s, u"POSTCODE"_s,
                                 u"CITY"_s, u"COUNTRY"_s}));
   QCOMPARE(m_window->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(), u"CONTENT1"_s);
+  QCOMPARE(box.texts, QStringList());
+}
+
 void TestRecordForm::extrasAreShownAndSavedWithTheAddress() {
   ErrorBoxRecorder box;
   start();
