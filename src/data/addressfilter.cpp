@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "connection.h"
+#include "phoneindex.h"
 #include "query.h"
 
 using namespace Qt::StringLiterals;
@@ -24,52 +25,156 @@ QString operationFor(MatchMode mode) {
              : u" CONTAINING CAST(? AS VARCHAR(%1) CHARACTER SET UTF8)"_s.arg(maxSearchLength);
 }
 
+QString phoneOperationFor(MatchMode mode) {
+  return mode == MatchMode::StartsWith
+             ? u" STARTING WITH CAST(? AS VARCHAR(%1) CHARACTER SET ASCII)"_s.arg(maxSearchLength)
+             : u" CONTAINING CAST(? AS VARCHAR(%1) CHARACTER SET ASCII)"_s.arg(maxSearchLength);
+}
+
 QString searchValue(const QString& text) { return text.trimmed().left(maxSearchLength); }
+
+// One word of the search, and the number it stands for when it is one.
+struct Term {
+  QString text;
+  QString phone;
+};
+
+// A text of digits and the characters numbers are written with is one
+// number, blanks and all ("0151 234"); any other text is words, each of which
+// must match.
+QList<Term> termsOf(const QString& value) {
+  const QString whole = phoneSearchKey(value);
+  if (!whole.isEmpty()) return {{value, whole}};
+  QList<Term> terms;
+  for (const QString& word : value.split(u' ', Qt::SkipEmptyParts)) {
+    const QString w = word.trimmed();
+    if (!w.isEmpty()) terms << Term{w, phoneSearchKey(w)};
+  }
+  return terms;
+}
+
+// The term that walks its indexes: the longest, as the likeliest to match
+// the fewest addresses.
+qsizetype leadingTerm(const QList<Term>& terms) {
+  qsizetype best = 0;
+  for (qsizetype i = 1; i < terms.size(); ++i) {
+    if (terms[i].text.size() > terms[best].text.size()) best = i;
+  }
+  return best;
+}
+
+// The contacts of an address found by their digits: each contact is looked up
+// by its key in the phone index's primary key, with the digits beside it.
+QString phoneContacts(MatchMode mode) {
+  return u"SELECT E.ADRESSID FROM CONTACT E WHERE EXISTS (SELECT 1 FROM CONTACTPHONE P WHERE P.CONTACTID = "
+         "E.CONTACTID AND P.DIGITS"_s +
+         phoneOperationFor(mode) + u')';
+}
+
+// The address (its columns prefixed by `prefix`) matches `term` in one of its
+// columns or through one of its contacts. Checked row by row: the contacts are
+// looked up by the address alone ("|| ''" keeps the server from gathering
+// every contact that matches for each row).
+QString anywhere(const Term& term, MatchMode mode, const QString& prefix, QVariantList& params) {
+  const QString operation = operationFor(mode);
+  QStringList parts;
+  for (const char* column : kAddressColumns) {
+    parts << folded(prefix + QLatin1String(column)) + operation;
+    params << term.text;
+  }
+  parts
+      << prefix +
+             u"ADRESSID IN (SELECT E.ADRESSID FROM CONTACT E WHERE (E.CONTENT1 || '') COLLATE UNICODE_CI_AI"_s +
+             operation + u')';
+  params << term.text;
+  if (!term.phone.isEmpty()) {
+    parts << prefix + u"ADRESSID IN ("_s + phoneContacts(mode) + u')';
+    params << term.phone;
+  }
+  return u'(' + parts.join(u" OR "_s) + u')';
+}
+
+// Every term but the leading one, as a condition on alias A.
+QString others(const QList<Term>& terms, qsizetype leading, MatchMode mode, QVariantList& params) {
+  QStringList parts;
+  for (qsizetype i = 0; i < terms.size(); ++i) {
+    if (i != leading) parts << anywhere(terms[i], mode, u"A."_s, params);
+  }
+  return parts.join(u" AND "_s);
+}
 
 // Every match in one set the server reads from all the indexes at once:
 // right for a search shown in an order the user chose, which has to see all
 // matches anyway, and for "contains", which reads the table in key order.
-AddressFilter allMatches(const QString& value, MatchMode mode) {
-  const QString operation = operationFor(mode);
-  QStringList parts;
+AddressFilter allMatches(const QList<Term>& terms, MatchMode mode) {
   AddressFilter filter;
-  for (const char* column : kAddressColumns) {
-    parts << folded(QLatin1String(column)) + operation;
-    filter.params << value;
-  }
-  const QString contacts = u"SELECT C.ADRESSID FROM CONTACT C WHERE "_s + folded(u"C.CONTENT1"_s) + operation;
-  filter.params << value;
-  if (mode == MatchMode::StartsWith) {
-    // Each branch reads its own indexes; the union gives each address once.
-    filter.keys = u"SELECT ADRESSID FROM ADRESS WHERE "_s + parts.join(u" OR "_s) + u" UNION "_s + contacts;
-  } else {
+  if (mode == MatchMode::Contains) {
     // An address also matches through its contacts' e-mail or phone.
-    parts << u"ADRESSID IN ("_s + contacts + u')';
-    filter.condition = parts.join(u" OR "_s);
+    QStringList parts;
+    for (const Term& term : terms) parts << anywhere(term, mode, QString(), filter.params);
+    filter.condition = parts.join(u" AND "_s);
+    return filter;
+  }
+  // Each branch reads the leading term's indexes and checks the others on the
+  // rows found; the union gives each address once.
+  const qsizetype leading = leadingTerm(terms);
+  const Term& lead = terms[leading];
+  const QString operation = operationFor(mode);
+  const bool more = terms.size() > 1;
+  QStringList parts;
+  for (const char* column : kAddressColumns) {
+    parts << folded(u"A."_s + QLatin1String(column)) + operation;
+    filter.params << lead.text;
+  }
+  QString direct = u"SELECT A.ADRESSID FROM ADRESS A WHERE ("_s + parts.join(u" OR "_s) + u')';
+  if (more) direct += u" AND "_s + others(terms, leading, mode, filter.params);
+  QString contacts = u"SELECT C.ADRESSID FROM CONTACT C"_s +
+                     (more ? u" JOIN ADRESS A ON A.ADRESSID = C.ADRESSID"_s : QString()) + u" WHERE "_s +
+                     folded(u"C.CONTENT1"_s) + operation;
+  filter.params << lead.text;
+  if (more) contacts += u" AND "_s + others(terms, leading, mode, filter.params);
+  filter.keys = direct + u" UNION "_s + contacts;
+  if (!lead.phone.isEmpty()) {
+    QString phones = u"SELECT C.ADRESSID FROM CONTACTPHONE P JOIN CONTACT C ON C.CONTACTID = P.CONTACTID"_s +
+                     (more ? u" JOIN ADRESS A ON A.ADRESSID = C.ADRESSID"_s : QString()) +
+                     u" WHERE P.DIGITS"_s + phoneOperationFor(mode);
+    filter.params << lead.phone;
+    if (more) phones += u" AND "_s + others(terms, leading, mode, filter.params);
+    filter.keys += u" UNION "_s + phones;
   }
   return filter;
 }
 
 // "Starts with" in the order of what matched: the surnames first, then the
 // forenames, companies, cities and post codes, then the addresses found
-// through a contact, each group in the linguistic order of the matching text.
+// through a contact, each group in the linguistic order of the matching text,
+// and last those found by a phone number's digits.
 // Each group walks its own index in that order and the union reads a group
 // only once the ones before it are exhausted, so the first screen costs the
 // same on a million addresses as on forty: the server never gathers every
 // "Müller" before the first one comes back. A group leaves out the addresses
 // an earlier group has shown, which keeps each address once without a sort.
-AddressFilter matchesByField(const QString& value) {
+// With several words the longest walks the indexes and each row it finds is
+// checked for the others.
+AddressFilter matchesByField(const QList<Term>& terms) {
+  const qsizetype leading = leadingTerm(terms);
+  const Term& lead = terms[leading];
+  const QString& value = lead.text;
   const QString operation = operationFor(MatchMode::StartsWith);
   AddressFilter filter;
   QStringList groups;
   QStringList shownBefore;  // an earlier group's condition on alias A
   QVariantList paramsBefore;
+  auto addOthers = [&](QString& group) {
+    if (terms.size() > 1) group += u" AND "_s + others(terms, leading, MatchMode::StartsWith, filter.params);
+  };
   for (const char* name : kAddressColumns) {
     const QString column = QLatin1String(name);
     QString group = u"SELECT A.ADRESSID FROM ADRESS A WHERE "_s + folded(u"A."_s + column) + operation;
     filter.params << value;
     for (const QString& earlier : std::as_const(shownBefore)) group += u" AND "_s + earlier;
     filter.params << paramsBefore;
+    addOthers(group);
     group += u" ORDER BY "_s + folded(u"A."_s + column);
     groups << group;
     shownBefore << u"("_s + folded(u"A."_s + column) + operation + u") IS NOT TRUE"_s;
@@ -85,12 +190,40 @@ AddressFilter matchesByField(const QString& value) {
   filter.params << value;
   for (const QString& earlier : std::as_const(shownBefore)) contacts += u" AND "_s + earlier;
   filter.params << paramsBefore;
+  const QString matchingContact = u" AND (E.CONTENT1 || '') COLLATE UNICODE_CI_AI"_s + operation;
   contacts +=
       u" AND NOT EXISTS (SELECT 1 FROM CONTACT E WHERE E.ADRESSID = C.ADRESSID"
-      u" AND E.CONTACTID + 0 < C.CONTACTID AND (E.CONTENT1 || '') COLLATE UNICODE_CI_AI"_s +
-      operation + u") ORDER BY "_s + folded(u"C.CONTENT1"_s);
+      u" AND E.CONTACTID + 0 < C.CONTACTID"_s +
+      matchingContact + u')';
   filter.params << value;
+  addOthers(contacts);
+  contacts += u" ORDER BY "_s + folded(u"C.CONTENT1"_s);
   groups << contacts;
+  if (!lead.phone.isEmpty()) {
+    // By the digits, the addresses none of the groups before has shown; a
+    // contact stands for its address as the first of its matching forms of
+    // the first of its matching contacts.
+    const QString phoneOperation = phoneOperationFor(MatchMode::StartsWith);
+    QString phones =
+        u"SELECT C.ADRESSID FROM CONTACTPHONE P JOIN CONTACT C ON C.CONTACTID = P.CONTACTID "
+        "JOIN ADRESS A ON A.ADRESSID = C.ADRESSID WHERE P.DIGITS"_s +
+        phoneOperation;
+    filter.params << lead.phone;
+    for (const QString& earlier : std::as_const(shownBefore)) phones += u" AND "_s + earlier;
+    filter.params << paramsBefore;
+    phones +=
+        u" AND NOT EXISTS (SELECT 1 FROM CONTACT E WHERE E.ADRESSID = C.ADRESSID"_s + matchingContact + u')';
+    filter.params << value;
+    phones +=
+        u" AND NOT EXISTS (SELECT 1 FROM CONTACT E WHERE E.ADRESSID = C.ADRESSID AND EXISTS ("
+        u"SELECT 1 FROM CONTACTPHONE Q WHERE Q.CONTACTID = E.CONTACTID AND Q.DIGITS"_s +
+        phoneOperation +
+        u" AND (E.CONTACTID < C.CONTACTID OR (E.CONTACTID = C.CONTACTID AND Q.DIGITS < P.DIGITS))))"_s;
+    filter.params << lead.phone;
+    addOthers(phones);
+    phones += u" ORDER BY P.DIGITS"_s;
+    groups << phones;
+  }
   // An ORDER BY inside a derived table keeps its order through UNION ALL.
   for (QString& group : groups) group = u"SELECT ADRESSID FROM ("_s + group + u')';
   filter.keys = groups.join(u" UNION ALL "_s);
@@ -102,7 +235,9 @@ AddressFilter matchesByField(const QString& value) {
 AddressFilter addressFilter(const QString& text, MatchMode mode) {
   const QString value = searchValue(text);
   if (value.isEmpty()) return {};
-  return mode == MatchMode::StartsWith ? matchesByField(value) : allMatches(value, mode);
+  const QList<Term> terms = termsOf(value);
+  if (terms.isEmpty()) return {};
+  return mode == MatchMode::StartsWith ? matchesByField(terms) : allMatches(terms, mode);
 }
 
 AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder order, db::Connection& connection,
@@ -110,27 +245,40 @@ AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder orde
   if (order == FoundOrder::ByMatch || mode != MatchMode::StartsWith) return addressFilter(text, mode);
   const QString value = searchValue(text);
   if (value.isEmpty()) return {};
+  const QList<Term> terms = termsOf(value);
+  if (terms.isEmpty()) return {};
   const QString operation = operationFor(MatchMode::StartsWith);
-  const QList<QVariantList> rows =
-      connection.SelectRows(u"SELECT C.ADRESSID FROM CONTACT C WHERE "_s + folded(u"C.CONTENT1"_s) +
-                                operation + u" ROWS %1"_s.arg(contactLimit * 4 + 1),
-                            {value});
-  QList<qint64> ids;
-  for (const QVariantList& row : rows) {
-    if (!row.value(0).isNull() && !ids.contains(row.value(0).toLongLong())) ids << row.value(0).toLongLong();
-  }
-  if (ids.size() > contactLimit || rows.size() > contactLimit * 4) return allMatches(value, mode);
   AddressFilter direct;
-  QStringList parts;
-  for (const char* column : kAddressColumns) {
-    parts << folded(QLatin1String(column)) + operation;
-    direct.params << value;
+  QStringList conditions;
+  for (const Term& term : terms) {
+    QList<QVariantList> rows =
+        connection.SelectRows(u"SELECT C.ADRESSID FROM CONTACT C WHERE "_s + folded(u"C.CONTENT1"_s) +
+                                  operation + u" ROWS %1"_s.arg(contactLimit * 4 + 1),
+                              {term.text});
+    if (!term.phone.isEmpty() && rows.size() <= contactLimit * 4) {
+      rows += connection.SelectRows(
+          u"SELECT C.ADRESSID FROM CONTACTPHONE P JOIN CONTACT C ON C.CONTACTID = P.CONTACTID WHERE P.DIGITS"_s +
+              phoneOperationFor(MatchMode::StartsWith) + u" ROWS %1"_s.arg(contactLimit * 4 + 1),
+          {term.phone});
+    }
+    QList<qint64> ids;
+    for (const QVariantList& row : std::as_const(rows)) {
+      if (!row.value(0).isNull() && !ids.contains(row.value(0).toLongLong()))
+        ids << row.value(0).toLongLong();
+    }
+    if (ids.size() > contactLimit || rows.size() > contactLimit * 4) return allMatches(terms, mode);
+    QStringList parts;
+    for (const char* column : kAddressColumns) {
+      parts << folded(QLatin1String(column)) + operation;
+      direct.params << term.text;
+    }
+    if (!ids.isEmpty()) {
+      parts << u"ADRESSID IN ("_s + QStringList(ids.size(), u"?"_s).join(u", "_s) + u')';
+      for (qint64 id : std::as_const(ids)) direct.params << QVariant::fromValue(id);
+    }
+    conditions << (terms.size() > 1 ? u'(' + parts.join(u" OR "_s) + u')' : parts.join(u" OR "_s));
   }
-  if (!ids.isEmpty()) {
-    parts << u"ADRESSID IN ("_s + QStringList(ids.size(), u"?"_s).join(u", "_s) + u')';
-    for (qint64 id : std::as_const(ids)) direct.params << QVariant::fromValue(id);
-  }
-  direct.condition = parts.join(u" OR "_s);
+  direct.condition = conditions.join(u" AND "_s);
   return direct;
 }
 

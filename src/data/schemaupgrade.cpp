@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "connection.h"
+#include "phoneindex.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +92,8 @@ const QList<SchemaStep>& schemaSteps() {
        u"The database's identity, a UUID made once"_s,
        {u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) SELECT 1, LOWER(UUID_TO_CHAR(GEN_UUID())) "
         "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BRISVANE_DATABASE)"_s}},
+      // The rows are entered by the program on first use (phoneindex.h).
+      {4, u"Phone numbers as digits, for finding them as numbers"_s, phoneIndexStatements()},
   };
   return steps;
 }
