@@ -41,14 +41,24 @@ struct Term {
 
 // A text of digits and the characters numbers are written with is one
 // number, blanks and all ("0151 234"); any other text is words, each of which
-// must match.
+// must match, and neighbouring numbers in it are one number again.
 QList<Term> termsOf(const QString& value) {
   const QString whole = phoneSearchKey(value);
   if (!whole.isEmpty()) return {{value, whole}};
   QList<Term> terms;
+  bool lastIsNumber = false;
   for (const QString& word : value.split(u' ', Qt::SkipEmptyParts)) {
     const QString w = word.trimmed();
-    if (!w.isEmpty()) terms << Term{w, phoneSearchKey(w)};
+    if (w.isEmpty()) continue;
+    const QString number = phoneSearchKey(w);
+    if (!number.isEmpty() && lastIsNumber) {
+      // "becker 0151 234": the number is one word, blanks and all.
+      terms.last().text += u' ' + w;
+      terms.last().phone = phoneSearchKey(terms.last().text);
+    } else {
+      terms << Term{w, number};
+    }
+    lastIsNumber = !number.isEmpty();
   }
   return terms;
 }
