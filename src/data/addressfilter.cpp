@@ -292,6 +292,39 @@ AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder orde
   return direct;
 }
 
+bool searchesPhoneNumbers(const QString& text) {
+  const QList<Term> terms = termsOf(searchValue(text));
+  return std::any_of(terms.begin(), terms.end(), [](const Term& t) { return !t.phone.isEmpty(); });
+}
+
+bool contactMatches(const QString& content, const QString& country, const QString& text, MatchMode mode) {
+  // Near enough to UNICODE_CI_AI for picking a row: without case and accents.
+  auto fold = [](const QString& s) {
+    QString out;
+    for (QChar c : s.normalized(QString::NormalizationForm_D)) {
+      if (c.category() != QChar::Mark_NonSpacing) out += c;
+    }
+    return out.toCaseFolded();
+  };
+  const QString value = fold(content);
+  QStringList forms;
+  bool formsRead = false;
+  for (const Term& term : termsOf(searchValue(text))) {
+    const QString word = fold(term.text);
+    if (mode == MatchMode::StartsWith ? value.startsWith(word) : value.contains(word)) return true;
+    if (term.phone.isEmpty()) continue;
+    if (!formsRead) {
+      forms = phoneForms(content, country);
+      formsRead = true;
+    }
+    for (const QString& form : std::as_const(forms)) {
+      if (mode == MatchMode::StartsWith ? form.startsWith(term.phone) : form.contains(term.phone))
+        return true;
+    }
+  }
+  return false;
+}
+
 void applyAddressFilter(db::Query& addresses, const AddressFilter& filter) {
   addresses.setKeyFilter(u"ADRESSID"_s, filter.keys, filter.keys.isEmpty() ? QVariantList() : filter.params);
   addresses.setFilter(filter.condition, filter.condition.isEmpty() ? QVariantList() : filter.params);

@@ -52,6 +52,15 @@ AddressFilter addressFilter(const QString& text, MatchMode mode);
 AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder order, db::Connection& connection,
                             int contactLimit = 1000);
 
+// Whether `text` holds a number, looked up among the phone numbers' digits
+// (phoneindex.h), which must then be up to date.
+bool searchesPhoneNumbers(const QString& text);
+
+// Whether a contact's CONTENT1 is one that `text` finds its address by: one of
+// the words matches it as the search does (case and accents aside), or a
+// number matches its digits read in the address's `country`.
+bool contactMatches(const QString& content, const QString& country, const QString& text, MatchMode mode);
+
 // Sets `filter` on the address dataset, replacing any earlier one; it applies
 // from the dataset's next open or re-read.
 void applyAddressFilter(db::Query& addresses, const AddressFilter& filter);
