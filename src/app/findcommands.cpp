@@ -142,12 +142,19 @@ void FindCommands::markMatchingContact() {
   if (!content) return;
   const QString where = country ? a.fieldValue(country->Index()).toString() : QString();
   const auto mode = m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith;
-  for (int row = 0; row < c.RowCount(); ++row) {
-    if (data::contactMatches(c.FieldValueAt(row, content->Index()).toString(), where, m_text, mode)) {
-      if (row != c.CurrentRow()) widgets::RunGuarded(&m_window, [&c, row] { c.MoveTo(row); });
-      return;
+  // A number says more than a word, which may be the person's name in an
+  // e-mail address too.
+  int best = -1;
+  int bestMatch = 0;
+  for (int row = 0; row < c.RowCount() && bestMatch < 2; ++row) {
+    const int match =
+        data::contactMatch(c.FieldValueAt(row, content->Index()).toString(), where, m_text, mode);
+    if (match > bestMatch) {
+      best = row;
+      bestMatch = match;
     }
   }
+  if (best >= 0 && best != c.CurrentRow()) widgets::RunGuarded(&m_window, [&c, best] { c.MoveTo(best); });
 }
 
 FindCommands::~FindCommands() {

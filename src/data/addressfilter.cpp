@@ -297,7 +297,7 @@ bool searchesPhoneNumbers(const QString& text) {
   return std::any_of(terms.begin(), terms.end(), [](const Term& t) { return !t.phone.isEmpty(); });
 }
 
-bool contactMatches(const QString& content, const QString& country, const QString& text, MatchMode mode) {
+int contactMatch(const QString& content, const QString& country, const QString& text, MatchMode mode) {
   // Near enough to UNICODE_CI_AI for picking a row: without case and accents.
   auto fold = [](const QString& s) {
     QString out;
@@ -306,23 +306,24 @@ bool contactMatches(const QString& content, const QString& country, const QStrin
     }
     return out.toCaseFolded();
   };
+  auto matches = [mode](const QString& value, const QString& part) {
+    return mode == MatchMode::StartsWith ? value.startsWith(part) : value.contains(part);
+  };
   const QString value = fold(content);
-  QStringList forms;
-  bool formsRead = false;
-  for (const Term& term : termsOf(searchValue(text))) {
-    const QString word = fold(term.text);
-    if (mode == MatchMode::StartsWith ? value.startsWith(word) : value.contains(word)) return true;
-    if (term.phone.isEmpty()) continue;
-    if (!formsRead) {
-      forms = phoneForms(content, country);
-      formsRead = true;
-    }
-    for (const QString& form : std::as_const(forms)) {
-      if (mode == MatchMode::StartsWith ? form.startsWith(term.phone) : form.contains(term.phone))
-        return true;
+  const QList<Term> terms = termsOf(searchValue(text));
+  if (std::any_of(terms.begin(), terms.end(), [](const Term& t) { return !t.phone.isEmpty(); })) {
+    const QStringList forms = phoneForms(content, country);
+    for (const Term& term : terms) {
+      if (term.phone.isEmpty()) continue;
+      for (const QString& form : forms) {
+        if (matches(form, term.phone)) return 2;
+      }
     }
   }
-  return false;
+  for (const Term& term : terms) {
+    if (matches(value, fold(term.text))) return 1;
+  }
+  return 0;
 }
 
 void applyAddressFilter(db::Query& addresses, const AddressFilter& filter) {

@@ -318,7 +318,7 @@ void TestFindWindow::theContactThatMatchedIsMarked_data() {
   // Neither is the first contact of its address.
   QTest::newRow("phone number, national") << u"0151 7516"_s << qint64(106) << u"+49 151 75167501"_s;
   QTest::newRow("e-mail") << u"m.l.schn"_s << qint64(103) << u"m.l.schneider@briefwelt.de"_s;
-  QTest::newRow("name and phone") << u"marie 152250"_s << qint64(103) << u"+49 152 2503446"_s;
+  QTest::newRow("name and phone") << u"tobias 0711 246"_s << qint64(112) << u"+49 711 2468135"_s;
 }
 
 void TestFindWindow::theContactThatMatchedIsMarked() {
@@ -345,7 +345,7 @@ void TestFindWindow::sortingKeepsTheCurrentAddress_data() {
   QTest::newRow("every address, by surname") << QString() << u"SURNAME"_s << qint64(110);
   QTest::newRow("every address, by city") << QString() << u"CITY"_s << qint64(122);
   QTest::newRow("found, by surname") << u"kessler"_s << u"SURNAME"_s << qint64(108);
-  QTest::newRow("found by two words, by city") << u"kassel bau"_s << u"CITY"_s << qint64(126);
+  QTest::newRow("found by two words, by city") << u"kassel kessler"_s << u"CITY"_s << qint64(126);
 }
 
 // A click on a column title re-sorts; the address the user was on stays
