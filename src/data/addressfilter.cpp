@@ -85,13 +85,15 @@ QString phoneContacts(MatchMode mode) {
 // columns or through one of its contacts. Checked row by row: the contacts are
 // looked up by the address alone ("|| ''" keeps the server from gathering
 // every contact that matches for each row).
-QString anywhere(const Term& term, MatchMode mode, const QString& prefix, QVariantList& params) {
+QString anywhere(const Term& term, MatchMode mode, const QString& prefix, QVariantList& params,
+                 bool columnsOnly = false) {
   const QString operation = operationFor(mode);
   QStringList parts;
   for (const char* column : kAddressColumns) {
     parts << folded(prefix + QLatin1String(column)) + operation;
     params << term.text;
   }
+  if (columnsOnly) return u'(' + parts.join(u" OR "_s) + u')';
   parts
       << prefix +
              u"ADRESSID IN (SELECT E.ADRESSID FROM CONTACT E WHERE (E.CONTENT1 || '') COLLATE UNICODE_CI_AI"_s +
@@ -105,10 +107,11 @@ QString anywhere(const Term& term, MatchMode mode, const QString& prefix, QVaria
 }
 
 // Every term but the leading one, as a condition on alias A.
-QString others(const QList<Term>& terms, qsizetype leading, MatchMode mode, QVariantList& params) {
+QString others(const QList<Term>& terms, qsizetype leading, MatchMode mode, QVariantList& params,
+               bool columnsOnly = false) {
   QStringList parts;
   for (qsizetype i = 0; i < terms.size(); ++i) {
-    if (i != leading) parts << anywhere(terms[i], mode, u"A."_s, params);
+    if (i != leading) parts << anywhere(terms[i], mode, u"A."_s, params, columnsOnly);
   }
   return parts.join(u" AND "_s);
 }
@@ -165,18 +168,30 @@ AddressFilter allMatches(const QList<Term>& terms, MatchMode mode) {
 // "Müller" before the first one comes back. A group leaves out the addresses
 // an earlier group has shown, which keeps each address once without a sort.
 // With several words the longest walks the indexes and each row it finds is
-// checked for the others.
-AddressFilter matchesByField(const QList<Term>& terms) {
+// checked for the others: first in the address's own columns, then, in a
+// second round of the same groups, through its contacts.
+// How the words other than the leading one are checked in a round of groups.
+enum class OtherWords {
+  None,          // there are none
+  InColumns,     // each in the address's own columns: cheap, and the best matches
+  NotAllColumns  // the rest: some only through a contact
+};
+
+void addGroups(const QList<Term>& terms, OtherWords otherWords, AddressFilter& filter, QStringList& groups) {
   const qsizetype leading = leadingTerm(terms);
   const Term& lead = terms[leading];
   const QString& value = lead.text;
   const QString operation = operationFor(MatchMode::StartsWith);
-  AddressFilter filter;
-  QStringList groups;
   QStringList shownBefore;  // an earlier group's condition on alias A
   QVariantList paramsBefore;
   auto addOthers = [&](QString& group) {
-    if (terms.size() > 1) group += u" AND "_s + others(terms, leading, MatchMode::StartsWith, filter.params);
+    if (otherWords == OtherWords::None) return;
+    if (otherWords == OtherWords::InColumns) {
+      group += u" AND "_s + others(terms, leading, MatchMode::StartsWith, filter.params, true);
+      return;
+    }
+    group += u" AND "_s + others(terms, leading, MatchMode::StartsWith, filter.params) + u" AND ("_s +
+             others(terms, leading, MatchMode::StartsWith, filter.params, true) + u") IS NOT TRUE"_s;
   };
   for (const char* name : kAddressColumns) {
     const QString column = QLatin1String(name);
@@ -233,6 +248,19 @@ AddressFilter matchesByField(const QList<Term>& terms) {
     addOthers(phones);
     phones += u" ORDER BY P.DIGITS"_s;
     groups << phones;
+  }
+}
+
+AddressFilter matchesByField(const QList<Term>& terms) {
+  AddressFilter filter;
+  QStringList groups;
+  if (terms.size() == 1) {
+    addGroups(terms, OtherWords::None, filter, groups);
+  } else {
+    // Rows whose other words need a look at their contacts cost many reads
+    // each; they come after every address that matches by its own columns.
+    addGroups(terms, OtherWords::InColumns, filter, groups);
+    addGroups(terms, OtherWords::NotAllColumns, filter, groups);
   }
   // An ORDER BY inside a derived table keeps its order through UNION ALL.
   for (QString& group : groups) group = u"SELECT ADRESSID FROM ("_s + group + u')';
