@@ -149,11 +149,19 @@ bool catchUpExisting(db::Connection& connection) {
     existing.close();
   }
   {
-    db::PreparedStatement remove(connection, transaction.get(),
-                                 u"DELETE FROM CONTACTPHONE WHERE CONTACTID = ?"_s);
-    db::PreparedStatement insert(connection, transaction.get(),
-                                 u"INSERT INTO CONTACTPHONE (CONTACTID, DIGITS) VALUES (?, ?)"_s);
-    for (const Pending& p : batch) writeForms(remove, insert, p);
+    // Only adds: a contact changed since the index exists was noted and is
+    // entered anew from the notes, so nothing stale is left to delete here,
+    // and the e-mail addresses cost no statement at all.
+    db::PreparedStatement add(
+        connection, transaction.get(),
+        u"UPDATE OR INSERT INTO CONTACTPHONE (CONTACTID, DIGITS) VALUES (?, ?) MATCHING (CONTACTID, DIGITS)"_s);
+    for (const Pending& p : batch) {
+      for (const QString& form : phoneForms(p.content, p.country)) {
+        add.setInteger(0, p.contact);
+        add.setText(1, form);
+        add.execute();
+      }
+    }
     db::PreparedStatement mark(
         connection, transaction.get(),
         u"UPDATE OR INSERT INTO CONTACTPHONE_FILL (ONLY_ROW, FILLED_TO) VALUES (1, ?) MATCHING (ONLY_ROW)"_s);
