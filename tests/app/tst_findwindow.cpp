@@ -46,6 +46,7 @@ class TestFindWindow : public QObject {
   void theContactThatMatchedIsMarked();
   void sortingKeepsTheCurrentAddress_data();
   void sortingKeepsTheCurrentAddress();
+  void aNumberPostedInTheContactGridIsFoundAtOnce();
 
  private:
   void openWindow();
@@ -377,6 +378,25 @@ void TestFindWindow::sortingKeepsTheCurrentAddress() {
     QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
   }
   QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
+}
+
+// A contact posted through the grid is found by its number on the next
+// search, written another way, and marked.
+void TestFindWindow::aNumberPostedInTheContactGridIsFoundAtOnce() {
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 101);
+  db::Query& contacts = *m_module->ZQuery2;
+  contacts.Append();
+  m_module->ZQuery2TITLE->setValue(u"Phone"_s);
+  m_module->ZQuery2CONTENT1->setValue(u"(0641) 99-88-77"_s);
+  contacts.Post();
+  m_module->ZQuery1->Last();
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  find()->findBar()->field()->insert(u"+49 641 998"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(m_window->DBGrid1->model()->rowCount(), 1);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 101);
+  QTRY_COMPARE(m_module->ZQuery2CONTENT1->AsString(), u"(0641) 99-88-77"_s);
 }
 
 int main(int argc, char** argv) {
