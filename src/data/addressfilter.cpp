@@ -177,6 +177,15 @@ enum class OtherWords {
   NotAllColumns  // the rest: some only through a contact
 };
 
+// Forename and surname as one text, either way round, as the name indexes of
+// the schema step for people search are built.
+QString fullName(bool surnameFirst) {
+  const QString first = surnameFirst ? u"A.SURNAME"_s : u"A.FORENAME"_s;
+  const QString second = surnameFirst ? u"A.FORENAME"_s : u"A.SURNAME"_s;
+  return u"(COALESCE(TRIM("_s + first + u"), '') || ' ' || COALESCE(TRIM("_s + second +
+         u"), '')) COLLATE UNICODE_CI_AI"_s;
+}
+
 void addGroups(const QList<Term>& terms, OtherWords otherWords, AddressFilter& filter, QStringList& groups) {
   const qsizetype leading = leadingTerm(terms);
   const Term& lead = terms[leading];
@@ -184,8 +193,16 @@ void addGroups(const QList<Term>& terms, OtherWords otherWords, AddressFilter& f
   const QString operation = operationFor(MatchMode::StartsWith);
   QStringList shownBefore;  // an earlier group's condition on alias A
   QVariantList paramsBefore;
+  QStringList names;
+  for (const Term& term : terms) names << term.text;
+  const QString name = names.join(u' ');
   auto addOthers = [&](QString& group) {
     if (otherWords == OtherWords::None) return;
+    // Shown already by the full name.
+    for (bool surnameFirst : {false, true}) {
+      group += u" AND ("_s + fullName(surnameFirst) + operation + u") IS NOT TRUE"_s;
+      filter.params << name;
+    }
     if (otherWords == OtherWords::InColumns) {
       group += u" AND "_s + others(terms, leading, MatchMode::StartsWith, filter.params, true);
       return;
@@ -257,6 +274,18 @@ AddressFilter matchesByField(const QList<Term>& terms) {
   if (terms.size() == 1) {
     addGroups(terms, OtherWords::None, filter, groups);
   } else {
+    // "anna beck" and "becker anna" first, each read from its name index in
+    // order: the people search's usual case costs a few index entries.
+    QStringList names;
+    for (const Term& term : terms) names << term.text;
+    const QString name = names.join(u' ');
+    const QString operation = operationFor(MatchMode::StartsWith);
+    groups << u"SELECT A.ADRESSID FROM ADRESS A WHERE "_s + fullName(false) + operation + u" ORDER BY "_s +
+                  fullName(false);
+    filter.params << name;
+    groups << u"SELECT A.ADRESSID FROM ADRESS A WHERE "_s + fullName(true) + operation + u" AND ("_s +
+                  fullName(false) + operation + u") IS NOT TRUE ORDER BY "_s + fullName(true);
+    filter.params << name << name;
     // Rows whose other words need a look at their contacts cost many reads
     // each; they come after every address that matches by its own columns.
     addGroups(terms, OtherWords::InColumns, filter, groups);

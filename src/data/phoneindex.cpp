@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <limits>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 // The widest form: "+", a country code of up to three digits and fifteen more.
 constexpr int kFormLength = 24;
 // Contacts per transaction while the index catches up.
-constexpr int kBatch = 2000;
+constexpr int kBatch = 20000;
 // FILLED_TO once every contact that existed before the index has been entered.
 constexpr qint64 kFilled = std::numeric_limits<qint64>::max();
 
@@ -87,8 +88,9 @@ bool catchUpNoted(db::Connection& connection) {
   {
     db::PreparedStatement noted(
         connection, transaction.get(),
-        u"SELECT FIRST %1 P.CONTACTID, C.CONTACTID, C.CONTENT1, A.COUNTRY FROM CONTACTPHONE_PENDING P "
-        "LEFT JOIN CONTACT C ON C.CONTACTID = P.CONTACTID LEFT JOIN ADRESS A ON A.ADRESSID = C.ADRESSID ORDER BY P.CONTACTID"_s
+        // In no order: a sort would read every note for each batch.
+        u"SELECT FIRST %1 P.CONTACTID, C.CONTACTID, C.CONTENT1, (SELECT A.COUNTRY FROM ADRESS A WHERE "
+        "A.ADRESSID = C.ADRESSID) FROM CONTACTPHONE_PENDING P LEFT JOIN CONTACT C ON C.CONTACTID = P.CONTACTID"_s
             .arg(kBatch));
     noted.open();
     while (noted.fetch()) {
@@ -105,16 +107,14 @@ bool catchUpNoted(db::Connection& connection) {
                                  u"INSERT INTO CONTACTPHONE (CONTACTID, DIGITS) VALUES (?, ?)"_s);
     db::PreparedStatement done(connection, transaction.get(),
                                u"DELETE FROM CONTACTPHONE_PENDING WHERE CONTACTID = ?"_s);
-    qint64 previous = 0;
-    bool first = true;
+    QSet<qint64> entered;
     for (const Pending& p : batch) {
       // A contact noted twice is entered once.
-      if (!first && p.contact == previous) continue;
+      if (entered.contains(p.contact)) continue;
+      entered.insert(p.contact);
       writeForms(remove, insert, p);
       done.setInteger(0, p.contact);
       done.execute();
-      previous = p.contact;
-      first = false;
     }
   }
   commit(connection, transaction);
@@ -137,9 +137,10 @@ bool catchUpExisting(db::Connection& connection) {
   {
     db::PreparedStatement existing(
         connection, transaction.get(),
-        u"SELECT FIRST %1 C.CONTACTID, C.CONTENT1, A.COUNTRY FROM CONTACT C "
-        "LEFT JOIN ADRESS A ON A.ADRESSID = C.ADRESSID WHERE C.CONTACTID > ? ORDER BY C.CONTACTID"_s.arg(
-            kBatch));
+        // One table in the FROM clause, so the server walks its key in order
+        // instead of sorting every contact left for each batch.
+        u"SELECT FIRST %1 C.CONTACTID, C.CONTENT1, (SELECT A.COUNTRY FROM ADRESS A WHERE A.ADRESSID = "
+        "C.ADRESSID) FROM CONTACT C WHERE C.CONTACTID > ? ORDER BY C.CONTACTID"_s.arg(kBatch));
     existing.setInteger(0, filledTo);
     existing.open();
     while (existing.fetch()) {
@@ -182,6 +183,14 @@ QStringList phoneIndexStatements() {
       "CONSTRAINT FK_CONTACTPHONE_CONTACT FOREIGN KEY (CONTACTID) REFERENCES CONTACT (CONTACTID) "
       "ON DELETE CASCADE ON UPDATE CASCADE)"_s.arg(kFormLength),
       u"CREATE INDEX CONTACTPHONE_DIGITS ON CONTACTPHONE (DIGITS)"_s,
+      // A person searched by name, either way round ("anna beck", "becker
+      // anna"), is read from one of these in order.
+      u"CREATE INDEX ADRESS_FORENAME_SURNAME_CI ON ADRESS COMPUTED BY ((COALESCE(TRIM(FORENAME), '') || ' ' "
+      u"|| "
+      "COALESCE(TRIM(SURNAME), '')) COLLATE UNICODE_CI_AI)"_s,
+      u"CREATE INDEX ADRESS_SURNAME_FORENAME_CI ON ADRESS COMPUTED BY ((COALESCE(TRIM(SURNAME), '') || ' ' "
+      u"|| "
+      "COALESCE(TRIM(FORENAME), '')) COLLATE UNICODE_CI_AI)"_s,
       // Contacts whose forms must be made anew. No key: triggers of several
       // writers note the same contact without waiting for each other.
       u"CREATE TABLE CONTACTPHONE_PENDING (CONTACTID BIGINT NOT NULL)"_s,

@@ -20,7 +20,8 @@ namespace data {
 // and the digits as written where the number cannot be parsed (no country).
 // A search asks with STARTING WITH against these, so the index serves it.
 
-// The table and its index, and the triggers that note each changed contact.
+// The table and its index, the triggers that note each changed contact, and
+// the two full-name indexes a search for "anna beck" or "becker anna" reads.
 QStringList phoneIndexStatements();
 
 // The forms under which a contact's CONTENT1 is found, for an address in

@@ -93,7 +93,7 @@ const QList<SchemaStep>& schemaSteps() {
        {u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) SELECT 1, LOWER(UUID_TO_CHAR(GEN_UUID())) "
         "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BRISVANE_DATABASE)"_s}},
       // The rows are entered by the program on first use (phoneindex.h).
-      {4, u"Phone numbers as digits, for finding them as numbers"_s, phoneIndexStatements()},
+      {4, u"Phone numbers as digits and full names, for finding people"_s, phoneIndexStatements()},
   };
   return steps;
 }

@@ -558,6 +558,10 @@ void TestFind::thePhoneIndexFollowsEveryWriter() {
 // address table.
 void TestFind::severalWordsAreServedByIndexes() {
   data::catchUpPhoneIndex(*m_module->ZConnectionMain);
+  // A name, either way round, is read from its full-name index first.
+  applyFilter(u"anna beck"_s, data::MatchMode::StartsWith);
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_FORENAME_SURNAME_CI"_s), qPrintable(q().Plan()));
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_SURNAME_FORENAME_CI"_s), qPrintable(q().Plan()));
   for (const QString& text : {u"anna becker"_s, u"becker 0177 725"_s, u"0151 7516"_s}) {
     applyFilter(text, data::MatchMode::StartsWith);
     QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(text + u": "_s + q().Plan()));
