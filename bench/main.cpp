@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       QStringLiteral("only"),
       QStringLiteral(
           "Comma-separated: fetch, memory, screen, master, post, start, grid, launch, post-last, "
-          "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, sort, "
+          "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, find-words, "
+          "find-phone, sort, "
           "cancel, "
           "latency, duplicates, server."),
       QStringLiteral("names"));
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("export-memory"), bench::runExportMemory},
         {QStringLiteral("import-memory"), bench::runImportMemory},
         {QStringLiteral("find"), findAndSort(QStringLiteral("find"))},
+        {QStringLiteral("find-words"), findAndSort(QStringLiteral("find-words"))},
+        {QStringLiteral("find-phone"), findAndSort(QStringLiteral("find-phone"))},
         {QStringLiteral("sort"), findAndSort(QStringLiteral("sort"))},
         {QStringLiteral("cancel"), findAndSort(QStringLiteral("cancel"))},
         {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},

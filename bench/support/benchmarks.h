@@ -34,7 +34,7 @@ void runLaunch(const Context& context, Harness& harness);
 // `name`: post-last, post-contact, insert or step.
 void runUserAction(const QString& name, const Context& context, Harness& harness);
 void runPeakMemory(const Context& context, Harness& harness);
-// Find and sort; `name`: find, sort, cancel or latency. Needs an application object.
+// Find and sort; `name`: find, find-words, find-phone, sort, cancel or latency. Needs an application object.
 void runFindAndSort(const QString& name, const Context& context, Harness& harness);
 
 // Import and export: vCard export against the datasets' full fetch, import

@@ -15,6 +15,7 @@
 #include "benchmarks.h"
 #include "harness.h"
 #include "offthreadrunner.h"
+#include "phoneindex.h"
 #include "query.h"
 #include "quorinbrmaindata.h"
 
@@ -77,6 +78,23 @@ double startsWithSearch(const Context& context, const QString& database) {
     apply(q, i % 2 ? QStringLiteral("mül") : QStringLiteral("müll"), data::MatchMode::StartsWith, {});
     readFirstScreen(q);
     if (q.RowCount() == 0) throw std::runtime_error("The search found no Müller.");
+  });
+}
+
+// One keystroke of a several-word search ("anna beck", "anna becke" in
+// turn), or of a phone number written nationally, each word or the number
+// matched as the window matches them. The phone index is brought up to date
+// first, untimed, as the window does before its first number.
+double wordsSearch(const Context& context, const QString& database, bool phone) {
+  FindBook f(context, database);
+  db::Query& q = f.book.addresses();
+  if (phone) data::catchUpPhoneIndex(f.book.connection());
+  const QString a = phone ? QStringLiteral("0151 3") : QStringLiteral("anna beck");
+  const QString b = phone ? QStringLiteral("0151 33") : QStringLiteral("anna becke");
+  return meanSeconds([&](int i) {
+    apply(q, i % 2 ? a : b, data::MatchMode::StartsWith, {});
+    readFirstScreen(q);
+    if (q.RowCount() == 0) throw std::runtime_error("The search found nobody.");
   });
 }
 
@@ -173,6 +191,24 @@ void runFindAndSort(const QString& name, const Context& context, Harness& harnes
       progress()
           << QStringLiteral("find %1: large %2 ms, demo %3 ms").arg(rep + 1).arg(large * 1e3).arg(demo * 1e3)
           << Qt::endl;
+    }
+  } else if (name == QLatin1String("find-words") || name == QLatin1String("find-phone")) {
+    const bool phone = name == QLatin1String("find-phone");
+    const int row =
+        harness.add(phone ? QStringLiteral("phone number keystroke (\"0151 3\") to first screen, large")
+                          : QStringLiteral("two-word keystroke (\"anna beck\") to first screen, large"),
+                    QStringLiteral("demo"), Unit::Seconds, {Goal::AtMost, 1.5});
+    for (int rep = 0; rep < harness.repetitions(); ++rep) {
+      const auto [large, demo] = Harness::interleaved(
+          rep, [&] { return wordsSearch(context, context.large, phone); },
+          [&] { return wordsSearch(context, context.demo, phone); });
+      harness.record(row, large, demo);
+      progress() << QStringLiteral("%1 %2: large %3 ms, demo %4 ms")
+                        .arg(name)
+                        .arg(rep + 1)
+                        .arg(large * 1e3)
+                        .arg(demo * 1e3)
+                 << Qt::endl;
     }
   } else if (name == QLatin1String("sort")) {
     const int row = harness.add(QStringLiteral("first screen sorted by SURNAME, large"),

@@ -19,6 +19,7 @@
 #include "findbar.h"
 #include "gridsorter.h"
 #include "offthreadrunner.h"
+#include "phoneindex.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
 
@@ -78,7 +79,8 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
   m_addressSorter =
       new widgets::GridSorter(window.DBGrid1, [this](const QString& field, Qt::SortOrder order) {
         m_addressOrder = orderFor(addresses(), field, order);
-        reload(false);
+        // The address the user looks at stays current in its new place.
+        reload(true);
       });
   m_contactSorter = new widgets::GridSorter(
       window.DBGrid2, [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
@@ -122,6 +124,38 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
     showRecord();
   });
   FoundAddressesForExport = [this] { return foundAddresses(); };
+  // The contact a found address was found by becomes the contact grid's
+  // current row, once that address's contacts are read.
+  connect(QuorinBRDataModule->DataSource2, &db::DataSource::dataSetChanged, this, [this] {
+    QMetaObject::invokeMethod(this, &FindCommands::markMatchingContact, Qt::QueuedConnection);
+  });
+}
+
+void FindCommands::markMatchingContact() {
+  if (m_text.isEmpty() || m_reloading) return;
+  db::Query& c = contacts();
+  const db::Query& a = addresses();
+  if (!c.Active() || c.Busy() || c.State() != db::DataSetState::dsBrowse || !a.Active() || a.Busy() ||
+      a.CurrentRow() < 0)
+    return;
+  const db::Field* content = c.FindField(QStringLiteral("CONTENT1"));
+  const db::Field* country = a.FindField(QStringLiteral("COUNTRY"));
+  if (!content) return;
+  const QString where = country ? a.fieldValue(country->Index()).toString() : QString();
+  const auto mode = m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith;
+  // A number says more than a word, which may be the person's name in an
+  // e-mail address too.
+  int best = -1;
+  int bestMatch = 0;
+  for (int row = 0; row < c.RowCount() && bestMatch < 2; ++row) {
+    const int match =
+        data::contactMatch(c.FieldValueAt(row, content->Index()).toString(), where, m_text, mode);
+    if (match > bestMatch) {
+      best = row;
+      bestMatch = match;
+    }
+  }
+  if (best >= 0 && best != c.CurrentRow()) widgets::RunGuarded(&m_window, [&c, best] { c.MoveTo(best); });
 }
 
 FindCommands::~FindCommands() {
@@ -206,6 +240,12 @@ void FindCommands::reload(bool keepPlace) {
       if (!q.Active()) break;
       q.CheckBrowseMode();
       try {
+        // Numbers are looked up among the digits of every phone contact,
+        // which must include what was written since the last search; the
+        // first time on a large database that takes a while.
+        db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+        if (data::searchesPhoneNumbers(m_text) && data::phoneIndexBehind(connection))
+          m_runner->run([&connection] { data::catchUpPhoneIndex(connection); });
         if (keepPlace) {
           q.Refresh(m_place);
         } else {
@@ -219,6 +259,7 @@ void FindCommands::reload(bool keepPlace) {
   });
   // The current address stays in sight, also when it came back far down.
   m_window.DBGrid1->scrollTo(m_window.DBGrid1->currentIndex());
+  markMatchingContact();
   emit searchFinished();
 }
 

@@ -52,6 +52,9 @@ class FindCommands : public QObject {
   // The ADRESSIDs of every address the active find found, in the order shown
   // (empty when it found none); none while no find is active.
   std::optional<QList<qint64>> foundAddresses();
+  // Makes the first contact of the current address that the active search
+  // matches the contact grid's current row.
+  void markMatchingContact();
 
  signals:
   // A search or sort has been applied, or given up for a newer one.

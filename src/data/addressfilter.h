@@ -52,6 +52,16 @@ AddressFilter addressFilter(const QString& text, MatchMode mode);
 AddressFilter addressFilter(const QString& text, MatchMode mode, FoundOrder order, db::Connection& connection,
                             int contactLimit = 1000);
 
+// Whether `text` holds a number, looked up among the phone numbers' digits
+// (phoneindex.h), which must then be up to date.
+bool searchesPhoneNumbers(const QString& text);
+
+// How well a contact's CONTENT1 stands for what `text` found its address by:
+// 2 when a number of the text matches its digits read in the address's
+// `country`, 1 when a word matches it as the search does (case and accents
+// aside), 0 when nothing does.
+int contactMatch(const QString& content, const QString& country, const QString& text, MatchMode mode);
+
 // Sets `filter` on the address dataset, replacing any earlier one; it applies
 // from the dataset's next open or re-read.
 void applyAddressFilter(db::Query& addresses, const AddressFilter& filter);

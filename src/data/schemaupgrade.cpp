@@ -5,6 +5,7 @@
 
 #include "connection.h"
 #include "duplicatefinder.h"
+#include "phoneindex.h"
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +93,8 @@ const QList<SchemaStep>& schemaSteps() {
        u"The database's identity, a UUID made once"_s,
        {u"INSERT INTO BRISVANE_DATABASE (ONLY_ROW, DATABASE_UUID) SELECT 1, LOWER(UUID_TO_CHAR(GEN_UUID())) "
         "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BRISVANE_DATABASE)"_s}},
+      // The rows are entered by the program on first use (phoneindex.h).
+      {4, u"Phone numbers as digits and full names, for finding people"_s, phoneIndexStatements()},
       // What phone cards carry beyond the address: a row only for the
       // addresses that have any of it, gone with the address. The photo is
       // kept as base64 text, since values travel as text and it is small

@@ -603,9 +603,12 @@ void Query::reread(bool keepPlace, const Bookmark* place) {
     m_current = -1;
     m_bof = m_eof = true;
     try {
-      auto work = [this] {
+      auto work = [this, &bookmark] {
         openCursor();
         fetch(isDetail() ? kFirstReadAhead : (m_refreshRunner ? kFirstScreen : 1));
+        // In a new order the row to come back to may lie far down: reading on
+        // to it belongs to the long part, off the caller's thread.
+        if (m_refreshRunner) locate(bookmark);
       };
       if (m_refreshRunner) {
         m_busy = true;

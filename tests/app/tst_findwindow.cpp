@@ -42,6 +42,11 @@ class TestFindWindow : public QObject {
   void theSortOrderSurvivesARestart();
   void theContactGridSortsToo();
   void aSlowSearchLeavesTheOldRowsToScrollThrough();
+  void theContactThatMatchedIsMarked_data();
+  void theContactThatMatchedIsMarked();
+  void sortingKeepsTheCurrentAddress_data();
+  void sortingKeepsTheCurrentAddress();
+  void aNumberPostedInTheContactGridIsFoundAtOnce();
 
  private:
   void openWindow();
@@ -305,6 +310,93 @@ void TestFindWindow::aSlowSearchLeavesTheOldRowsToScrollThrough() {
   q.Refresh();
   QCOMPARE(grid->model()->rowCount(), q.RowCount());
   QCOMPARE(cell(grid, 0, u"SURNAME"_s), u"Becker"_s);
+}
+
+void TestFindWindow::theContactThatMatchedIsMarked_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<qint64>("address");
+  QTest::addColumn<QString>("contact");
+  // Neither is the first contact of its address.
+  QTest::newRow("phone number, national") << u"0151 7516"_s << qint64(106) << u"+49 151 75167501"_s;
+  QTest::newRow("e-mail") << u"m.l.schn"_s << qint64(103) << u"m.l.schneider@briefwelt.de"_s;
+  QTest::newRow("name and phone") << u"tobias 0711 246"_s << qint64(112) << u"+49 711 2468135"_s;
+}
+
+void TestFindWindow::theContactThatMatchedIsMarked() {
+  QFETCH(QString, text);
+  QFETCH(qint64, address);
+  QFETCH(QString, contact);
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  find()->findBar()->field()->insert(text);
+  QVERIFY(finished.wait());
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), address);
+  QTRY_COMPARE(m_module->ZQuery2CONTENT1->AsString(), contact);
+  widgets::DBGrid* grid = m_window->DBGrid2;
+  QVERIFY(m_module->ZQuery2->CurrentRow() > 0);
+  QCOMPARE(grid->currentIndex().row(), m_module->ZQuery2->CurrentRow());
+  QCOMPARE(cell(grid, grid->currentIndex().row(), u"CONTENT1"_s), contact);
+  QVERIFY(grid->selectionModel()->isSelected(grid->currentIndex()));
+}
+
+void TestFindWindow::sortingKeepsTheCurrentAddress_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<qint64>("address");
+  QTest::newRow("every address, by surname") << QString() << u"SURNAME"_s << qint64(110);
+  QTest::newRow("every address, by city") << QString() << u"CITY"_s << qint64(122);
+  QTest::newRow("found, by surname") << u"kessler"_s << u"SURNAME"_s << qint64(108);
+  QTest::newRow("found by two words, by city") << u"kassel kessler"_s << u"CITY"_s << qint64(126);
+}
+
+// A click on a column title re-sorts; the address the user was on stays
+// current, in sight, ascending, descending and back in key order.
+void TestFindWindow::sortingKeepsTheCurrentAddress() {
+  QFETCH(QString, text);
+  QFETCH(QString, field);
+  QFETCH(qint64, address);
+  widgets::DBGrid* grid = m_window->DBGrid1;
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  if (!text.isEmpty()) {
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    find()->findBar()->field()->insert(text);
+    QVERIFY(finished.wait());
+  }
+  QTRY_VERIFY(grid->model()->rowCount() > 1);
+  // Not the first row, so that standing on the first would not pass.
+  while (m_module->ZQuery1ADRESSID->AsLargeInt() != address) {
+    QVERIFY(!m_module->ZQuery1->Eof());
+    QTest::keyClick(grid, Qt::Key_Down);
+  }
+  QVERIFY(m_module->ZQuery1->RecNo() > 1);
+  for (int click = 0; click < 3; ++click) {
+    finished.clear();
+    clickTitle(grid, field);
+    QTRY_VERIFY(finished.size() > 0);
+    QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), address);
+    QCOMPARE(grid->currentIndex().row(), m_module->ZQuery1->CurrentRow());
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+  }
+  QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
+}
+
+// A contact posted through the grid is found by its number on the next
+// search, written another way, and marked.
+void TestFindWindow::aNumberPostedInTheContactGridIsFoundAtOnce() {
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 101);
+  db::Query& contacts = *m_module->ZQuery2;
+  contacts.Append();
+  m_module->ZQuery2TITLE->setValue(u"Phone"_s);
+  m_module->ZQuery2CONTENT1->setValue(u"(0641) 99-88-77"_s);
+  contacts.Post();
+  m_module->ZQuery1->Last();
+  QTest::keyClick(m_window->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+  QSignalSpy finished(find(), &FindCommands::searchFinished);
+  find()->findBar()->field()->insert(u"+49 641 998"_s);
+  QVERIFY(finished.wait());
+  QCOMPARE(m_window->DBGrid1->model()->rowCount(), 1);
+  QCOMPARE(m_module->ZQuery1ADRESSID->AsLargeInt(), 101);
+  QTRY_COMPARE(m_module->ZQuery2CONTENT1->AsString(), u"(0641) 99-88-77"_s);
 }
 
 int main(int argc, char** argv) {

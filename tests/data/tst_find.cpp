@@ -10,6 +10,7 @@
 #include "databaseerror.h"
 #include "messagerecorder.h"
 #include "offthreadrunner.h"
+#include "phoneindex.h"
 #include "quorinbrmaindata.h"
 #include "testdatabase.h"
 
@@ -68,6 +69,14 @@ class TestFind : public QObject {
   void aRunningSearchIsCancelledAndTheNextOneWorks();
   void aCancelWhileNothingRunsDoesNotHitTheNextSearch();
   void anErrorOtherThanTheCancelIsReported();
+  void severalWords_data();
+  void severalWords();
+  void phoneForms_data();
+  void phoneForms();
+  void phoneNumbers_data();
+  void phoneNumbers();
+  void thePhoneIndexFollowsEveryWriter();
+  void severalWordsAreServedByIndexes();
 
  private:
   void addSortNames();
@@ -383,6 +392,188 @@ void TestFind::anErrorOtherThanTheCancelIsReported() {
     thrown = e.message().contains(u"NO_SUCH_COLUMN"_s);
   }
   QVERIFY(thrown);
+}
+
+namespace {
+
+QList<qint64> sortedIds(QList<qint64> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+void TestFind::severalWords_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("contains");
+  QTest::addColumn<QList<qint64>>("expected");
+  QTest::newRow("forename surname") << u"anna becker"_s << false << QList<qint64>{101};
+  QTest::newRow("surname forename") << u"becker anna"_s << false << QList<qint64>{101};
+  QTest::newRow("case and accents") << u"ANNA BÉCKER"_s << false << QList<qint64>{101};
+  QTest::newRow("blanks between") << u"  anna    beck "_s << false << QList<qint64>{101};
+  QTest::newRow("company and surname") << u"kessler koch"_s << false << QList<qint64>{108};
+  QTest::newRow("company and city") << u"kessler kassel"_s << false << QList<qint64>{102, 108, 126};
+  QTest::newRow("e-mail and city") << u"felix.mue münch"_s << false << QList<qint64>{106};
+  QTest::newRow("name and phone") << u"lukas 0177 365"_s << false << QList<qint64>{102};
+  QTest::newRow("name and post code") << u"koch 341"_s << false << QList<qint64>{108};
+  QTest::newRow("one word matches nothing") << u"anna kassel"_s << false << QList<qint64>{};
+  QTest::newRow("each word anywhere, contains") << u"ECKE NNA"_s << true << QList<qint64>{101};
+  QTest::newRow("contains, company and city") << u"bau assel"_s << true << QList<qint64>{102, 108, 126};
+  QTest::newRow("contains, nothing") << u"ecke assel"_s << true << QList<qint64>{};
+}
+
+// Every word must match, each in any of the searched columns or contacts,
+// in the order of what matched and in an order the user chose.
+void TestFind::severalWords() {
+  QFETCH(QString, text);
+  QFETCH(bool, contains);
+  QFETCH(QList<qint64>, expected);
+  data::catchUpPhoneIndex(*m_module->ZConnectionMain);
+  const auto mode = contains ? data::MatchMode::Contains : data::MatchMode::StartsWith;
+  applyFilter(text, mode);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+  applyFilter(text, mode);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+  const QStringList surnames = shownValues(q(), m_module->ZQuery1SURNAME);
+  QStringList inOrder = surnames;
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+  QCOMPARE(surnames, inOrder);
+  // Also where the contacts that match are too many to list by key.
+  m_contactLimit = 0;
+  applyFilter(text, mode);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+}
+
+void TestFind::phoneForms_data() {
+  QTest::addColumn<QString>("content");
+  QTest::addColumn<QString>("country");
+  QTest::addColumn<QStringList>("forms");
+  QTest::newRow("international, at home")
+      << u"+49 151 75167501"_s << u"Germany"_s
+      << QStringList{u"+4915175167501"_s, u"15175167501"_s, u"015175167501"_s};
+  QTest::newRow("national, the country in German")
+      << u"0151 / 234-567"_s << u"Deutschland"_s
+      << QStringList{u"+49151234567"_s, u"151234567"_s, u"0151234567"_s};
+  QTest::newRow("national, Austria") << u"0650 6307422"_s << u"Austria"_s
+                                     << QStringList{u"+436506307422"_s, u"6506307422"_s, u"06506307422"_s};
+  QTest::newRow("ISO code") << u"(0)151 234567"_s << u"de"_s
+                            << QStringList{u"+49151234567"_s, u"151234567"_s, u"0151234567"_s};
+  QTest::newRow("abroad: no trunk prefix")
+      << u"+41 44 1234567"_s << u"Germany"_s << QStringList{u"+41441234567"_s, u"441234567"_s};
+  QTest::newRow("no country: as written") << u"0151 234567"_s << QString() << QStringList{u"0151234567"_s};
+  QTest::newRow("no country, international")
+      << u"+49 151 234567"_s << QString() << QStringList{u"+49151234567"_s, u"151234567"_s};
+  QTest::newRow("e-mail") << u"anna.becker@netzpost.de"_s << u"Germany"_s << QStringList{};
+  QTest::newRow("words") << u"Kessler Bau"_s << u"Germany"_s << QStringList{};
+  QTest::newRow("empty") << QString() << u"Germany"_s << QStringList{};
+}
+
+void TestFind::phoneForms() {
+  QFETCH(QString, content);
+  QFETCH(QString, country);
+  QFETCH(QStringList, forms);
+  QCOMPARE(data::phoneForms(content, country), forms);
+}
+
+void TestFind::phoneNumbers_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QList<qint64>>("expected");
+  // Felix Müller (106, Germany) has +49 151 75167501.
+  QTest::newRow("national with trunk prefix") << u"0151 7516"_s << QList<qint64>{106};
+  QTest::newRow("digits run together") << u"1517516"_s << QList<qint64>{106};
+  QTest::newRow("international") << u"+491517516"_s << QList<qint64>{106};
+  QTest::newRow("international, blanks") << u"+49 151 7516"_s << QList<qint64>{106};
+  QTest::newRow("international by 00") << u"0049 151-7516"_s << QList<qint64>{106};
+  QTest::newRow("with a slash") << u"0151/75167"_s << QList<qint64>{106};
+  // Petra Lehmann (121) and Emil Pohl (142) are in Austria: +43 650 ...
+  QTest::newRow("trunk prefix of Austria") << u"0650"_s << QList<qint64>{121, 142};
+  QTest::newRow("national of Austria") << u"0650 630"_s << QList<qint64>{121};
+  QTest::newRow("wrong country code") << u"+49 650"_s << QList<qint64>{};
+  QTest::newRow("Luxembourg, international") << u"+352 691"_s << QList<qint64>{141};
+  QTest::newRow("another number") << u"0151 7517"_s << QList<qint64>{};
+}
+
+// Numbers compare as numbers, by the forms the index keeps, in both orders.
+void TestFind::phoneNumbers() {
+  QFETCH(QString, text);
+  QFETCH(QList<qint64>, expected);
+  data::catchUpPhoneIndex(*m_module->ZConnectionMain);
+  QVERIFY(!data::phoneIndexBehind(*m_module->ZConnectionMain));
+  applyFilter(text, data::MatchMode::StartsWith);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+  q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::DescendingOrder));
+  applyFilter(text, data::MatchMode::StartsWith);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+  applyFilter(text, data::MatchMode::Contains);
+  QCOMPARE(sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID)), expected);
+}
+
+// Rows written by any writer, here plain SQL as another tool would send it,
+// are noted by the database and entered on the next catch-up: a new contact,
+// a changed number, an address moved to another country, a deleted contact.
+void TestFind::thePhoneIndexFollowsEveryWriter() {
+  db::Connection& c = *m_module->ZConnectionMain;
+  data::catchUpPhoneIndex(c);
+  QVERIFY(!data::phoneIndexBehind(c));
+  auto found = [this](const QString& text) {
+    applyFilter(text, data::MatchMode::StartsWith);
+    return sortedIds(shownIds(q(), m_module->ZQuery1ADRESSID));
+  };
+  // Anna Becker, Giessen, Germany.
+  QVariantList returned;
+  c.ExecuteDirect(
+      u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1) VALUES (101, 'Phone', ?) RETURNING CONTACTID"_s,
+      {u"0641 998877"_s}, &returned);
+  const qint64 contact = returned.value(0).toLongLong();
+  QVERIFY(data::phoneIndexBehind(c));
+  data::catchUpPhoneIndex(c);
+  QVERIFY(!data::phoneIndexBehind(c));
+  QCOMPARE(found(u"+49 641 998"_s), QList<qint64>{101});
+  QCOMPARE(found(u"641998"_s), QList<qint64>{101});
+  c.ExecuteDirect(u"UPDATE CONTACT SET CONTENT1 = ? WHERE CONTACTID = ?"_s,
+                  {u"0641 112233"_s, QVariant::fromValue(contact)});
+  data::catchUpPhoneIndex(c);
+  QCOMPARE(found(u"641998"_s), QList<qint64>{});
+  QCOMPARE(found(u"0641 1122"_s), QList<qint64>{101});
+  // Read in Austria, "0641 112233" is an Austrian number.
+  c.ExecuteDirect(u"UPDATE ADRESS SET COUNTRY = ? WHERE ADRESSID = 101"_s, {u"Österreich"_s});
+  data::catchUpPhoneIndex(c);
+  QCOMPARE(found(u"+49 641 1122"_s), QList<qint64>{});
+  QCOMPARE(found(u"0043 641 1122"_s), QList<qint64>{101});
+  QCOMPARE(found(u"0641 1122"_s), QList<qint64>{101});
+  c.ExecuteDirect(u"DELETE FROM CONTACT WHERE CONTACTID = ?"_s, {QVariant::fromValue(contact)});
+  QCOMPARE(
+      c.SelectRows(u"SELECT COUNT(*) FROM CONTACTPHONE WHERE CONTACTID = ?"_s, {QVariant::fromValue(contact)})
+          .value(0)
+          .value(0)
+          .toInt(),
+      0);
+  data::catchUpPhoneIndex(c);
+  QCOMPARE(found(u"0043 641 1122"_s), QList<qint64>{});
+}
+
+// A several-word or number search reads indexes only, never the whole
+// address table.
+void TestFind::severalWordsAreServedByIndexes() {
+  data::catchUpPhoneIndex(*m_module->ZConnectionMain);
+  // A name, either way round, is read from its full-name index first.
+  applyFilter(u"anna beck"_s, data::MatchMode::StartsWith);
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_FORENAME_SURNAME_CI"_s), qPrintable(q().Plan()));
+  QVERIFY2(q().Plan().contains(u"ORDER ADRESS_SURNAME_FORENAME_CI"_s), qPrintable(q().Plan()));
+  for (const QString& text : {u"anna becker"_s, u"becker 0177 725"_s, u"0151 7516"_s}) {
+    applyFilter(text, data::MatchMode::StartsWith);
+    QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(text + u": "_s + q().Plan()));
+    q().setOrder(data::linguisticOrder(u"SURNAME"_s, true, Qt::AscendingOrder));
+    applyFilter(text, data::MatchMode::StartsWith);
+    QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(text + u": "_s + q().Plan()));
+    m_contactLimit = 0;
+    applyFilter(text, data::MatchMode::StartsWith);
+    QVERIFY2(!q().Plan().contains(u"NATURAL"_s), qPrintable(text + u": "_s + q().Plan()));
+    m_contactLimit = 1000;
+    q().setOrder({});
+  }
 }
 
 QTEST_GUILESS_MAIN(TestFind)
