@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>BirthdaysDialog</name>
+    <message numerus="yes">
+        <location filename="../src/app/birthdaysdialog.cpp" line="+48"/>
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+9"/>
+        <source>%n birthday(s) in the next 30 days:</source>
+        <translation>
+            <numerusform>%n birthday in the next 30 days:</numerusform>
+            <numerusform>%n birthdays in the next 30 days:</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message numerus="yes">
         <location filename="../src/app/commandline.cpp" line="+133"/>
@@ -15,19 +34,26 @@
 <context>
     <name>ExchangeCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/exchangecommands.cpp" line="+195"/>
         <source>%n addresses written to %1.</source>
-        <translation>
+        <translation type="vanished">
             <numerusform>%n address written to %1.</numerusform>
             <numerusform>%n addresses written to %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../src/app/exchangecommands.cpp" line="+225"/>
+        <source>%n addresses written to %1 as %2.</source>
+        <translation>
+            <numerusform>%n address written to %1 as %2.</numerusform>
+            <numerusform>%n addresses written to %1 as %2.</numerusform>
         </translation>
     </message>
 </context>
 <context>
     <name>RecordForm</name>
     <message numerus="yes">
-        <location filename="../src/app/recordform.cpp" line="+126"/>
-        <location line="+116"/>
+        <location filename="../src/app/recordform.cpp" line="+141"/>
+        <location line="+165"/>
         <source>Limit of %n character(s) reached</source>
         <translation>
             <numerusform>Limit of %n character reached</numerusform>
@@ -38,7 +64,7 @@
 <context>
     <name>RecordFormCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/recordformcommands.cpp" line="+211"/>
+        <location filename="../src/app/recordformcommands.cpp" line="+215"/>
         <source>Delete %1 and its %n contacts?</source>
         <translation>
             <numerusform>Delete %1 and its %n contact?</numerusform>

@@ -19,8 +19,6 @@ constexpr long kLockConflict = 335544345;
 constexpr long kUpdateConflict = 335544451;
 constexpr long kDeadlock = 335544336;
 
-QString tr(const char* text) { return QCoreApplication::translate("AddressMerge", text); }
-
 bool isEmail(const QString& title, const QString& content1) {
   const QString t = title.trimmed().toLower();
   return t == u"email"_s || t == u"e-mail"_s || t == u"mail"_s || content1.contains(u'@');
@@ -29,12 +27,16 @@ bool isEmail(const QString& title, const QString& content1) {
 [[noreturn]] void raiseConflict(db::Connection& connection, qint64 id) {
   if (connection.SelectRows(u"SELECT 1 FROM ADRESS WHERE ADRESSID = ?"_s, {id}).isEmpty()) {
     throw db::DatabaseError(
-        tr("The address %1 was deleted by another user since the duplicates were listed, so nothing was "
-           "merged.")
+        QCoreApplication::translate(
+            "AddressMerge",
+            "The address %1 was deleted by another user since the duplicates were listed, so nothing was "
+            "merged.")
             .arg(id));
   }
-  throw db::DatabaseError(tr("The address %1 was changed by another user since the duplicates were listed, "
-                             "so nothing was merged. Search again to see it as it is now.")
+  throw db::DatabaseError(QCoreApplication::translate(
+                              "AddressMerge",
+                              "The address %1 was changed by another user since the duplicates were listed, "
+                              "so nothing was merged. Search again to see it as it is now.")
                               .arg(id));
 }
 
@@ -46,8 +48,10 @@ qint64 changeAddress(db::Connection& connection, qint64 id, const QString& sql, 
   } catch (const db::DatabaseError& e) {
     if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
     throw db::DatabaseError(
-        tr("The address %1 is being changed by another user right now, so nothing was merged. Try again "
-           "later.")
+        QCoreApplication::translate(
+            "AddressMerge",
+            "The address %1 is being changed by another user right now, so nothing was merged. Try again "
+            "later.")
             .arg(id),
         e.sqlCode(), e.gdsCode(), e.sqlState());
   }
@@ -80,7 +84,9 @@ MergeAddress readMergeAddress(db::Connection& connection, qint64 id) {
       {id});
   if (rows.isEmpty()) {
     throw db::DatabaseError(
-        tr("The address %1 was deleted by another user since the duplicates were listed.").arg(id));
+        QCoreApplication::translate(
+            "AddressMerge", "The address %1 was deleted by another user since the duplicates were listed.")
+            .arg(id));
   }
   MergeAddress address;
   address.id = id;
