@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <stdexcept>
@@ -266,18 +268,28 @@ ServerPath splitServerPath(const QString& path) {
   return {path.left(cut + 1), name};
 }
 
-// Removes a scratch database from the server; true when it is gone.
+// Removes a scratch database from the server; true when it is gone. Right
+// after a restore that failed, the server may still hold the file for a
+// moment while it lets go of the restore's attachment, so a refused drop is
+// tried again for a few seconds; a file the restore never made is gone.
 bool dropDatabase(const db::Connection& settings, const QString& database) {
-  return failureText([&] {
-           db::Connection connection;
-           connection.setDatabase(database);
-           connection.setLibraryLocation(settings.LibraryLocation());
-           connection.setUser(settings.User());
-           connection.setPassword(settings.Password());
-           connection.Connect();
-           connection.DropDatabase();
-         })
-      .isEmpty();
+  QDeadlineTimer deadline(5000);
+  for (;;) {
+    const QString failure = failureText([&] {
+      db::Connection connection;
+      connection.setDatabase(database);
+      connection.setLibraryLocation(settings.LibraryLocation());
+      connection.setUser(settings.User());
+      connection.setPassword(settings.Password());
+      connection.Connect();
+      connection.DropDatabase();
+    });
+    if (failure.isEmpty() || failure.contains(QStringLiteral("No such file or directory")) ||
+        failure.contains(QStringLiteral("cannot find the file")))
+      return true;
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(250);
+  }
 }
 
 struct RestoreOutcome {
@@ -309,18 +321,19 @@ RestoreOutcome restoreKeepingPrevious(const db::Connection& settings, const QStr
                     .arg(scratch));
   const QString checkFailure = failureText([&] { restoreFrom(settings, onServer + scratch, source); });
   const bool scratchGone = dropDatabase(settings, onServer + scratch);
-  if (!checkFailure.isEmpty()) {
-    return {false, QCoreApplication::translate(
-                       "backup::ServerBackupRestore",
-                       "The backup file %1 cannot be restored:\n%2\nThe database %3 was not changed.")
-                       .arg(shownFile, checkFailure, database)};
-  }
   QString leftOver;
   if (!scratchGone)
     leftOver =
         u'\n' + QCoreApplication::translate("backup::ServerBackupRestore",
                                             "The scratch database %1 on the server could not be removed.")
                     .arg(scratch);
+  if (!checkFailure.isEmpty()) {
+    return {false, QCoreApplication::translate(
+                       "backup::ServerBackupRestore",
+                       "The backup file %1 cannot be restored:\n%2\nThe database %3 was not changed.")
+                           .arg(shownFile, checkFailure, database) +
+                       leftOver};
+  }
 
   QString kept;
   if (current.exists) {
