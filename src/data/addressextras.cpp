@@ -70,20 +70,6 @@ const QString kPhotoType = u"VARCHAR(%1) CHARACTER SET ASCII"_s.arg(kPhotoPiece)
 
 }  // namespace
 
-QStringList normalizedGroups(const QStringList& groups) {
-  QStringList out;
-  for (const QString& g : groups) {
-    const QString name = g.simplified().left(kMaxGroupLength);
-    if (!name.isEmpty() && !out.contains(name)) out << name;
-  }
-  QCollator collator;
-  std::sort(out.begin(), out.end(),
-            [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-  return out.mid(0, kMaxGroupsPerAddress);
-}
-
-QStringList splitGroups(const QString& text) { return normalizedGroups(text.split(u',')); }
-
 QList<QVariantList> ConnectionSql::select(const QString& sql, const QVariantList& params) {
   return m_connection.SelectRows(sql, params);
 }
