@@ -120,6 +120,10 @@ MergeAddressesDialog::MergeAddressesDialog(db::Connection& connection, const dat
   connect(m_keep, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) chooseDefaults();
   });
+  // The wrapped intro needs the height of its lines at the width the view
+  // opens with, or the buttons end up over the contacts.
+  const int width = sizeHint().width();
+  resize(width, std::max(sizeHint().height(), heightForWidth(width)));
 }
 
 void MergeAddressesDialog::chooseDefaults() {
