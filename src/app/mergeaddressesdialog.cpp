@@ -53,7 +53,8 @@ MergeAddressesDialog::MergeAddressesDialog(db::Connection& connection, const dat
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
       tr("Choose the address that stays and, for each field, the value it keeps. The other address is "
-         "deleted; its contacts move to the one that stays, each value once."),
+         "deleted; its contacts move to the one that stays, each value once, and so do its groups and the "
+         "birthday, notes and photo the one that stays lacks (differing notes are both kept)."),
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -119,6 +120,10 @@ MergeAddressesDialog::MergeAddressesDialog(db::Connection& connection, const dat
   connect(m_keep, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked) chooseDefaults();
   });
+  // The wrapped intro needs the height of its lines at the width the view
+  // opens with, or the buttons end up over the contacts.
+  const int width = sizeHint().width();
+  resize(width, std::max(sizeHint().height(), heightForWidth(width)));
 }
 
 void MergeAddressesDialog::chooseDefaults() {

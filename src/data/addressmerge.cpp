@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "addressextras.h"
 #include "connection.h"
 #include "databaseerror.h"
 #include "duplicatefinder.h"
@@ -70,6 +71,24 @@ QList<MergeContact> contactsOf(db::Connection& connection, qint64 id) {
 }
 
 }  // namespace
+
+AddressExtras mergedExtras(const AddressExtras& kept, const AddressExtras& other) {
+  AddressExtras merged;
+  const QDate keptBirthday = kept.birthday.value_or(QDate());
+  const QDate otherBirthday = other.birthday.value_or(QDate());
+  if (!keptBirthday.isValid() && otherBirthday.isValid()) merged.birthday = otherBirthday;
+  const QString keptNotes = kept.notes.value_or(QString());
+  const QString otherNotes = other.notes.value_or(QString());
+  if (!otherNotes.trimmed().isEmpty() && keptNotes.trimmed() != otherNotes.trimmed())
+    merged.notes = keptNotes.trimmed().isEmpty() ? otherNotes : keptNotes + u"\n\n"_s + otherNotes;
+  const QByteArray keptPhoto = kept.photo.value_or(QByteArray());
+  const QByteArray otherPhoto = other.photo.value_or(QByteArray());
+  if (keptPhoto.isEmpty() && !otherPhoto.isEmpty()) merged.photo = otherPhoto;
+  const QStringList keptGroups = kept.groups.value_or(QStringList());
+  const QStringList groups = normalizedGroups(keptGroups + other.groups.value_or(QStringList()));
+  if (groups != normalizedGroups(keptGroups)) merged.groups = groups;
+  return merged;
+}
 
 const QStringList& mergeColumns() {
   static const QStringList columns{u"LOOKUP"_s,      u"SALUTATION"_s, u"TITLE"_s,   u"FORENAME"_s,
@@ -155,6 +174,12 @@ MergeResult mergeAddresses(db::Connection& connection, qint64 keep, const QVaria
     if (!identity.isEmpty()) kept[identity].insert(second);
     ++result.contactsMoved;
   }
+
+  // The delete cascades to the other's birthday, notes, photo and groups: the
+  // kept address takes them first.
+  ConnectionSql sql(connection);
+  const AddressExtras other = readAddressExtras(sql, drop);
+  if (other.holdsAny()) writeAddressExtras(sql, keep, mergedExtras(readAddressExtras(sql, keep), other));
 
   if (changeAddress(connection, drop, u"DELETE FROM ADRESS WHERE ADRESSID = ? AND RDB$RECORD_VERSION = ?"_s,
                     {drop, dropVersion}) == 0) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "addressextras.h"
+
 namespace db {
 class Connection;
 }
@@ -42,10 +44,17 @@ struct MergeResult {
   QVariant keptVersion;
 };
 
+// What the kept address is to be given of the other's birthday, notes,
+// photo and groups: each part it lacks, the other's notes after its own when
+// both have differing ones, and the groups of both. Parts it needs no change
+// in are left unset.
+AddressExtras mergedExtras(const AddressExtras& kept, const AddressExtras& other);
+
 // Makes one address of two, in one transaction: `keep` takes `values` (in
 // the order of mergeColumns()), the contacts of `drop` move to it except
 // those whose value `keep` has already (same identity, and no second line
-// that the kept one lacks), and `drop` is deleted. Both addresses must still
+// that the kept one lacks), it takes the birthday, notes, photo and groups of
+// `drop` as mergedExtras() says, and `drop` is deleted. Both addresses must still
 // be as they were read at `keepVersion` and `dropVersion`: when another user
 // changed or deleted either since, nothing changes and the error says so.
 MergeResult mergeAddresses(db::Connection& connection, qint64 keep, const QVariant& keepVersion, qint64 drop,

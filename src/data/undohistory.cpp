@@ -114,6 +114,7 @@ UndoHistory::UndoHistory(TQuorinBRDataModule& data, int capacity, QObject* paren
     : QObject(parent), m_data(data), m_capacity(std::max(capacity, 1)) {
   for (db::Query* q : {data.ZQuery1, data.ZQuery2})
     connect(q, &db::Query::rowWritten, this, &UndoHistory::record);
+  connect(data.ZQuery1, &db::Query::aboutToDelete, this, &UndoHistory::addressAboutToBeDeleted);
   connect(data.ZConnectionMain, &db::Connection::transactionScopeEnded, this, &UndoHistory::scopeEnded);
   // Once the connection closes, the database may be replaced (a restore):
   // steps recorded on the old one mean nothing there.
@@ -128,12 +129,26 @@ void UndoHistory::record(const db::RowWrite& write) {
     m_pending.append(write);
     return;
   }
-  push({{write}, m_data.ZQuery1->CurrentRow()});
+  push({{write}, m_data.ZQuery1->CurrentRow(), 0, {}});
+}
+
+void UndoHistory::addressAboutToBeDeleted() {
+  if (m_data.ZQuery1->CurrentRow() < 0) return;
+  m_pendingExtrasOf = m_data.ZQuery1ADRESSID->Value().toLongLong();
+  ConnectionSql sql(*m_data.ZConnectionMain);
+  m_pendingExtras = readAddressExtras(sql, m_pendingExtrasOf);
 }
 
 void UndoHistory::scopeEnded(bool committed) {
-  if (committed && !m_pending.isEmpty()) push({m_pending, m_pendingRow});
+  if (committed && !m_pending.isEmpty()) {
+    // Only what was stored needs writing back.
+    const bool extras = m_pendingExtras.holdsAny();
+    push({m_pending, m_pendingRow, extras ? m_pendingExtrasOf : 0,
+          extras ? m_pendingExtras : AddressExtras{}});
+  }
   m_pending.clear();
+  m_pendingExtrasOf = 0;
+  m_pendingExtras = {};
 }
 
 void UndoHistory::push(Step step) {
@@ -172,6 +187,10 @@ QString UndoHistory::replay(bool undo) {
     db::TransactionScope work(*m_data.ZConnectionMain);
     if (undo) {
       for (auto w = step.writes.crbegin(); w != step.writes.crend(); ++w) apply(inverse(*w), true);
+      if (step.extrasOf != 0) {
+        ConnectionSql sql(*m_data.ZConnectionMain);
+        writeAddressExtras(sql, step.extrasOf, step.extras);
+      }
     } else {
       for (const db::RowWrite& w : step.writes) apply(w, false);
     }

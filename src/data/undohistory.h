@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 
+#include "addressextras.h"
 #include "rowwrite.h"
 
 class TQuorinBRDataModule;
@@ -53,9 +54,15 @@ class UndoHistory : public QObject {
   struct Step {
     QList<db::RowWrite> writes;
     int addressRow = -1;  // where the address stood in its dataset
+    // A deleted address's birthday, notes, photo and groups: the delete
+    // cascades to them, so they are read before it and written back after
+    // the address on undo.
+    qint64 extrasOf = 0;
+    AddressExtras extras;
   };
 
   void record(const db::RowWrite& write);
+  void addressAboutToBeDeleted();
   void scopeEnded(bool committed);
   void push(Step step);
   QString replay(bool undo);
@@ -73,6 +80,8 @@ class UndoHistory : public QObject {
   // Rows written inside a transaction that has not ended yet.
   QList<db::RowWrite> m_pending;
   int m_pendingRow = -1;
+  qint64 m_pendingExtrasOf = 0;
+  AddressExtras m_pendingExtras;
 };
 
 }  // namespace data

@@ -1176,6 +1176,7 @@ void Query::Delete() {
   // the datasets that showed part of it gone read their rows again.
   TransactionScope work(*m_connection);
   try {
+    emit aboutToDelete();
     fire(BeforeDelete);
     if (!m_table || m_table->keyColumns.empty()) {
       throw DatabaseError(

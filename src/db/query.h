@@ -214,6 +214,9 @@ class Query : public QObject {
   // delete's inside its transaction (see Connection::InTransactionScope),
   // before anything re-reads.
   void rowWritten(const db::RowWrite& write);
+  // The current row is about to be deleted: inside the delete's transaction,
+  // before BeforeDelete, while all that goes with the row is still stored.
+  void aboutToDelete();
 
  private:
   friend class DataSource;

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "addressextras.h"
 #include "addressmerge.h"
 #include "appfolder.h"
 #include "commitfault.h"
@@ -32,6 +33,18 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(data::AddressExtras)
+
+namespace data {
+char* toString(const AddressExtras& e) {
+  return QTest::toString(
+      u"birthday %1, notes \"%2\", photo of %3 bytes, groups %4"_s
+          .arg(e.birthday.value_or(QDate()).toString(Qt::ISODate), e.notes.value_or(QString()))
+          .arg(e.photo.value_or(QByteArray()).size())
+          .arg(e.groups.value_or(QStringList()).join(u", "_s)));
+}
+}  // namespace data
+
 namespace {
 
 struct Person {
@@ -40,6 +53,11 @@ struct Person {
 };
 
 using Pair = QPair<qint64, qint64>;
+
+data::AddressExtras extrasOf(const QDate& birthday, const QString& notes, const QByteArray& photo,
+                             const QStringList& groups) {
+  return {birthday, notes, photo, groups};
+}
 
 // A radio button takes a click on its mark or its text only, not anywhere in
 // the cell it fills.
@@ -67,6 +85,8 @@ class TestDuplicates : public QObject {
   void groupsOfMoreThanTwoAreReadWhole();
 
   void mergeKeepsEveryContactOnce();
+  void mergeCarriesTheOthersBirthdayNotesPhotoAndGroups_data();
+  void mergeCarriesTheOthersBirthdayNotesPhotoAndGroups();
   void aFailedCommitLeavesBothAddressesAsTheyWere();
   void anotherUsersChangeStopsTheMerge_data();
   void anotherUsersChangeStopsTheMerge();
@@ -344,6 +364,47 @@ void TestDuplicates::mergeKeepsEveryContactOnce() {
   QVERIFY(addressRow(drop).isEmpty());
   QCOMPARE(count(u"CONTACT"_s), 4);
   QCOMPARE(addressRow(keep).value(2).toString(), u"Gießen"_s);
+}
+
+void TestDuplicates::mergeCarriesTheOthersBirthdayNotesPhotoAndGroups_data() {
+  QTest::addColumn<data::AddressExtras>("kept");
+  QTest::addColumn<data::AddressExtras>("other");
+  QTest::addColumn<data::AddressExtras>("merged");
+  const QByteArray keptPhoto("\x89PNG kept", 10);
+  const QByteArray otherPhoto("\xff\xd8\xff other", 9);
+  const data::AddressExtras none = extrasOf({}, {}, {}, {});
+  const data::AddressExtras full =
+      extrasOf(QDate(1980, 2, 29), u"Met at the fair."_s, otherPhoto, {u"Verein"_s, u"Familie"_s});
+  QTest::newRow("the kept one has none")
+      << none << full
+      << extrasOf(QDate(1980, 2, 29), u"Met at the fair."_s, otherPhoto, {u"Familie"_s, u"Verein"_s});
+  QTest::newRow("the kept one has its own")
+      << extrasOf(QDate(1975, 5, 1), u"Old friend."_s, keptPhoto, {u"Verein"_s, u"Arbeit"_s}) << full
+      << extrasOf(QDate(1975, 5, 1), u"Old friend.\n\nMet at the fair."_s, keptPhoto,
+                  {u"Arbeit"_s, u"Familie"_s, u"Verein"_s});
+  QTest::newRow("the same notes once")
+      << extrasOf({}, u"Met at the fair."_s, {}, {u"Familie"_s}) << full
+      << extrasOf(QDate(1980, 2, 29), u"Met at the fair."_s, otherPhoto, {u"Familie"_s, u"Verein"_s});
+  const data::AddressExtras own = extrasOf(QDate(1975, 5, 1), u"Old friend."_s, keptPhoto, {u"Arbeit"_s});
+  QTest::newRow("the other has none") << own << none << own;
+}
+
+void TestDuplicates::mergeCarriesTheOthersBirthdayNotesPhotoAndGroups() {
+  QFETCH(data::AddressExtras, kept);
+  QFETCH(data::AddressExtras, other);
+  QFETCH(data::AddressExtras, merged);
+  const qint64 keep = add({u"Lena"_s, u"Vogt"_s, u"Kassel"_s, {u"Email=lena@example.org"_s}});
+  const qint64 drop = add({u"Lena"_s, u"Vogt"_s, {}, {u"Phone=0561 112233"_s}});
+  data::ConnectionSql sql(connection());
+  data::writeAddressExtras(sql, keep, kept);
+  data::writeAddressExtras(sql, drop, other);
+  const data::DuplicateSearch found = data::DuplicateFinder(connection()).find();
+  QCOMPARE(found.pairs.size(), 1);
+  data::mergeAddresses(connection(), keep, found.addresses[keep].version, drop, found.addresses[drop].version,
+                       data::readMergeAddress(connection(), keep).values);
+  QVERIFY(addressRow(drop).isEmpty());
+  QCOMPARE(data::readAddressExtras(sql, keep), merged);
+  QCOMPARE(data::readAddressExtras(sql, drop), extrasOf({}, {}, {}, {}));
 }
 
 void TestDuplicates::aFailedCommitLeavesBothAddressesAsTheyWere() {

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "addressextras.h"
 #include "clientlibrary.h"
 #include "columnchooser.h"
 #include "connection.h"
@@ -58,6 +59,8 @@ class TestUndo : public QObject {
   void typedSurnameIsTakenBackWithCtrlZ();
   void insertIsUndoneAndRedoneUnderItsKey();
   void deleteComesBackWithItsContactsUnderTheirKeys();
+  void deleteComesBackWithItsBirthdayNotesPhotoAndGroups_data();
+  void deleteComesBackWithItsBirthdayNotesPhotoAndGroups();
   void contactEditIsUndone();
   void contactDeleteIsUndone();
   void inputNotYetPostedIsPostedAndUndone();
@@ -258,6 +261,48 @@ void TestUndo::deleteComesBackWithItsContactsUnderTheirKeys() {
   QVERIFY(rows(contactsSql, {address}).isEmpty());
   QCOMPARE(history().undo(), u"Undone: delete of %1"_s.arg(name));
   QCOMPARE(rows(contactsSql, {address}), contactRows);
+}
+
+void TestUndo::deleteComesBackWithItsBirthdayNotesPhotoAndGroups_data() {
+  QTest::addColumn<bool>("withContacts");
+  QTest::newRow("with contacts") << true;
+  QTest::newRow("without contacts") << false;
+}
+
+void TestUndo::deleteComesBackWithItsBirthdayNotesPhotoAndGroups() {
+  QFETCH(bool, withContacts);
+  start();
+  TQuorinBRDataModule& d = *QuorinBRDataModule;
+  while (d.ZQuery2->RecordCount() < 1) QCOMPARE(d.ZQuery1->MoveBy(1), 1);
+  const qint64 address = d.ZQuery1ADRESSID->AsLargeInt();
+  const QString name = (d.ZQuery1FORENAME->AsString() + u' ' + d.ZQuery1SURNAME->AsString()).simplified();
+  if (!withContacts) {
+    // Then the address's own delete is the first thing the cascade does.
+    asAnotherUser({u"DELETE FROM CONTACT WHERE ADRESSID = ?"_s}, {address});
+    d.ZQuery2->Refresh();
+    QCOMPARE(d.ZQuery2->RecordCount(), 0);
+  }
+  data::ConnectionSql sql(*d.ZConnectionMain);
+  const data::AddressExtras extras{QDate(1980, 2, 29), u"Met at the fair.\nLikes tea."_s,
+                                   QByteArray("\x89PNG photo", 11), QStringList{u"Familie"_s, u"Verein"_s}};
+  data::writeAddressExtras(sql, address, extras);
+  QCOMPARE(data::readAddressExtras(sql, address), extras);
+  const QString extraSql = u"SELECT COUNT(*) FROM ADRESSEXTRA WHERE ADRESSID = ?"_s;
+  const QString groupSql = u"SELECT COUNT(*) FROM ADRESSCATEGORY WHERE ADRESSID = ?"_s;
+
+  d.ZQuery1->Delete();
+  QCOMPARE(scalar(extraSql, {address}).toInt(), 0);
+  QCOMPARE(scalar(groupSql, {address}).toInt(), 0);
+  QCOMPARE(history().undoCount(), 1);
+
+  QCOMPARE(history().undo(), u"Undone: delete of %1"_s.arg(name));
+  QCOMPARE(data::readAddressExtras(sql, address), extras);
+
+  QCOMPARE(history().redo(), u"Redone: delete of %1"_s.arg(name));
+  QCOMPARE(scalar(extraSql, {address}).toInt(), 0);
+  QCOMPARE(scalar(groupSql, {address}).toInt(), 0);
+  QCOMPARE(history().undo(), u"Undone: delete of %1"_s.arg(name));
+  QCOMPARE(data::readAddressExtras(sql, address), extras);
 }
 
 void TestUndo::contactEditIsUndone() {
