@@ -359,12 +359,6 @@
         </translation>
     </message>
     <message>
-        <source>brisvane: %1 cannot be read: %2
-</source>
-        <translation type="vanished">brisvane: %1 kann nicht gelesen werden: %2
-</translation>
-    </message>
-    <message>
         <location line="+13"/>
         <source>Importing</source>
         <translation>Importieren</translation>
@@ -589,10 +583,6 @@
         <translation>Kontakte (*.vcf *.vcard *.csv *.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>%1 cannot be read: %2</source>
-        <translation type="vanished">%1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
         <location line="+23"/>
         <source>&amp;Import…</source>
         <translation>&amp;Importieren…</translation>
@@ -617,13 +607,6 @@
         <location line="+7"/>
         <source>Export cancelled; no file was written.</source>
         <translation>Export abgebrochen; es wurde keine Datei geschrieben.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n addresses written to %1.</source>
-        <translation type="vanished">
-            <numerusform>%n Adresse in %1 geschrieben.</numerusform>
-            <numerusform>%n Adressen in %1 geschrieben.</numerusform>
-        </translation>
     </message>
     <message>
         <location line="-62"/>
@@ -752,14 +735,6 @@
         <location line="+4"/>
         <source>Addresses the import adds: %1. Existing addresses it updates, only in the columns the file holds: %2</source>
         <translation>Adressen, die der Import hinzufügt: %1. Vorhandene Adressen, die er aktualisiert, nur in den Spalten, die die Datei enthält: %2</translation>
-    </message>
-    <message>
-        <source>The import adds %1 addresses and updates none.</source>
-        <translation type="vanished">Der Import fügt %1 Adressen hinzu und aktualisiert keine.</translation>
-    </message>
-    <message>
-        <source>The import adds %1 addresses and updates %2 existing ones, only in the columns the file holds:</source>
-        <translation type="vanished">Der Import fügt %1 Adressen hinzu und aktualisiert %2 vorhandene, nur in den Spalten, die die Datei enthält:</translation>
     </message>
     <message>
         <location line="+15"/>
@@ -946,10 +921,6 @@
         <translation>Wählen Sie die Adresse, die bleibt, und für jedes Feld den Wert, den sie behält. Die andere Adresse wird gelöscht; ihre Kontakte gehen an die bleibende über, jeder Wert einmal, ebenso ihre Gruppen sowie Geburtstag, Notizen und Foto, soweit die bleibende keine hat (unterschiedliche Notizen werden beide behalten).</translation>
     </message>
     <message>
-        <source>Choose the address that stays and, for each field, the value it keeps. The other address is deleted; its contacts move to the one that stays, each value once.</source>
-        <translation type="vanished">Wählen Sie die Adresse, die bleibt, und für jedes Feld den Wert, den sie behält. Die andere Adresse wird gelöscht; ihre Kontakte gehen an die bleibende über, jeder Wert einmal.</translation>
-    </message>
-    <message>
         <location line="+12"/>
         <source>Keep this address (key %1)</source>
         <translation>Diese Adresse behalten (Schlüssel %1)</translation>
@@ -978,54 +949,6 @@
 <context>
     <name>RecordForm</name>
     <message>
-        <source>Sa&amp;lutation</source>
-        <translation type="vanished">Anre&amp;de</translation>
-    </message>
-    <message>
-        <source>T&amp;itle</source>
-        <translation type="vanished">&amp;Titel</translation>
-    </message>
-    <message>
-        <source>&amp;Forename</source>
-        <translation type="vanished">&amp;Vorname</translation>
-    </message>
-    <message>
-        <source>&amp;Middle name</source>
-        <translation type="vanished">&amp;Zweiter Vorname</translation>
-    </message>
-    <message>
-        <source>&amp;Surname</source>
-        <translation type="vanished">&amp;Nachname</translation>
-    </message>
-    <message>
-        <source>Com&amp;pany</source>
-        <translation type="vanished">&amp;Firma</translation>
-    </message>
-    <message>
-        <source>Address line &amp;1</source>
-        <translation type="vanished">Adresszeile &amp;1</translation>
-    </message>
-    <message>
-        <source>Address line &amp;2</source>
-        <translation type="vanished">Adresszeile &amp;2</translation>
-    </message>
-    <message>
-        <source>Post &amp;code</source>
-        <translation type="vanished">&amp;Postleitzahl</translation>
-    </message>
-    <message>
-        <source>Cit&amp;y</source>
-        <translation type="vanished">O&amp;rt</translation>
-    </message>
-    <message>
-        <source>Cou&amp;ntry</source>
-        <translation type="vanished">&amp;Land</translation>
-    </message>
-    <message>
-        <source>Loo&amp;kup</source>
-        <translation type="vanished">Such&amp;begriff</translation>
-    </message>
-    <message>
         <location filename="../src/app/recordform.cpp" line="+70"/>
         <location line="+227"/>
         <source>New address</source>
@@ -1043,10 +966,6 @@
         <location line="-221"/>
         <source>Message</source>
         <translation>Meldung</translation>
-    </message>
-    <message>
-        <source>Key</source>
-        <translation type="vanished">Schlüssel</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1565,22 +1484,6 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <source>The environment variable HOME is not set. The program needs it to find the user&apos;s folders: set it to the user&apos;s home folder.</source>
         <translation>Die Umgebungsvariable HOME ist nicht gesetzt. Das Programm braucht sie, um die Ordner des Benutzers zu finden: Setzen Sie sie auf den Home-Ordner des Benutzers.</translation>
     </message>
-    <message>
-        <source>The address %1 was deleted by another user since the duplicates were listed, so nothing was merged.</source>
-        <translation type="vanished">Die Adresse %1 wurde von einem anderen Benutzer gelöscht, seit die Duplikate aufgeführt wurden; es wurde nichts zusammengeführt.</translation>
-    </message>
-    <message>
-        <source>The address %1 was changed by another user since the duplicates were listed, so nothing was merged. Search again to see it as it is now.</source>
-        <translation type="vanished">Die Adresse %1 wurde von einem anderen Benutzer geändert, seit die Duplikate aufgeführt wurden; es wurde nichts zusammengeführt. Suchen Sie erneut, um sie in ihrem jetzigen Stand zu sehen.</translation>
-    </message>
-    <message>
-        <source>The address %1 is being changed by another user right now, so nothing was merged. Try again later.</source>
-        <translation type="vanished">Die Adresse %1 wird gerade von einem anderen Benutzer geändert; es wurde nichts zusammengeführt. Versuchen Sie es später erneut.</translation>
-    </message>
-    <message>
-        <source>The address %1 was deleted by another user since the duplicates were listed.</source>
-        <translation type="vanished">Die Adresse %1 wurde von einem anderen Benutzer gelöscht, seit die Duplikate aufgeführt wurden.</translation>
-    </message>
 </context>
 <context>
     <name>data::UndoHistory</name>
@@ -1808,7 +1711,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="+291"/>
+        <location filename="../src/exchange/importer.cpp" line="+290"/>
         <location filename="../src/exchange/importjob.cpp" line="+29"/>
         <source>line %1</source>
         <translation>Zeile %1</translation>
@@ -1855,12 +1758,33 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>END:VCARD erwartet</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="-248"/>
-        <source>%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped</source>
-        <translation>%1 Adressen hinzugefügt, %2 aktualisiert, %3 übersprungen; %4 Kontakte hinzugefügt, %5 bereits vorhanden, %6 übersprungen</translation>
+        <location filename="../src/exchange/importer.cpp" line="-246"/>
+        <source>, %1 updated, %2 skipped; </source>
+        <translation>, %1 aktualisiert, %2 übersprungen; </translation>
+    </message>
+    <message numerus="yes">
+        <location line="-1"/>
+        <source>%n addresses added</source>
+        <translation>
+            <numerusform>%n Adresse hinzugefügt</numerusform>
+            <numerusform>%n Adressen hinzugefügt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>%n contacts added</source>
+        <translation>
+            <numerusform>%n Kontakt hinzugefügt</numerusform>
+            <numerusform>%n Kontakte hinzugefügt</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+1"/>
+        <source>, %1 already there, %2 skipped</source>
+        <translation>, %1 bereits vorhanden, %2 übersprungen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>; %1 values shortened</source>
         <translation>; %1 Werte gekürzt</translation>
     </message>

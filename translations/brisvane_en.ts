@@ -34,13 +34,6 @@
 <context>
     <name>ExchangeCommands</name>
     <message numerus="yes">
-        <source>%n addresses written to %1.</source>
-        <translation type="vanished">
-            <numerusform>%n address written to %1.</numerusform>
-            <numerusform>%n addresses written to %1.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <location filename="../src/app/exchangecommands.cpp" line="+225"/>
         <source>%n addresses written to %1 as %2.</source>
         <translation>
@@ -69,6 +62,25 @@
         <translation>
             <numerusform>Delete %1 and its %n contact?</numerusform>
             <numerusform>Delete %1 and its %n contacts?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>exchange</name>
+    <message numerus="yes">
+        <location filename="../src/exchange/importer.cpp" line="+43"/>
+        <source>%n addresses added</source>
+        <translation>
+            <numerusform>%n address added</numerusform>
+            <numerusform>%n addresses added</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>%n contacts added</source>
+        <translation>
+            <numerusform>%n contact added</numerusform>
+            <numerusform>%n contacts added</numerusform>
         </translation>
     </message>
 </context>

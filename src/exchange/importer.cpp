@@ -39,16 +39,15 @@ QString contactKey(const QString& title, const QString& content) { return title 
 }  // namespace
 
 QString ImportReport::summary() const {
-  QString s =
-      QCoreApplication::translate(
-          "exchange",
-          "%1 addresses added, %2 updated, %3 skipped; %4 contacts added, %5 already there, %6 skipped")
-          .arg(addressesAdded)
-          .arg(addressesUpdated)
-          .arg(addressesSkipped)
-          .arg(contactsAdded)
-          .arg(contactsUnchanged)
-          .arg(contactsSkipped);
+  // Counted apart, so that one address reads "1 address added".
+  QString s = QCoreApplication::translate("exchange", "%n addresses added", nullptr, addressesAdded) +
+              QCoreApplication::translate("exchange", ", %1 updated, %2 skipped; ")
+                  .arg(addressesUpdated)
+                  .arg(addressesSkipped) +
+              QCoreApplication::translate("exchange", "%n contacts added", nullptr, contactsAdded) +
+              QCoreApplication::translate("exchange", ", %1 already there, %2 skipped")
+                  .arg(contactsUnchanged)
+                  .arg(contactsSkipped);
   if (!shortened.isEmpty())
     s += QCoreApplication::translate("exchange", "; %1 values shortened")
              .arg(shortened.size() + shortenedLeftOut);

@@ -21,6 +21,7 @@
 
 #include "appfolder.h"
 #include "application.h"
+#include "translations.h"
 #include "dbgrid.h"
 #include "errorboxrecorder.h"
 #include "exchangecommands.h"
@@ -388,7 +389,7 @@ void TestExchangeWindow::previewNamesTheAddressesItUpdates() {
   const auto result = ImportAddresses(*m_window, *file, dialog.overlong());
   QVERIFY(result);
   QCOMPARE(result->addressesUpdated, 1);
-  QVERIFY2(report.texts().value(0).contains(u"1 addresses added, 1 updated"_s),
+  QVERIFY2(report.texts().value(0).contains(u"1 address added, 1 updated"_s),
            qPrintable(report.texts().value(0)));
   const QList<QVariant> after =
       c.SelectRows(u"SELECT FORENAME, SURNAME, COMPANY, CITY FROM ADRESS WHERE ADRESSID = 103"_s).value(0);
@@ -597,6 +598,8 @@ void TestExchangeWindow::refusalFoundOnlyByTheImportIsAMessage() {
 
 int main(int argc, char** argv) {
   Application app(argc, argv);
+  // As the program starts: counted texts read "1 address", not "1 addresses".
+  const Translations translations(QLocale::system());
   TestExchangeWindow test;
   return QTest::qExec(&test, argc, argv);
 }
