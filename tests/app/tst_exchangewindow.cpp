@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -21,7 +23,6 @@
 
 #include "appfolder.h"
 #include "application.h"
-#include "translations.h"
 #include "dbgrid.h"
 #include "errorboxrecorder.h"
 #include "exchangecommands.h"
@@ -30,6 +31,7 @@
 #include "messagerecorder.h"
 #include "quorinbaremainunit.h"
 #include "quorinbrmaindata.h"
+#include "translations.h"
 #include "vcardreader.h"
 
 using namespace Qt::StringLiterals;
@@ -74,11 +76,23 @@ class DialogAnswers : public QObject {
   int fileDialogs = 0;
   // The file type a user picks in the file dialog; the dialog's own when empty.
   QString filter;
+  // Any other box that came up, closed so that a test fails instead of waiting.
+  QStringList boxes;
 
  private:
   void answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* choice = qobject_cast<QInputDialog*>(modal)) {
+    // The dialog on top, found among the shown windows: the application's
+    // idea of the active modal widget lags behind on a busy machine.
+    QWidget* modal = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() &&
+          (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w) || qobject_cast<QFileDialog*>(w)))
+        modal = w;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->text();
+      box->reject();
+    } else if (auto* choice = qobject_cast<QInputDialog*>(modal)) {
       offered = choice->comboBoxItems();
       chosen = choice->textValue();
       choice->accept();
@@ -92,7 +106,15 @@ class DialogAnswers : public QObject {
         emit types->activated(types->currentIndex());
         emit types->textActivated(types->currentText());
       }
-      files->selectFile(m_path);
+      // Typed into the name field, as a user does: the dialog reads that
+      // field when accepted, which its own selection may have emptied again
+      // once the folder's listing arrived.
+      const QFileInfo target(m_path);
+      files->setDirectory(target.absolutePath());
+      if (auto* name = files->findChild<QLineEdit*>(u"fileNameEdit"_s))
+        name->setText(target.fileName());
+      else
+        files->selectFile(m_path);
       static_cast<QDialog*>(files)->accept();
     }
   }
@@ -454,6 +476,7 @@ void TestExchangeWindow::exportWritesWhatItsNameSays() {
   answers.filter = filter;
   testsupport::MessageRecorder messages;
   m_window->findChild<QAction*>(u"ExportAction"_s)->trigger();
+  QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join(u'\n')));
   QCOMPARE(answers.fileDialogs, 1);
   QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
   // One file, under the name the status bar gives, with the format it names.
