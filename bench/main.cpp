@@ -17,7 +17,7 @@
 
 #include "benchdatabase.h"
 #include "benchmarks.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "databasegenerator.h"
 #include "harness.h"
 #include "qtdriverreader.h"

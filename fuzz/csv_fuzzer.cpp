@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formaterror.h"
-#include "importfile.h"
+#include "exchange/formaterror.h"
+#include "exchange/importfile.h"
 
 namespace {
 

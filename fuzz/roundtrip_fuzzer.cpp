@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "csvwriter.h"
-#include "formaterror.h"
-#include "importfile.h"
-#include "vcardwriter.h"
+#include "exchange/csvwriter.h"
+#include "exchange/formaterror.h"
+#include "exchange/importfile.h"
+#include "exchange/vcardwriter.h"
 
 using namespace exchange;
 using namespace Qt::StringLiterals;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scriptsplitter.h"
+#include "db/scriptsplitter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "servicereply.h"
+#include "backup/servicereply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> reply(data, data + size);

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formaterror.h"
-#include "vcardreader.h"
+#include "exchange/formaterror.h"
+#include "exchange/vcardreader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exchange::VCardReader reader(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));

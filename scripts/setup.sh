@@ -10,7 +10,7 @@ packages=(
   dpkg-dev lintian appstream
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   xvfb xauth
-  python3 python3-vobject
+  python3 python3-vobject universal-ctags
   libphonenumber-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "connection.h"
-#include "databasename.h"
-#include "quorinbrmaindata.h"
-#include "settings.h"
+#include "db/connection.h"
+#include "db/databasename.h"
+#include "data/quorinbrmaindata.h"
+#include "data/settings.h"
 
 namespace bench {
 

@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-#include "connection.h"
-#include "scriptrunner.h"
-#include "sqlscripts.h"
+#include "db/connection.h"
+#include "db/scriptrunner.h"
+#include "data/sqlscripts.h"
 
 namespace bench {
 

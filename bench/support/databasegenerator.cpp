@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "benchdatabase.h"
-#include "connection.h"
-#include "preparedstatement.h"
+#include "db/connection.h"
+#include "db/preparedstatement.h"
 #include "rowshapes.h"
 
 namespace bench {

@@ -7,11 +7,11 @@
 
 #include "addressbook.h"
 #include "benchmarks.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "datasetmeasures.h"
-#include "field.h"
+#include "db/field.h"
 #include "harness.h"
-#include "query.h"
+#include "db/query.h"
 
 namespace bench {
 

@@ -9,11 +9,11 @@
 
 #include "benchdatabase.h"
 #include "benchmarks.h"
-#include "connection.h"
-#include "duplicatefinder.h"
+#include "db/connection.h"
+#include "data/duplicatefinder.h"
 #include "harness.h"
 #include "residentmemory.h"
-#include "schemaupgrade.h"
+#include "data/schemaupgrade.h"
 
 namespace bench {
 

@@ -8,10 +8,10 @@
 #include "addressbook.h"
 #include "benchdatabase.h"
 #include "benchmarks.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "harness.h"
 #include "qtdriverreader.h"
-#include "query.h"
+#include "db/query.h"
 #include "rawfetch.h"
 #include "residentmemory.h"
 

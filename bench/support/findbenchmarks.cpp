@@ -11,13 +11,13 @@
 #include <stdexcept>
 
 #include "addressbook.h"
-#include "addressfilter.h"
+#include "data/addressfilter.h"
 #include "benchmarks.h"
 #include "harness.h"
-#include "offthreadrunner.h"
-#include "phoneindex.h"
-#include "query.h"
-#include "quorinbrmaindata.h"
+#include "db/offthreadrunner.h"
+#include "data/phoneindex.h"
+#include "db/query.h"
+#include "data/quorinbrmaindata.h"
 
 namespace bench {
 

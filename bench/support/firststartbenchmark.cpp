@@ -10,12 +10,12 @@
 
 #include "addressbook.h"
 #include "benchmarks.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "harness.h"
-#include "messagesink.h"
-#include "quorinbrmaindata.h"
-#include "scriptrunner.h"
-#include "sqlscripts.h"
+#include "platform/messagesink.h"
+#include "data/quorinbrmaindata.h"
+#include "db/scriptrunner.h"
+#include "data/sqlscripts.h"
 
 namespace bench {
 

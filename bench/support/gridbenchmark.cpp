@@ -8,10 +8,10 @@
 
 #include "addressbook.h"
 #include "benchmarks.h"
-#include "dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "harness.h"
-#include "query.h"
-#include "quorinbrmaindata.h"
+#include "db/query.h"
+#include "data/quorinbrmaindata.h"
 
 namespace bench {
 

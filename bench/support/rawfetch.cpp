@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "connection.h"
-#include "sqlmessage.h"
+#include "db/connection.h"
+#include "db/sqlmessage.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include "datasetmeasures.h"
 #include "firebirdserver.h"
 #include "harness.h"
-#include "query.h"
+#include "db/query.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "addressextrapanel.h"
+#include "app/addressextrapanel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "connection.h"
-#include "photo.h"
+#include "db/connection.h"
+#include "exchange/photo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 class QCheckBox;
 class QDateEdit;

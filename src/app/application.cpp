@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,4 +1,4 @@
-#include "birthdaysdialog.h"
+#include "app/birthdaysdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QDialog>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 class QLabel;
 class QTreeWidget;

@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,13 +18,13 @@
 #include <unistd.h>
 #endif
 
-#include "connection.h"
-#include "datafolders.h"
-#include "errorbox.h"
-#include "exporter.h"
-#include "importjob.h"
-#include "quorinbrmaindata.h"
-#include "translations.h"
+#include "db/connection.h"
+#include "data/datafolders.h"
+#include "platform/errorbox.h"
+#include "exchange/exporter.h"
+#include "exchange/importjob.h"
+#include "data/quorinbrmaindata.h"
+#include "app/translations.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
-#include "duplicatecommands.h"
+#include "app/duplicatecommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QStatusBar>
 
-#include "duplicatesdialog.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "app/duplicatesdialog.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 void installDuplicateCommands(TBVFormMain& window) {
   auto* action =

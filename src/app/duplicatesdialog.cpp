@@ -1,4 +1,4 @@
-#include "duplicatesdialog.h"
+#include "app/duplicatesdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "mergeaddressesdialog.h"
-#include "messagesink.h"
-#include "offthreadrunner.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "app/mergeaddressesdialog.h"
+#include "platform/messagesink.h"
+#include "db/offthreadrunner.h"
 
 using namespace Qt::StringLiterals;
 

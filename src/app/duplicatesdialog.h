@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "duplicatefinder.h"
+#include "data/duplicatefinder.h"
 
 class QLabel;
 class QPushButton;

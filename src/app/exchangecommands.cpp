@@ -1,4 +1,4 @@
-#include "exchangecommands.h"
+#include "app/exchangecommands.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -24,13 +24,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "dbgrid.h"
-#include "exceptionrelay.h"
-#include "formaterror.h"
-#include "importjob.h"
-#include "messagesink.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "widgets/dbgrid.h"
+#include "widgets/exceptionrelay.h"
+#include "exchange/formaterror.h"
+#include "exchange/importjob.h"
+#include "platform/messagesink.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
 

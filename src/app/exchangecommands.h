@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "exporter.h"
-#include "importer.h"
-#include "importfile.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
+#include "exchange/importfile.h"
 
 namespace exchange {
 class FormatError;

@@ -1,18 +1,18 @@
-#include "extrascommands.h"
+#include "app/extrascommands.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 #include <QStatusBar>
 
-#include "addressextras.h"
-#include "birthdaysdialog.h"
-#include "databaseerror.h"
-#include "dbgrid.h"
-#include "exceptionrelay.h"
-#include "findcommands.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "data/addressextras.h"
+#include "app/birthdaysdialog.h"
+#include "db/databaseerror.h"
+#include "widgets/dbgrid.h"
+#include "widgets/exceptionrelay.h"
+#include "app/findcommands.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 std::function<QDate()> ExtrasCommands::Today = [] { return QDate::currentDate(); };
 

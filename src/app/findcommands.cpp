@@ -1,4 +1,4 @@
-#include "findcommands.h"
+#include "app/findcommands.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -9,19 +9,19 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "addressextras.h"
-#include "addressfilter.h"
-#include "backgroundcount.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "exceptionrelay.h"
-#include "exchangecommands.h"
-#include "findbar.h"
-#include "gridsorter.h"
-#include "offthreadrunner.h"
-#include "phoneindex.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "data/addressextras.h"
+#include "data/addressfilter.h"
+#include "db/backgroundcount.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/exceptionrelay.h"
+#include "app/exchangecommands.h"
+#include "widgets/findbar.h"
+#include "widgets/gridsorter.h"
+#include "db/offthreadrunner.h"
+#include "data/phoneindex.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 namespace {
 

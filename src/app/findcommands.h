@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "query.h"
+#include "db/query.h"
 
 class QAction;
 class QLabel;

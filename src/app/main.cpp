@@ -1,20 +1,20 @@
 #include <QIcon>
 #include <QTimer>
 
-#include "application.h"
-#include "backuprestore.h"
-#include "commandline.h"
-#include "consolewindowrunner.h"
-#include "datafolders.h"
-#include "desktopdocumentopener.h"
-#include "logindialog.h"
-#include "messageboxsink.h"
-#include "programstart.h"
-#include "progresswindow.h"
-#include "quorinbaremainunit.h"
-#include "terminationwatcher.h"
-#include "translations.h"
-#include "usersettings.h"
+#include "app/application.h"
+#include "backup/backuprestore.h"
+#include "app/commandline.h"
+#include "platform/consolewindowrunner.h"
+#include "data/datafolders.h"
+#include "platform/desktopdocumentopener.h"
+#include "platform/logindialog.h"
+#include "platform/messageboxsink.h"
+#include "app/programstart.h"
+#include "platform/progresswindow.h"
+#include "app/quorinbaremainunit.h"
+#include "app/terminationwatcher.h"
+#include "app/translations.h"
+#include "app/usersettings.h"
 
 int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("Brisvane"));

@@ -1,4 +1,4 @@
-#include "mergeaddressesdialog.h"
+#include "app/mergeaddressesdialog.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <array>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "messagesink.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "platform/messagesink.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include <QList>
 #include <array>
 
-#include "addressmerge.h"
-#include "duplicatefinder.h"
+#include "data/addressmerge.h"
+#include "data/duplicatefinder.h"
 
 class QButtonGroup;
 class QLabel;

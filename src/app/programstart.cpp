@@ -1,14 +1,14 @@
-#include "programstart.h"
+#include "app/programstart.h"
 
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
-#include "datafolders.h"
-#include "errorbox.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "data/datafolders.h"
+#include "platform/errorbox.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 int RunProgram(const QString& applicationFolder) {
   std::unique_ptr<TQuorinBRDataModule> dataModule;

@@ -1,4 +1,4 @@
-#include "quorinbaremainunit.h"
+#include "app/quorinbaremainunit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,21 +13,21 @@
 #include <QStatusBar>
 #include <stdexcept>
 
-#include "consolewindow.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "duplicatecommands.h"
-#include "errorbox.h"
-#include "exceptionrelay.h"
-#include "exchangecommands.h"
-#include "extrascommands.h"
-#include "findcommands.h"
-#include "quorinbrmaindata.h"
-#include "recordformcommands.h"
-#include "servercommands.h"
+#include "platform/consolewindow.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "app/duplicatecommands.h"
+#include "platform/errorbox.h"
+#include "widgets/exceptionrelay.h"
+#include "app/exchangecommands.h"
+#include "app/extrascommands.h"
+#include "app/findcommands.h"
+#include "data/quorinbrmaindata.h"
+#include "app/recordformcommands.h"
+#include "app/servercommands.h"
 #include "ui_quorinbaremainunit.h"
-#include "undocommands.h"
-#include "windowlayoutcommands.h"
+#include "app/undocommands.h"
+#include "app/windowlayoutcommands.h"
 
 TBVFormMain* BVFormMain = nullptr;
 

@@ -1,4 +1,4 @@
-#include "recordform.h"
+#include "app/recordform.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -19,19 +19,19 @@
 #include <exception>
 #include <optional>
 
-#include "addressextrapanel.h"
-#include "characterlimit.h"
-#include "connection.h"
-#include "columncaptions.h"
-#include "contactcheck.h"
-#include "contactkinds.h"
-#include "datasource.h"
-#include "dbgrid.h"
-#include "deleteconfirmation.h"
-#include "documentopener.h"
-#include "exceptionrelay.h"
-#include "field.h"
-#include "query.h"
+#include "app/addressextrapanel.h"
+#include "widgets/characterlimit.h"
+#include "db/connection.h"
+#include "data/columncaptions.h"
+#include "widgets/contactcheck.h"
+#include "widgets/contactkinds.h"
+#include "db/datasource.h"
+#include "widgets/dbgrid.h"
+#include "widgets/deleteconfirmation.h"
+#include "platform/documentopener.h"
+#include "widgets/exceptionrelay.h"
+#include "db/field.h"
+#include "db/query.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "recordformcommands.h"
+#include "app/recordformcommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,16 +11,16 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "columncaptions.h"
-#include "columnchooser.h"
-#include "contactkinds.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "deleteconfirmation.h"
-#include "exceptionrelay.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "recordform.h"
+#include "data/columncaptions.h"
+#include "widgets/columnchooser.h"
+#include "widgets/contactkinds.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/deleteconfirmation.h"
+#include "widgets/exceptionrelay.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/recordform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "servercommands.h"
+#include "app/servercommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "backuprestore.h"
-#include "databasename.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "servicejob.h"
+#include "backup/backuprestore.h"
+#include "db/databasename.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "backup/servicejob.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "undocommands.h"
+#include "app/undocommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -6,13 +6,13 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "databaseerror.h"
-#include "dbgrid.h"
-#include "exceptionrelay.h"
-#include "messagesink.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "undohistory.h"
+#include "db/databaseerror.h"
+#include "widgets/dbgrid.h"
+#include "widgets/exceptionrelay.h"
+#include "platform/messagesink.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "data/undohistory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windowlayoutcommands.h"
+#include "app/windowlayoutcommands.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -13,10 +13,10 @@
 #include <QSpacerItem>
 #include <QSplitter>
 
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "findbar.h"
-#include "quorinbaremainunit.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/findbar.h"
+#include "app/quorinbaremainunit.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "backuprestore.h"
+#include "backup/backuprestore.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -10,17 +10,17 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "connection.h"
-#include "consolerunner.h"
-#include "databaseerror.h"
-#include "databasename.h"
-#include "documentopener.h"
-#include "jobplan.h"
-#include "jobscript.h"
-#include "messagesink.h"
-#include "ownfile.h"
-#include "restorejournal.h"
-#include "servicejob.h"
+#include "db/connection.h"
+#include "platform/consolerunner.h"
+#include "db/databaseerror.h"
+#include "db/databasename.h"
+#include "platform/documentopener.h"
+#include "backup/jobplan.h"
+#include "backup/jobscript.h"
+#include "platform/messagesink.h"
+#include "platform/ownfile.h"
+#include "platform/restorejournal.h"
+#include "backup/servicejob.h"
 
 namespace backup {
 

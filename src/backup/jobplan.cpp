@@ -1,6 +1,6 @@
-#include "jobplan.h"
+#include "backup/jobplan.h"
 
-#include "timestamp.h"
+#include "backup/timestamp.h"
 
 namespace backup {
 

@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QString>
 
-#include "jobinput.h"
-#include "scriptdialect.h"
+#include "backup/jobinput.h"
+#include "backup/scriptdialect.h"
 
 namespace backup {
 

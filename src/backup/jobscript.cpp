@@ -1,4 +1,4 @@
-#include "jobscript.h"
+#include "backup/jobscript.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "jobplan.h"
+#include "backup/jobplan.h"
 
 namespace backup {
 

@@ -1,4 +1,4 @@
-#include "servicejob.h"
+#include "backup/servicejob.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,13 +15,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "clientlibrary.h"
-#include "connection.h"
-#include "databaseerror.h"
-#include "messagesink.h"
-#include "progresssink.h"
-#include "servicereply.h"
-#include "timestamp.h"
+#include "db/clientlibrary.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "platform/messagesink.h"
+#include "platform/progresssink.h"
+#include "backup/servicereply.h"
+#include "backup/timestamp.h"
 
 namespace backup {
 

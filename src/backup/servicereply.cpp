@@ -1,4 +1,4 @@
-#include "servicereply.h"
+#include "backup/servicereply.h"
 
 #include <ibase.h>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "timestamp.h"
+#include "backup/timestamp.h"
 
 namespace backup {
 

@@ -1,12 +1,12 @@
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
 
-#include "connection.h"
-#include "preparedstatement.h"
-#include "query.h"
+#include "db/connection.h"
+#include "db/preparedstatement.h"
+#include "db/query.h"
 
 using namespace Qt::StringLiterals;
 

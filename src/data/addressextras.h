@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 namespace db {
 class Connection;

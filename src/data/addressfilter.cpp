@@ -1,10 +1,10 @@
-#include "addressfilter.h"
+#include "data/addressfilter.h"
 
 #include <QStringList>
 
-#include "connection.h"
-#include "phoneindex.h"
-#include "query.h"
+#include "db/connection.h"
+#include "data/phoneindex.h"
+#include "db/query.h"
 
 using namespace Qt::StringLiterals;
 

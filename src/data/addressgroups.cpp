@@ -1,7 +1,7 @@
 #include <QCollator>
 #include <algorithm>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 // Kept apart from the database code, so the file readers that take groups
 // from a card or a row need nothing else of it.

@@ -1,13 +1,13 @@
-#include "addressmerge.h"
+#include "data/addressmerge.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
-#include "addressextras.h"
-#include "connection.h"
-#include "databaseerror.h"
-#include "duplicatefinder.h"
+#include "data/addressextras.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "data/duplicatefinder.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 namespace db {
 class Connection;

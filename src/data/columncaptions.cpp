@@ -1,4 +1,4 @@
-#include "columncaptions.h"
+#include "data/columncaptions.h"
 
 #include <QCoreApplication>
 

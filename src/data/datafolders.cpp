@@ -1,4 +1,4 @@
-#include "datafolders.h"
+#include "data/datafolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
-#include "databasename.h"
-#include "locktable.h"
+#include "db/databasename.h"
+#include "db/locktable.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "duplicatefinder.h"
+#include "data/duplicatefinder.h"
 
 #include <QSet>
 #include <algorithm>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "connection.h"
-#include "preparedstatement.h"
+#include "db/connection.h"
+#include "db/preparedstatement.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "globalroutines.h"
+#include "data/globalroutines.h"
 
 #include <QCoreApplication>
 #include <QDir>

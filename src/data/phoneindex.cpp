@@ -1,4 +1,4 @@
-#include "phoneindex.h"
+#include "data/phoneindex.h"
 
 #include <phonenumbers/phonenumberutil.h>
 
@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "clientlibrary.h"
-#include "connection.h"
-#include "preparedstatement.h"
+#include "db/clientlibrary.h"
+#include "db/connection.h"
+#include "db/preparedstatement.h"
 
 using namespace Qt::StringLiterals;
 using i18n::phonenumbers::PhoneNumber;

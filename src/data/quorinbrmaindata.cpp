@@ -1,4 +1,4 @@
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,16 +10,16 @@
 #include <stdexcept>
 #include <utility>
 
-#include "databaseerror.h"
-#include "databasename.h"
-#include "datafolders.h"
-#include "globalroutines.h"
-#include "loginprompt.h"
-#include "messagesink.h"
-#include "restorejournal.h"
-#include "schemaupgrade.h"
-#include "settings.h"
-#include "sqlscripts.h"
+#include "db/databaseerror.h"
+#include "db/databasename.h"
+#include "data/datafolders.h"
+#include "data/globalroutines.h"
+#include "platform/loginprompt.h"
+#include "platform/messagesink.h"
+#include "platform/restorejournal.h"
+#include "data/schemaupgrade.h"
+#include "data/settings.h"
+#include "data/sqlscripts.h"
 
 using namespace Qt::StringLiterals;
 

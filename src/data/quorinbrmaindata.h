@@ -3,13 +3,13 @@
 #include <QObject>
 #include <QString>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "datasource.h"
-#include "field.h"
-#include "query.h"
-#include "scriptrunner.h"
-#include "strholder.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/datasource.h"
+#include "db/field.h"
+#include "db/query.h"
+#include "db/scriptrunner.h"
+#include "data/strholder.h"
 
 // The data module: the one connection, the address and contact datasets with
 // their data sources, and what creates and seeds a missing database. Creating

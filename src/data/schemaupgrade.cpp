@@ -1,11 +1,11 @@
-#include "schemaupgrade.h"
+#include "data/schemaupgrade.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "connection.h"
-#include "duplicatefinder.h"
-#include "phoneindex.h"
+#include "db/connection.h"
+#include "data/duplicatefinder.h"
+#include "data/phoneindex.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "sqlscripts.h"
+#include "data/sqlscripts.h"
 
 #include <QFile>
 #include <stdexcept>

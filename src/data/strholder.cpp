@@ -1,4 +1,4 @@
-#include "strholder.h"
+#include "data/strholder.h"
 
 namespace data {
 

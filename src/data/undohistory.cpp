@@ -1,11 +1,11 @@
-#include "undohistory.h"
+#include "data/undohistory.h"
 
 #include <algorithm>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "query.h"
-#include "quorinbrmaindata.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/query.h"
+#include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <deque>
 
-#include "addressextras.h"
-#include "rowwrite.h"
+#include "data/addressextras.h"
+#include "db/rowwrite.h"
 
 class TQuorinBRDataModule;
 

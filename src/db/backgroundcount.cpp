@@ -1,12 +1,12 @@
-#include "backgroundcount.h"
+#include "db/backgroundcount.h"
 
 #include <ibase.h>
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
 
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

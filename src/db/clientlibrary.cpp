@@ -1,12 +1,12 @@
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <map>
 #include <memory>
 
-#include "databaseerror.h"
-#include "locktable.h"
+#include "db/databaseerror.h"
+#include "db/locktable.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "db/connection.h"
 
 #include <QDir>
 
@@ -6,11 +6,11 @@
 #include <csignal>
 #endif
 
-#include "databaseerror.h"
-#include "databasename.h"
-#include "locktable.h"
-#include "query.h"
-#include "sqlmessage.h"
+#include "db/databaseerror.h"
+#include "db/databasename.h"
+#include "db/locktable.h"
+#include "db/query.h"
+#include "db/sqlmessage.h"
 
 namespace db {
 

@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <functional>
 
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 namespace db {
 

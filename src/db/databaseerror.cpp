@@ -1,4 +1,4 @@
-#include "databaseerror.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "databasename.h"
+#include "db/databasename.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "field.h"
+#include "db/field.h"
 
-#include "query.h"
+#include "db/query.h"
 
 namespace db {
 

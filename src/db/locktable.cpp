@@ -1,4 +1,4 @@
-#include "locktable.h"
+#include "db/locktable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QMutex>
 #include <QSet>
 
-#include "databaseerror.h"
+#include "db/databaseerror.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

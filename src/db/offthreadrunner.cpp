@@ -1,4 +1,4 @@
-#include "offthreadrunner.h"
+#include "db/offthreadrunner.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "connection.h"
+#include "db/connection.h"
 
 namespace db {
 

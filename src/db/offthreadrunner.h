@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "databaseerror.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -1,9 +1,9 @@
-#include "preparedstatement.h"
+#include "db/preparedstatement.h"
 
 #include <cstring>
 
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clientlibrary.h"
-#include "sqlmessage.h"
+#include "db/clientlibrary.h"
+#include "db/sqlmessage.h"
 
 namespace db {
 

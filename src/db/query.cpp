@@ -1,12 +1,12 @@
-#include "query.h"
+#include "db/query.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <algorithm>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "datasource.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/datasource.h"
 
 namespace db {
 

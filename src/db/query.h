@@ -12,13 +12,13 @@
 #include <optional>
 #include <vector>
 
-#include "clientlibrary.h"
-#include "connection.h"
-#include "datasource.h"
-#include "field.h"
-#include "rowstore.h"
-#include "rowwrite.h"
-#include "sqlmessage.h"
+#include "db/clientlibrary.h"
+#include "db/connection.h"
+#include "db/datasource.h"
+#include "db/field.h"
+#include "db/rowstore.h"
+#include "db/rowwrite.h"
+#include "db/sqlmessage.h"
 
 namespace db {
 

@@ -1,8 +1,8 @@
-#include "rowstore.h"
+#include "db/rowstore.h"
 
 #include <cstring>
 
-#include "databaseerror.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "sqlmessage.h"
+#include "db/sqlmessage.h"
 
 namespace db {
 

@@ -1,7 +1,7 @@
-#include "scriptrunner.h"
+#include "db/scriptrunner.h"
 
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "scriptsplitter.h"
+#include "db/scriptsplitter.h"
 
 namespace db {
 

@@ -1,8 +1,8 @@
-#include "sqlmessage.h"
+#include "db/sqlmessage.h"
 
 #include <cstring>
 
-#include "databaseerror.h"
+#include "db/databaseerror.h"
 
 namespace db {
 

@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <vector>
 
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "addressrecord.h"
+#include "exchange/addressrecord.h"
 
 #include <QStringList>
 

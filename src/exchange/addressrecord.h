@@ -6,7 +6,7 @@
 #include <bitset>
 #include <optional>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 
 namespace exchange {
 

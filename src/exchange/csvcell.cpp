@@ -1,4 +1,4 @@
-#include "csvcell.h"
+#include "exchange/csvcell.h"
 
 namespace exchange {
 

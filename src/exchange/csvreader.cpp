@@ -1,4 +1,4 @@
-#include "csvreader.h"
+#include "exchange/csvreader.h"
 
 #include <QDate>
 
@@ -7,10 +7,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include "columncaptions.h"
-#include "csvcell.h"
-#include "formaterror.h"
-#include "textdecoding.h"
+#include "data/columncaptions.h"
+#include "exchange/csvcell.h"
+#include "exchange/formaterror.h"
+#include "exchange/textdecoding.h"
 
 using namespace Qt::StringLiterals;
 

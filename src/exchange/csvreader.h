@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "addressrecord.h"
-#include "linereader.h"
+#include "exchange/addressrecord.h"
+#include "exchange/linereader.h"
 
 namespace exchange {
 

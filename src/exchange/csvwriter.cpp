@@ -1,6 +1,6 @@
-#include "csvwriter.h"
+#include "exchange/csvwriter.h"
 
-#include "csvcell.h"
+#include "exchange/csvcell.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "addressrecord.h"
+#include "exchange/addressrecord.h"
 
 namespace exchange {
 

@@ -1,6 +1,6 @@
-#include "databaseidentity.h"
+#include "exchange/databaseidentity.h"
 
-#include "preparedstatement.h"
+#include "db/preparedstatement.h"
 
 using namespace Qt::StringLiterals;
 

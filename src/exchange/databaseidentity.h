@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 namespace db {
 class Connection;

@@ -1,13 +1,13 @@
-#include "exporter.h"
+#include "exchange/exporter.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <stdexcept>
 
-#include "connection.h"
-#include "databaseidentity.h"
-#include "preparedstatement.h"
-#include "vcardwriter.h"
+#include "db/connection.h"
+#include "exchange/databaseidentity.h"
+#include "db/preparedstatement.h"
+#include "exchange/vcardwriter.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "addressrecord.h"
-#include "clientlibrary.h"
-#include "csvwriter.h"
+#include "exchange/addressrecord.h"
+#include "db/clientlibrary.h"
+#include "exchange/csvwriter.h"
 
 namespace db {
 class Connection;

@@ -1,13 +1,13 @@
-#include "importer.h"
+#include "exchange/importer.h"
 
 #include <QCoreApplication>
 #include <QSet>
 
-#include "columncaptions.h"
-#include "connection.h"
-#include "databaseidentity.h"
-#include "photo.h"
-#include "preparedstatement.h"
+#include "data/columncaptions.h"
+#include "db/connection.h"
+#include "exchange/databaseidentity.h"
+#include "exchange/photo.h"
+#include "db/preparedstatement.h"
 
 using namespace Qt::StringLiterals;
 

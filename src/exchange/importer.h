@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "addressrecord.h"
-#include "clientlibrary.h"
+#include "exchange/addressrecord.h"
+#include "db/clientlibrary.h"
 
 namespace db {
 class Connection;

@@ -1,4 +1,4 @@
-#include "importfile.h"
+#include "exchange/importfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "formaterror.h"
-#include "textdecoding.h"
-#include "vcardreader.h"
+#include "exchange/formaterror.h"
+#include "exchange/textdecoding.h"
+#include "exchange/vcardreader.h"
 
 using namespace Qt::StringLiterals;
 

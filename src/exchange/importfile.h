@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "addressrecord.h"
-#include "csvreader.h"
-#include "formaterror.h"
+#include "exchange/addressrecord.h"
+#include "exchange/csvreader.h"
+#include "exchange/formaterror.h"
 
 namespace exchange {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importer.h"
-#include "importfile.h"
+#include "exchange/importer.h"
+#include "exchange/importfile.h"
 
 namespace exchange {
 

@@ -1,9 +1,9 @@
-#include "linereader.h"
+#include "exchange/linereader.h"
 
 #include <QCoreApplication>
 #include <utility>
 
-#include "formaterror.h"
+#include "exchange/formaterror.h"
 
 namespace exchange {
 

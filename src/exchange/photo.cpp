@@ -1,4 +1,4 @@
-#include "photo.h"
+#include "exchange/photo.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

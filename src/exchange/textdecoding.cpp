@@ -1,4 +1,4 @@
-#include "textdecoding.h"
+#include "exchange/textdecoding.h"
 
 #include <QStringDecoder>
 #include <algorithm>

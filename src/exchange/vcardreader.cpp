@@ -1,4 +1,4 @@
-#include "vcardreader.h"
+#include "exchange/vcardreader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <cctype>
 
-#include "formaterror.h"
-#include "textdecoding.h"
+#include "exchange/formaterror.h"
+#include "exchange/textdecoding.h"
 
 using namespace Qt::StringLiterals;
 

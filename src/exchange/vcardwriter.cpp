@@ -1,8 +1,8 @@
-#include "vcardwriter.h"
+#include "exchange/vcardwriter.h"
 
 #include <QStringList>
 
-#include "photo.h"
+#include "exchange/photo.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "addressrecord.h"
+#include "exchange/addressrecord.h"
 
 namespace exchange {
 

@@ -1,4 +1,4 @@
-#include "consolerunner.h"
+#include "platform/consolerunner.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "consolewindow.h"
+#include "platform/consolewindow.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

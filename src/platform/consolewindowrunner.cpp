@@ -1,9 +1,9 @@
-#include "consolewindowrunner.h"
+#include "platform/consolewindowrunner.h"
 
 #include <QDir>
 #include <QProcess>
 
-#include "consolewindow.h"
+#include "platform/consolewindow.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>

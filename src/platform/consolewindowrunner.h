@@ -1,6 +1,6 @@
 #pragma once
 
-#include "consolerunner.h"
+#include "platform/consolerunner.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "desktopdocumentopener.h"
+#include "platform/desktopdocumentopener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

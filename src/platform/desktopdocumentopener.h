@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentopener.h"
+#include "platform/documentopener.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "documentopener.h"
+#include "platform/documentopener.h"
 
 namespace platform {
 

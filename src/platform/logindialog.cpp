@@ -1,4 +1,4 @@
-#include "logindialog.h"
+#include "platform/logindialog.h"
 
 #include <QApplication>
 #include <QDialog>

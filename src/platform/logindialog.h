@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loginprompt.h"
+#include "platform/loginprompt.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "loginprompt.h"
+#include "platform/loginprompt.h"
 
 namespace platform {
 

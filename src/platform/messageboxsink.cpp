@@ -1,4 +1,4 @@
-#include "messageboxsink.h"
+#include "platform/messageboxsink.h"
 
 #include <QApplication>
 #include <QMessageBox>

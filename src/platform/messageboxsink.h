@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messagesink.h"
+#include "platform/messagesink.h"
 
 namespace platform {
 

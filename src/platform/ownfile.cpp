@@ -1,4 +1,4 @@
-#include "ownfile.h"
+#include "platform/ownfile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "progresssink.h"
+#include "platform/progresssink.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "progresswindow.h"
+#include "platform/progresswindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

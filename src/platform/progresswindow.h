@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "progresssink.h"
+#include "platform/progresssink.h"
 
 class QPlainTextEdit;
 class QProgressBar;

@@ -1,6 +1,6 @@
-#include "restorejournal.h"
+#include "platform/restorejournal.h"
 
-#include "ownfile.h"
+#include "platform/ownfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

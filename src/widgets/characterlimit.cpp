@@ -1,4 +1,4 @@
-#include "characterlimit.h"
+#include "widgets/characterlimit.h"
 
 namespace widgets {
 

@@ -1,4 +1,4 @@
-#include "columnchooser.h"
+#include "widgets/columnchooser.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -6,9 +6,9 @@
 #include <QScopedValueRollback>
 #include <QSettings>
 
-#include "dbgrid.h"
-#include "field.h"
-#include "query.h"
+#include "widgets/dbgrid.h"
+#include "db/field.h"
+#include "db/query.h"
 
 namespace widgets {
 

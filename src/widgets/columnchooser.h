@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "dbgridmodel.h"
+#include "widgets/dbgridmodel.h"
 
 class QMenu;
 class QSettings;

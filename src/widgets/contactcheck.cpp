@@ -1,4 +1,4 @@
-#include "contactcheck.h"
+#include "widgets/contactcheck.h"
 
 #include <QCoreApplication>
 #include <QStringList>

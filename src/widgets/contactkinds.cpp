@@ -1,13 +1,13 @@
-#include "contactkinds.h"
+#include "widgets/contactkinds.h"
 
 #include <QComboBox>
 
-#include "connection.h"
-#include "dbgrid.h"
-#include "dbgridmodel.h"
-#include "exceptionrelay.h"
-#include "field.h"
-#include "query.h"
+#include "db/connection.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbgridmodel.h"
+#include "widgets/exceptionrelay.h"
+#include "db/field.h"
+#include "db/query.h"
 
 namespace widgets {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "dbgriddelegate.h"
+#include "widgets/dbgriddelegate.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -6,12 +6,12 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
-#include "datasource.h"
-#include "dbgriddelegate.h"
-#include "deleteconfirmation.h"
-#include "exceptionrelay.h"
-#include "query.h"
-#include "recordindicatorheader.h"
+#include "db/datasource.h"
+#include "widgets/dbgriddelegate.h"
+#include "widgets/deleteconfirmation.h"
+#include "widgets/exceptionrelay.h"
+#include "db/query.h"
+#include "widgets/recordindicatorheader.h"
 
 namespace widgets {
 

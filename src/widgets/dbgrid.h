@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 
-#include "dbgridmodel.h"
+#include "widgets/dbgridmodel.h"
 
 namespace db {
 class DataSource;

@@ -1,13 +1,13 @@
-#include "dbgriddelegate.h"
+#include "widgets/dbgriddelegate.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QValidator>
 
-#include "characterlimit.h"
-#include "dbgridmodel.h"
-#include "exceptionrelay.h"
-#include "field.h"
+#include "widgets/characterlimit.h"
+#include "widgets/dbgridmodel.h"
+#include "widgets/exceptionrelay.h"
+#include "db/field.h"
 
 namespace widgets {
 

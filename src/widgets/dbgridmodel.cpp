@@ -1,13 +1,13 @@
-#include "dbgridmodel.h"
+#include "widgets/dbgridmodel.h"
 
 #include <algorithm>
 
 #include <QScopedValueRollback>
 
-#include "databaseerror.h"
-#include "datasource.h"
-#include "field.h"
-#include "query.h"
+#include "db/databaseerror.h"
+#include "db/datasource.h"
+#include "db/field.h"
+#include "db/query.h"
 
 namespace widgets {
 

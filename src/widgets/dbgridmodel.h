@@ -7,7 +7,7 @@
 #include <vector>
 
 // datasource.h needs Query complete where its DataSet() is used.
-#include "query.h"
+#include "db/query.h"
 
 namespace db {
 class Field;

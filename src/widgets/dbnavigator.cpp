@@ -1,14 +1,14 @@
-#include "dbnavigator.h"
+#include "widgets/dbnavigator.h"
 
 #include <QHBoxLayout>
 #include <QMetaEnum>
 #include <QToolButton>
 
-#include "datasource.h"
-#include "deleteconfirmation.h"
-#include "exceptionrelay.h"
-#include "navigatoricons.h"
-#include "query.h"
+#include "db/datasource.h"
+#include "widgets/deleteconfirmation.h"
+#include "widgets/exceptionrelay.h"
+#include "widgets/navigatoricons.h"
+#include "db/query.h"
 
 namespace widgets {
 

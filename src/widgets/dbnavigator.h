@@ -7,7 +7,7 @@
 class QToolButton;
 
 // datasource.h needs Query complete where its DataSet() is used.
-#include "query.h"
+#include "db/query.h"
 
 namespace db {
 class Query;

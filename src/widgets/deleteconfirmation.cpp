@@ -1,4 +1,4 @@
-#include "deleteconfirmation.h"
+#include "widgets/deleteconfirmation.h"
 
 #include <QApplication>
 #include <QList>
@@ -7,7 +7,7 @@
 #include <QScopedValueRollback>
 #include <utility>
 
-#include "query.h"
+#include "db/query.h"
 
 namespace widgets {
 

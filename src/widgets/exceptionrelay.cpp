@@ -1,4 +1,4 @@
-#include "exceptionrelay.h"
+#include "widgets/exceptionrelay.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,11 @@
-#include "gridsorter.h"
+#include "widgets/gridsorter.h"
 
 #include <QHeaderView>
 #include <QSettings>
 
-#include "dbgrid.h"
-#include "exceptionrelay.h"
-#include "field.h"
+#include "widgets/dbgrid.h"
+#include "widgets/exceptionrelay.h"
+#include "db/field.h"
 
 namespace widgets {
 

@@ -1,10 +1,10 @@
-#include "navigatoricons.h"
+#include "widgets/navigatoricons.h"
 
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "dbnavigator.h"
+#include "widgets/dbnavigator.h"
 
 namespace widgets {
 

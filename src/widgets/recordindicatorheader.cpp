@@ -1,11 +1,11 @@
-#include "recordindicatorheader.h"
+#include "widgets/recordindicatorheader.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-#include "dbgridmodel.h"
+#include "widgets/dbgridmodel.h"
 
 namespace widgets {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "datafolders.h"
+#include "db/connection.h"
+#include "data/datafolders.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

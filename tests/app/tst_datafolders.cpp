@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "application.h"
-#include "datafolders.h"
+#include "app/application.h"
+#include "data/datafolders.h"
 #include "messagerecorder.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "usersettings.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/usersettings.h"
 
 using namespace Qt::StringLiterals;
 using data::DataFolders;

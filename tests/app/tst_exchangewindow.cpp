@@ -22,17 +22,17 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "application.h"
-#include "dbgrid.h"
+#include "app/application.h"
+#include "widgets/dbgrid.h"
 #include "errorboxrecorder.h"
-#include "exchangecommands.h"
-#include "findbar.h"
-#include "findcommands.h"
+#include "app/exchangecommands.h"
+#include "widgets/findbar.h"
+#include "app/findcommands.h"
 #include "messagerecorder.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "translations.h"
-#include "vcardreader.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/translations.h"
+#include "exchange/vcardreader.h"
 
 using namespace Qt::StringLiterals;
 

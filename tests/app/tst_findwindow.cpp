@@ -10,17 +10,17 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "application.h"
-#include "databaseerror.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "findbar.h"
-#include "findcommands.h"
-#include "gridsorter.h"
+#include "app/application.h"
+#include "db/databaseerror.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/findbar.h"
+#include "app/findcommands.h"
+#include "widgets/gridsorter.h"
 #include "messagerecorder.h"
-#include "offthreadrunner.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "db/offthreadrunner.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "locktable.h"
+#include "db/connection.h"
+#include "db/locktable.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

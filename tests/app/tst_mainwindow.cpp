@@ -16,16 +16,16 @@
 #include <QtTest>
 #include <memory>
 
-#include "application.h"
-#include "clientlibrary.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "deleteconfirmation.h"
-#include "errorbox.h"
-#include "programstart.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "windowlayoutcommands.h"
+#include "app/application.h"
+#include "db/clientlibrary.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/deleteconfirmation.h"
+#include "platform/errorbox.h"
+#include "app/programstart.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/windowlayoutcommands.h"
 
 using platform::ErrorBoxAnswer;
 using widgets::DBNavigator;

@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "errorbox.h"
+#include "platform/errorbox.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
-#include "progresswindow.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "servercommands.h"
+#include "platform/progresswindow.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/servercommands.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "backuprestore.h"
-#include "connection.h"
+#include "backup/backuprestore.h"
+#include "db/connection.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
-#include "progresssink.h"
-#include "quorinbrmaindata.h"
-#include "servicejob.h"
+#include "platform/progresssink.h"
+#include "data/quorinbrmaindata.h"
+#include "backup/servicejob.h"
 
 using namespace Qt::StringLiterals;
 

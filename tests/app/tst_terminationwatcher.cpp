@@ -2,7 +2,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "terminationwatcher.h"
+#include "app/terminationwatcher.h"
 
 // The watcher turns SIGTERM into a Qt signal on this thread; the process lives on.
 class TestTerminationWatcher : public QObject {

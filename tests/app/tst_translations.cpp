@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "application.h"
-#include "dbnavigator.h"
+#include "app/application.h"
+#include "widgets/dbnavigator.h"
 #include "messagerecorder.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "translations.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/translations.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,18 +11,18 @@
 #include <QtTest>
 #include <memory>
 
-#include "addressextras.h"
-#include "clientlibrary.h"
-#include "columnchooser.h"
-#include "connection.h"
-#include "dbgrid.h"
-#include "errorbox.h"
+#include "data/addressextras.h"
+#include "db/clientlibrary.h"
+#include "widgets/columnchooser.h"
+#include "db/connection.h"
+#include "widgets/dbgrid.h"
+#include "platform/errorbox.h"
 #include "messagerecorder.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
-#include "recordform.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
+#include "app/recordform.h"
 #include "testdatabase.h"
-#include "undohistory.h"
+#include "data/undohistory.h"
 #include "widgettestsupport.h"
 
 using namespace Qt::StringLiterals;

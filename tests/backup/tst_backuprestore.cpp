@@ -6,18 +6,18 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "backuprestore.h"
-#include "connection.h"
-#include "consolerunner.h"
+#include "backup/backuprestore.h"
+#include "db/connection.h"
+#include "platform/consolerunner.h"
 #include "consoleuser.h"
-#include "databaseerror.h"
-#include "documentopener.h"
+#include "db/databaseerror.h"
+#include "platform/documentopener.h"
 #include "jobfaults.h"
-#include "jobplan.h"
+#include "backup/jobplan.h"
 #include "killpoint.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
-#include "restorejournal.h"
+#include "data/quorinbrmaindata.h"
+#include "platform/restorejournal.h"
 
 using namespace Qt::StringLiterals;
 

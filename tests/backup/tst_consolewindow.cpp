@@ -2,10 +2,10 @@
 
 #include <csignal>
 
-#include "consolewindow.h"
-#include "consolewindowrunner.h"
-#include "jobplan.h"
-#include "jobscript.h"
+#include "platform/consolewindow.h"
+#include "platform/consolewindowrunner.h"
+#include "backup/jobplan.h"
+#include "backup/jobscript.h"
 
 using platform::ConsoleWindow;
 using namespace Qt::StringLiterals;

@@ -2,13 +2,13 @@
 #include <QtTest>
 
 #include "appfolder.h"
-#include "backuprestore.h"
-#include "connection.h"
+#include "backup/backuprestore.h"
+#include "db/connection.h"
 #include "consoleuser.h"
-#include "errorbox.h"
+#include "platform/errorbox.h"
 #include "messagerecorder.h"
-#include "quorinbaremainunit.h"
-#include "quorinbrmaindata.h"
+#include "app/quorinbaremainunit.h"
+#include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
 

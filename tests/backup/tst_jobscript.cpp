@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "jobplan.h"
-#include "jobscript.h"
-#include "timestamp.h"
+#include "backup/jobplan.h"
+#include "backup/jobscript.h"
+#include "backup/timestamp.h"
 
 using backup::JobInput;
 using backup::JobPlan;

@@ -1,7 +1,7 @@
 #include <ibase.h>
 #include <QtTest>
 
-#include "servicereply.h"
+#include "backup/servicereply.h"
 
 using backup::parseServiceReply;
 using backup::ServiceReply;

@@ -3,7 +3,7 @@
 
 #include "benchdatabase.h"
 #include "benchmarks.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "databasegenerator.h"
 #include "firebirdserver.h"
 #include "harness.h"

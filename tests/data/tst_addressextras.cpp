@@ -2,12 +2,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "addressextras.h"
-#include "addressfilter.h"
+#include "data/addressextras.h"
+#include "data/addressfilter.h"
 #include "appfolder.h"
-#include "connection.h"
+#include "db/connection.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "databaseerror.h"
-#include "globalroutines.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "data/globalroutines.h"
 #include "killpoint.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

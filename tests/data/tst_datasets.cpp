@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "rereadfault.h"
 #include "testdatabase.h"
 

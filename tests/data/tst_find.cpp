@@ -4,14 +4,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "addressfilter.h"
+#include "data/addressfilter.h"
 #include "appfolder.h"
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 #include "messagerecorder.h"
-#include "offthreadrunner.h"
-#include "phoneindex.h"
-#include "quorinbrmaindata.h"
+#include "db/offthreadrunner.h"
+#include "data/phoneindex.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
-#include "schemaupgrade.h"
-#include "scriptrunner.h"
-#include "sqlscripts.h"
+#include "data/quorinbrmaindata.h"
+#include "data/schemaupgrade.h"
+#include "db/scriptrunner.h"
+#include "data/sqlscripts.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;

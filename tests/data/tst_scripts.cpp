@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "scriptsplitter.h"
-#include "sqlscripts.h"
+#include "db/scriptsplitter.h"
+#include "data/sqlscripts.h"
 
 using db::DelimiterType;
 using namespace Qt::StringLiterals;

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 #include "firebirdserver.h"
-#include "loginprompt.h"
+#include "platform/loginprompt.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
 

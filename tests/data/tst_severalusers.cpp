@@ -5,10 +5,10 @@
 
 #include "appfolder.h"
 #include "commitfault.h"
-#include "connection.h"
-#include "databaseerror.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
 #include "messagerecorder.h"
-#include "quorinbrmaindata.h"
+#include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using db::DataSetState;

@@ -6,10 +6,10 @@
 #include <csignal>
 
 #include "commitfault.h"
-#include "connection.h"
-#include "databaseerror.h"
-#include "query.h"
-#include "scriptrunner.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/query.h"
+#include "db/scriptrunner.h"
 #include "testdatabase.h"
 
 using db::Connection;

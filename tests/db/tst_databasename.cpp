@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "databasename.h"
+#include "db/databasename.h"
 
 using namespace Qt::StringLiterals;
 

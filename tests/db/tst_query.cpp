@@ -2,13 +2,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "datasource.h"
-#include "query.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/datasource.h"
+#include "db/query.h"
 #include "rereadfault.h"
-#include "rowstore.h"
-#include "sqlmessage.h"
+#include "db/rowstore.h"
+#include "db/sqlmessage.h"
 #include "testdatabase.h"
 
 using db::DataSetState;

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <limits>
 
-#include "rowstore.h"
+#include "db/rowstore.h"
 
 using db::ColumnKind;
 using db::RowStore;

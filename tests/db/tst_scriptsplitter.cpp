@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "scriptsplitter.h"
+#include "db/scriptsplitter.h"
 
 using db::DelimiterType;
 using namespace Qt::StringLiterals;

@@ -9,18 +9,18 @@
 #include <QTest>
 #include <memory>
 
-#include "addressextras.h"
+#include "data/addressextras.h"
 #include "appfolder.h"
-#include "connection.h"
-#include "exporter.h"
-#include "formaterror.h"
-#include "importjob.h"
+#include "db/connection.h"
+#include "exchange/exporter.h"
+#include "exchange/formaterror.h"
+#include "exchange/importjob.h"
 #include "messagerecorder.h"
-#include "photo.h"
-#include "quorinbrmaindata.h"
-#include "schemaupgrade.h"
+#include "exchange/photo.h"
+#include "data/quorinbrmaindata.h"
+#include "data/schemaupgrade.h"
 #include "testdatabase.h"
-#include "vcardreader.h"
+#include "exchange/vcardreader.h"
 
 using namespace exchange;
 using namespace Qt::StringLiterals;

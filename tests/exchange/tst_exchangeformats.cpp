@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #endif
 
-#include "csvreader.h"
-#include "csvwriter.h"
-#include "formaterror.h"
-#include "importfile.h"
-#include "linereader.h"
-#include "vcardreader.h"
-#include "vcardwriter.h"
+#include "exchange/csvreader.h"
+#include "exchange/csvwriter.h"
+#include "exchange/formaterror.h"
+#include "exchange/importfile.h"
+#include "exchange/linereader.h"
+#include "exchange/vcardreader.h"
+#include "exchange/vcardwriter.h"
 
 using namespace exchange;
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "clientlibrary.h"
+#include "db/clientlibrary.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #include "commitfault.h"
 
-#include "connection.h"
+#include "db/connection.h"
 
 namespace testsupport::commitfault {
 

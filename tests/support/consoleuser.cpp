@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "consolewindow.h"
+#include "platform/consolewindow.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "consolewindowrunner.h"
+#include "platform/consolewindowrunner.h"
 
 namespace testsupport {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
 namespace testsupport {
 

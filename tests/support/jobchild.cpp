@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backuprestore.h"
-#include "consolerunner.h"
-#include "quorinbrmaindata.h"
+#include "backup/backuprestore.h"
+#include "platform/consolerunner.h"
+#include "data/quorinbrmaindata.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "consolerunner.h"
+#include "platform/consolerunner.h"
 
 namespace testsupport {
 

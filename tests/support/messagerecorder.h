@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "messagesink.h"
+#include "platform/messagesink.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #include "rereadfault.h"
 
-#include "connection.h"
+#include "db/connection.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #include "testdatabase.h"
 
-#include "connection.h"
+#include "db/connection.h"
 
 namespace testsupport {
 

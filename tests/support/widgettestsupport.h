@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <exception>
 
-#include "connection.h"
+#include "db/connection.h"
 #include "testdatabase.h"
 
 namespace widgettest {

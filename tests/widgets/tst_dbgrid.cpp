@@ -7,12 +7,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "connection.h"
-#include "databaseerror.h"
-#include "datasource.h"
-#include "dbgrid.h"
-#include "deleteconfirmation.h"
-#include "query.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/datasource.h"
+#include "widgets/dbgrid.h"
+#include "widgets/deleteconfirmation.h"
+#include "db/query.h"
 #include "rereadfault.h"
 #include "widgettestsupport.h"
 

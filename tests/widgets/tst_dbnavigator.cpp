@@ -5,12 +5,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "connection.h"
-#include "datasource.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "deleteconfirmation.h"
-#include "query.h"
+#include "db/connection.h"
+#include "db/datasource.h"
+#include "widgets/dbgrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/deleteconfirmation.h"
+#include "db/query.h"
 #include "widgettestsupport.h"
 
 using db::DataSetState;
