@@ -44,7 +44,7 @@ void runHere(TBVFormMain& window, bool forBackup) {
   if (backup::jobRunning()) return;
   const QString file = chooser()(&window, forBackup);
   if (file.isEmpty()) return;
-  backup::DBBackupRestoreHere(forBackup ? QStringLiteral("Backup") : QStringLiteral("Restore"),
+  backup::DBBackupRestoreHere(forBackup ? backup::JobKind::Backup : backup::JobKind::Restore,
                               *QuorinBRDataModule->ZConnectionMain, file);
 }
 

@@ -279,7 +279,7 @@ void TestServerBackup::backupOnThisComputerComesBack() {
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain, file,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -305,7 +305,7 @@ void TestServerBackup::backupOnThisComputerComesBack() {
 
   ProgressRecorder progress;
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+  backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, file,
                               backup::BackupPlace::ThisComputer);
   QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
   QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -358,7 +358,7 @@ void TestServerBackup::failedStreamedBackupLeavesNoFile() {
     if (how == u"stop"_s) m_server->stop();
   };
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Backup"_s, connection, file, backup::BackupPlace::ThisComputer);
+  backup::ServerBackupRestore(backup::JobKind::Backup, connection, file, backup::BackupPlace::ThisComputer);
   if (how != u"missing"_s) QVERIFY2(brokeIn, "the backup ended before the test could break in");
   QVERIFY(progress.ended);
   QVERIFY(!progress.ok);
@@ -388,7 +388,7 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain, file,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(progress.ok, qPrintable(progress.summary));
   }
@@ -398,7 +398,7 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
 
   ProgressRecorder progress;
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+  backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, file,
                               backup::BackupPlace::ThisComputer);
   QCOMPARE(messages.texts().size(), 1);
   QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
@@ -434,7 +434,7 @@ void TestServerBackup::failedRestoreKeepsTheDatabase() {
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, connection, onServer ? QString() : file, place);
+    backup::ServerBackupRestore(backup::JobKind::Backup, connection, onServer ? QString() : file, place);
     QVERIFY2(progress.ok, qPrintable(progress.summary));
   }
   QVERIFY2(QFileInfo(file).size() > 300000, qPrintable(QString::number(QFileInfo(file).size())));
@@ -474,7 +474,7 @@ void TestServerBackup::failedRestoreKeepsTheDatabase() {
       kill();
   };
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, connection, onServer ? QString() : file, place);
+  backup::ServerBackupRestore(backup::JobKind::Restore, connection, onServer ? QString() : file, place);
   if (how == u"kill"_s) QVERIFY2(killed, "the restore ended before the test could break in");
   QVERIFY(progress.ended);
   QVERIFY(!progress.ok);
