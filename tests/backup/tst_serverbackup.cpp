@@ -9,6 +9,7 @@
 #include "appfolder.h"
 #include "backup/backuprestore.h"
 #include "db/connection.h"
+#include "db/monitoring.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
 #include "platform/progresssink.h"
@@ -76,6 +77,7 @@ class TestServerBackup : public QObject {
 
   void serverNames_data();
   void serverNames();
+  void monitoringSeesOtherUsers();
   void backupWhileAnotherUserIsAttached();
   void restoreRefusedWhileAnotherUserIsAttached();
   void restoreBringsTheBackupBack();
@@ -153,6 +155,21 @@ void TestServerBackup::serverNames() {
   const backup::ServerName name = backup::splitServerName(database);
   QCOMPARE(name.serviceManager, serviceManager);
   QCOMPARE(name.path, path);
+}
+
+void TestServerBackup::monitoringSeesOtherUsers() {
+  // The program's own connection is one other user for a second one.
+  const std::unique_ptr<db::Connection> asking = otherUser();
+  QCOMPARE(db::otherAttachments(*asking), 1);
+  {
+    const std::unique_ptr<db::Connection> another = otherUser();
+    QCOMPARE(db::otherAttachments(*asking), 2);
+  }
+  m_module->ZConnectionMain->Disconnect();
+  QCOMPARE(db::otherAttachments(*asking), 0);
+  // The file as the server names it, not the name the client used.
+  const QString file = QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDB"_s.arg(m_round));
+  QCOMPARE(QFileInfo(db::databaseFile(*asking)).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
 }
 
 void TestServerBackup::backupWhileAnotherUserIsAttached() {
