@@ -44,7 +44,7 @@ void runHere(FeatureHost& host, bool forBackup) {
   if (backup::jobRunning()) return;
   const QString file = chooser()(host.widget(), forBackup);
   if (file.isEmpty()) return;
-  backup::DBBackupRestoreHere(forBackup ? QStringLiteral("Backup") : QStringLiteral("Restore"),
+  backup::DBBackupRestoreHere(forBackup ? backup::JobKind::Backup : backup::JobKind::Restore,
                               *host.dataModule()->ZConnectionMain, file);
 }
 
