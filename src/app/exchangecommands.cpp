@@ -237,8 +237,8 @@ std::optional<exchange::ImportReport> ImportAddresses(FeatureHost& host, exchang
   std::optional<exchange::ImportReport> report;
   {
     exchange::ImportJob job(connection, file, overlong);
-    std::unique_ptr<QProgressDialog> progress(
-        progressDialog(host.widget(), QCoreApplication::translate("ExchangeCommands", "Importing addresses…")));
+    std::unique_ptr<QProgressDialog> progress(progressDialog(
+        host.widget(), QCoreApplication::translate("ExchangeCommands", "Importing addresses…")));
     bool more = true;
     while (more) {
       more = job.step(kChunk);

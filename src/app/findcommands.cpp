@@ -81,7 +81,8 @@ FindCommands::FindCommands(FeatureHost& host) : AddressFind(host.widget()), m_ho
         reload(true);
       });
   m_contactSorter = new widgets::GridSorter(
-      host.contactGrid(), [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
+      host.contactGrid(),
+      [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
   // The saved orders apply from the first open on.
   m_addressSorter->restore();
   m_contactSorter->restore();
@@ -152,7 +153,8 @@ void FindCommands::markMatchingContact() {
       bestMatch = match;
     }
   }
-  if (best >= 0 && best != c.CurrentRow()) widgets::RunGuarded(m_host.widget(), [&c, best] { c.MoveTo(best); });
+  if (best >= 0 && best != c.CurrentRow())
+    widgets::RunGuarded(m_host.widget(), [&c, best] { c.MoveTo(best); });
 }
 
 FindCommands::~FindCommands() {

@@ -182,13 +182,14 @@ void installRecordFormCommands(FeatureHost& host) {
                                   });
   post->setObjectName(QStringLiteral("PostRecordAction"));
   post->setShortcut(QKeySequence::Save);
-  QAction* refresh =
-      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Refresh"), window, [window, focused] {
-        widgets::RunGuarded(window, [&] {
-          db::Query* q = focused();
-          if (q->Active() && q->State() == db::DataSetState::dsBrowse) q->Refresh();
-        });
-      });
+  QAction* refresh = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Refresh"), window,
+                                     [window, focused] {
+                                       widgets::RunGuarded(window, [&] {
+                                         db::Query* q = focused();
+                                         if (q->Active() && q->State() == db::DataSetState::dsBrowse)
+                                           q->Refresh();
+                                       });
+                                     });
   refresh->setObjectName(QStringLiteral("RefreshAction"));
   refresh->setShortcut(QKeySequence::Refresh);
 

@@ -60,14 +60,14 @@ QAction* installServerCommands(FeatureHost& host) {
   QMenu* menu = host.fileMenu();
   TQuorinBRDataModule* data = host.dataModule();
   const bool onServer = data && db::isServerDatabase(data->ZConnectionMain->Database());
-  QAction* create =
-      new QAction(QCoreApplication::translate("ServerCommands", "Create Database on &Server..."), host.widget());
+  QAction* create = new QAction(
+      QCoreApplication::translate("ServerCommands", "Create Database on &Server..."), host.widget());
   create->setObjectName(QStringLiteral("CreateServerDatabaseAction"));
-  QAction* backupHere =
-      new QAction(QCoreApplication::translate("ServerCommands", "&Back Up to This Computer..."), host.widget());
+  QAction* backupHere = new QAction(
+      QCoreApplication::translate("ServerCommands", "&Back Up to This Computer..."), host.widget());
   backupHere->setObjectName(QStringLiteral("BackupToThisComputerAction"));
-  QAction* restoreHere =
-      new QAction(QCoreApplication::translate("ServerCommands", "&Restore from This Computer..."), host.widget());
+  QAction* restoreHere = new QAction(
+      QCoreApplication::translate("ServerCommands", "&Restore from This Computer..."), host.widget());
   restoreHere->setObjectName(QStringLiteral("RestoreFromThisComputerAction"));
   const QList<QAction*> actions = menu->actions();
   QAction* before = actions.isEmpty() ? nullptr : actions.first();
