@@ -31,11 +31,22 @@ struct FieldDef {
   int displayWidth = 0;  // 0: the kind's default
 };
 
+// What a field reads and sets its value through: its dataset's current row.
+class FieldValues {
+ public:
+  virtual QVariant fieldValue(int fieldIndex) const = 0;
+  virtual void setFieldValue(int fieldIndex, const QVariant& value) = 0;
+
+ protected:
+  ~FieldValues() = default;
+};
+
 // A persistent field of a dataset: its definition, and the value of the
 // dataset's current row.
 class Field {
  public:
-  Field(Query* dataSet, FieldDef def, int index);
+  // `values` is the dataset's own.
+  Field(Query* dataSet, FieldValues& values, FieldDef def, int index);
 
   QString Name() const { return m_def.name; }
   QString FieldName() const { return m_def.fieldName; }
@@ -58,6 +69,7 @@ class Field {
 
  private:
   Query* m_dataSet;
+  FieldValues* m_values;
   FieldDef m_def;
   int m_index;
 };

@@ -6,7 +6,7 @@
 
 #include "db/connection.h"
 #include "db/databaseerror.h"
-#include "db/datasource.h"
+#include "db/rowposting.h"
 
 namespace db {
 
@@ -18,27 +18,6 @@ constexpr int kFirstReadAhead = 32;
 // Rows a re-read through a runner reads before it returns: a first screen.
 constexpr int kFirstScreen = 50;
 constexpr int kMaxReadAhead = 1 << 16;
-
-QString quoted(const QString& identifier) {
-  QString s = identifier;
-  s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-// A key as one hashable text: each part's type and value, NULL told apart.
-QString keyText(const QVariantList& key) {
-  QString text;
-  for (const QVariant& part : key) {
-    if (!part.isNull()) text += QString::number(part.typeId()) + QLatin1Char(':') + part.toString();
-    text += QChar(0x1f);
-  }
-  return text;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  return a == b;
-}
 
 // Suspends a dataset's controls for a scope and resumes them however the scope
 // ends, so that they see one change and hear of it also after an error.
@@ -53,153 +32,7 @@ class ControlsResumed {
   Query& m_query;
 };
 
-// The result column that carries each row's record version.
-const QString kVersionColumn = QStringLiteral("ROW$VERSION");
-
-// Codes of a change that met another transaction's uncommitted change of the
-// same row: a NOWAIT lock conflict, an update conflict, a deadlock.
-constexpr long kLockConflict = 335544345;
-constexpr long kUpdateConflict = 335544451;
-constexpr long kDeadlock = 335544336;
-
-// A piece of SQL text read token by token at the top level: quoted strings,
-// quoted names, comments and parenthesised parts are passed over whole.
-class SqlScanner {
- public:
-  explicit SqlScanner(const QString& sql) : m_sql(sql) {}
-
-  // Skips blanks and comments; true when text remains.
-  bool skipSpace() {
-    while (m_pos < m_sql.size()) {
-      if (m_sql[m_pos].isSpace()) {
-        ++m_pos;
-      } else if (m_sql.mid(m_pos, 2) == QLatin1String("--")) {
-        const qsizetype end = m_sql.indexOf(QLatin1Char('\n'), m_pos);
-        m_pos = end < 0 ? m_sql.size() : end + 1;
-      } else if (m_sql.mid(m_pos, 2) == QLatin1String("/*")) {
-        const qsizetype end = m_sql.indexOf(QLatin1String("*/"), m_pos + 2);
-        m_pos = end < 0 ? m_sql.size() : end + 2;
-      } else {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // The next token: a word, a quoted name or string, a parenthesised part or
-  // one other character. Empty at the end.
-  QString next() {
-    if (!skipSpace()) return {};
-    m_start = m_pos;
-    const QChar c = m_sql[m_pos];
-    if (c.isLetter()) {
-      while (m_pos < m_sql.size() && (m_sql[m_pos].isLetterOrNumber() || m_sql[m_pos] == QLatin1Char('_') ||
-                                      m_sql[m_pos] == QLatin1Char('$')))
-        ++m_pos;
-    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-      skipQuoted();
-    } else if (c == QLatin1Char('(')) {
-      int depth = 0;
-      while (skipSpace()) {
-        const QChar d = m_sql[m_pos];
-        if (d == QLatin1Char('"') || d == QLatin1Char('\'')) {
-          skipQuoted();
-          continue;
-        }
-        ++m_pos;
-        if (d == QLatin1Char('(')) ++depth;
-        if (d == QLatin1Char(')') && --depth == 0) break;
-      }
-    } else {
-      ++m_pos;
-    }
-    return m_sql.mid(m_start, m_pos - m_start);
-  }
-
-  qsizetype start() const { return m_start; }
-  qsizetype pos() const { return m_pos; }
-
- private:
-  // A quoted string or name, its doubled quotes included.
-  void skipQuoted() {
-    const QChar quote = m_sql[m_pos++];
-    while (m_pos < m_sql.size()) {
-      if (m_sql[m_pos++] != quote) continue;
-      if (m_pos < m_sql.size() && m_sql[m_pos] == quote) {
-        ++m_pos;
-        continue;
-      }
-      return;
-    }
-  }
-
-  const QString& m_sql;
-  qsizetype m_pos = 0;
-  qsizetype m_start = 0;
-};
-
-bool isWord(const QString& token, const char* word) {
-  return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-// The query with its table's record version as one more column, or nothing
-// when the text is not a plain SELECT from `table` that can carry it. Firebird
-// gives the version only for a table named in the FROM clause itself, never
-// through a derived table, so it is added to the query's own select list.
-QString withRecordVersion(const QString& sql, const QString& table) {
-  SqlScanner scan(sql);
-  if (!isWord(scan.next(), "SELECT")) return {};
-  const qsizetype listStart = scan.pos();
-  QString token;
-  bool first = true;
-  for (;;) {
-    token = scan.next();
-    if (token.isEmpty()) return {};
-    // A set of distinct rows or a limited one has no single row behind each.
-    if (first && (isWord(token, "DISTINCT") || isWord(token, "FIRST") || isWord(token, "SKIP"))) return {};
-    first = false;
-    if (isWord(token, "FROM")) break;
-  }
-  const qsizetype fromStart = scan.start();
-  const QString list = sql.mid(listStart, fromStart - listStart).trimmed();
-  const QString name = scan.next();
-  const QString plain =
-      name.startsWith(QLatin1Char('"'))
-          ? name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""))
-          : name.toUpper();
-  if (plain != table) return {};
-  QString qualifier = name;
-  // An alias, if any, is what the select list must name the table by.
-  static const QStringList clauses{
-      QStringLiteral("WHERE"),  QStringLiteral("ORDER"), QStringLiteral("GROUP"),   QStringLiteral("HAVING"),
-      QStringLiteral("PLAN"),   QStringLiteral("ROWS"),  QStringLiteral("FOR"),     QStringLiteral("UNION"),
-      QStringLiteral("JOIN"),   QStringLiteral("INNER"), QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
-      QStringLiteral("FULL"),   QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("WITH"),
-      QStringLiteral("OFFSET"), QStringLiteral("FETCH")};
-  QString after = scan.next();
-  if (isWord(after, "AS")) after = scan.next();
-  if (!after.isEmpty() && (after[0].isLetter() || after.startsWith(QLatin1Char('"'))) &&
-      !clauses.contains(after.toUpper())) {
-    qualifier = after;
-    after = scan.next();
-  }
-  // Grouped or combined rows have no record version of their own.
-  for (; !after.isEmpty(); after = scan.next()) {
-    if (isWord(after, "GROUP") || isWord(after, "UNION") || after == QLatin1String(",")) return {};
-  }
-  const QString columns = list == QLatin1String("*") ? qualifier + QStringLiteral(".*") : list;
-  return QStringLiteral("SELECT %1, %2.RDB$RECORD_VERSION AS %3 %4")
-      .arg(columns, qualifier, kVersionColumn, sql.mid(fromStart));
-}
-
 }  // namespace
-
-struct Query::TableInfo {
-  QString name;
-  QStringList keyNames;
-  std::vector<int> keyColumns;  // result columns of the primary key
-  int versionColumn = -1;       // the row's record version, when read
-};
 
 Query::Query(QObject* parent) : QObject(parent) {}
 
@@ -209,21 +42,20 @@ Query::~Query() {
   } catch (...) {
     // Handlers of a closing dataset cannot report from a destructor.
   }
-  if (m_connection) m_connection->unregisterDataSet(this);
+  if (m_connection) m_connection->forgetDataSet(this);
   if (m_masterSource) m_masterSource->removeDetail(this);
 }
 
 void Query::setConnection(db::Connection* connection) {
   if (Active()) throw DatabaseError(QStringLiteral("Cannot change the connection of an open dataset."));
+  if (m_connection && m_connection != connection) m_connection->forgetDataSet(this);
   m_connection = connection;
 }
 
 void Query::setSQL(const QString& sql) {
   if (Active()) Close();
-  m_keptStatement.reset();
-  m_sql = sql;
-  m_readSql.clear();
-  m_readSqlKnown = false;
+  m_cursor.dropKept();
+  m_shape.setSql(sql);
 }
 
 void Query::setMasterSource(DataSource* source) {
@@ -246,7 +78,7 @@ Field* Query::addField(const FieldDef& def) {
     throw DatabaseError(QStringLiteral("Persistent fields must be added before hidden ones."));
   }
   m_defaultFields = false;
-  m_fields.push_back(std::make_unique<Field>(this, def, static_cast<int>(m_fields.size())));
+  m_fields.push_back(std::make_unique<Field>(this, *this, def, static_cast<int>(m_fields.size())));
   return m_fields.back().get();
 }
 
@@ -266,7 +98,7 @@ Field* Query::addHiddenField(const FieldDef& def) {
   if (m_fields.empty() || m_defaultFields) {
     throw DatabaseError(QStringLiteral("Hidden fields need persistent fields before them."));
   }
-  auto field = std::make_unique<Field>(this, def, allFieldCount());
+  auto field = std::make_unique<Field>(this, *this, def, allFieldCount());
   if (Active()) m_fieldColumns.push_back(resultColumnOf(*field));
   m_hiddenFields.push_back(std::move(field));
   return m_hiddenFields.back().get();
@@ -288,7 +120,7 @@ Field* Query::FieldAt(int index) const {
 }
 
 int Query::resultColumnOf(const Field& field) const {
-  const int column = m_layout.indexOf(field.FieldName());
+  const int column = m_cursor.layout().indexOf(field.FieldName());
   if (column < 0)
     throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(field.FieldName()));
   return column;
@@ -318,35 +150,22 @@ void Query::requireBrowse(const char* operation) {
 
 void Query::prepareStatement() {
   if (!m_connection) throw DatabaseError(QStringLiteral("The dataset has no connection."));
-  const ClientLibrary& client = m_connection->client();
-  Status st(client);
-  if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
-  auto prepare = [&](const QString& sql) {
-    m_statement = m_connection->prepare(m_readTransaction.get(), sql);
-    m_statementSql = sql;
-    Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
-    m_layout = OutputLayout(client, native.get());
-  };
+  m_cursor.begin(*m_connection);
   // The same text on the same attachment: the statement kept from the last
   // read serves again, and the server is not asked to prepare it once more.
-  if (!isDetail() && m_keptStatement && m_keptSql == selectSql() &&
-      m_keptAttachment == m_connection->attachmentNumber()) {
-    m_statement = std::move(m_keptStatement);
-    Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
-    m_layout = OutputLayout(client, native.get());
+  if (!isDetail() && m_cursor.reuseKept(*m_connection, selectSql())) {
     m_linkedColumn = -1;
-    m_buffer.assign(m_layout.bufferLength(), 0);
     return;
   }
-  m_keptStatement.reset();
-  prepare(readSql());
+  m_cursor.dropKept();
+  m_cursor.prepare(*m_connection, readSql());
   m_linkedColumn = -1;
-  if (!isDetail() && selectSql() != readSql()) prepare(selectSql());
+  if (!isDetail() && selectSql() != readSql()) m_cursor.prepare(*m_connection, selectSql());
   if (isDetail()) {
-    m_linkedColumn = m_layout.indexOf(m_linkedFields);
+    m_linkedColumn = m_cursor.layout().indexOf(m_linkedFields);
     if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
     // The link compares 64-bit integers; a text field would be read as one.
-    const ColumnInfo& linked = m_layout.columns()[static_cast<std::size_t>(m_linkedColumn)];
+    const ColumnInfo& linked = m_cursor.layout().columns()[static_cast<std::size_t>(m_linkedColumn)];
     if (linked.kind != ColumnKind::Integer) {
       throw DatabaseError(
           QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
@@ -357,50 +176,24 @@ void Query::prepareStatement() {
     // whole run. As a derived table the query keeps its columns, and the
     // statement still names their table, while the server pushes the
     // condition down to the index on the linked column.
-    prepare(selectSql());
-    m_linkedColumn = m_layout.indexOf(m_linkedFields);
+    m_cursor.prepare(*m_connection, selectSql());
+    m_linkedColumn = m_cursor.layout().indexOf(m_linkedFields);
   }
-  m_buffer.assign(m_layout.bufferLength(), 0);
 }
 
-QString Query::selectSql(bool ordered) const {
-  QStringList conditions;
-  if (isDetail()) conditions.append(quoted(m_linkedFields.trimmed().toUpper()) + QStringLiteral(" = ?"));
-  if (!m_filter.isEmpty()) conditions.append(QLatin1Char('(') + m_filter + QLatin1Char(')'));
-  const bool order = ordered && !m_order.isEmpty();
-  if (conditions.isEmpty() && !order && m_keysSql.isEmpty()) return readSql();
-  // Derived tables keep the columns' names and tables, so rows stay writable.
-  QString sql =
-      m_keysSql.isEmpty()
-          ? QStringLiteral("SELECT * FROM (\n%1\n)").arg(readSql())
-          : QStringLiteral("SELECT Q.* FROM (\n%1\n) M (FOUND_KEY) JOIN (\n%2\n) Q ON Q.%3 = M.FOUND_KEY")
-                .arg(m_keysSql, readSql(), quoted(m_keysColumn));
-  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-  if (order) sql += QStringLiteral(" ORDER BY ") + m_order;
-  return sql;
-}
+QString Query::selectSql(bool ordered) const { return m_shape.select(ordered, isDetail() ? &m_linkedFields : nullptr); }
 
 void Query::setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params) {
-  m_keysColumn = column.trimmed().toUpper();
-  m_keysSql = keysSql;
-  m_keysParams = params;
+  m_shape.setKeyFilter(column, keysSql, params);
 }
 
-void Query::setFilter(const QString& condition, const QVariantList& params) {
-  m_filter = condition;
-  m_filterParams = params;
-}
+void Query::setFilter(const QString& condition, const QVariantList& params) { m_shape.setFilter(condition, params); }
 
 void Query::openCursor() {
-  if (!m_statement) prepareStatement();
-  const ClientLibrary& client = m_connection->client();
-  Status st(client);
-  m_fetchedAll = false;
+  if (!m_cursor.prepared()) prepareStatement();
   m_readAhead = kFirstReadAhead;
-  m_rowsFromCursor = 0;
-  m_ownInserts.clear();
   // In the order of their markers in the statement.
-  QVariantList params = m_keysParams;
+  QVariantList params = m_shape.keysParams();
   if (isDetail()) {
     m_linkKey = masterKey();
     if (!m_linkKey) {
@@ -410,20 +203,14 @@ void Query::openCursor() {
     }
     params.append(QVariant::fromValue<qint64>(*m_linkKey));
   }
-  params.append(m_filterParams);
-  if (!m_readTransaction) m_readTransaction = m_connection->startTransaction(true);
-  InputMessage input(client, params);
-  m_cursor.reset(m_statement->openCursor(&st, m_readTransaction.get(), input.metadata(), input.buffer(),
-                                         m_layout.metadata(), 0));
+  params.append(m_shape.filterParams());
+  m_cursor.open(*m_connection, params);
 }
 
 void Query::closeCursor() noexcept {
-  m_cursor.reset();
   // A detail runs its statement again for every master row it shows, so it
   // is prepared once while the dataset is open.
-  if (!isDetail()) keepStatement();
-  m_readTransaction.reset();
-  m_fetchedAll = true;
+  m_cursor.close(isDetail(), m_connection);
 }
 
 void Query::Open() {
@@ -435,17 +222,18 @@ void Query::Open() {
     prepareStatement();
     addRecordVersion();
     std::vector<ColumnKind> kinds;
-    for (const ColumnInfo& c : m_layout.columns()) kinds.push_back(c.kind);
+    const OutputLayout& layout = m_cursor.layout();
+    for (const ColumnInfo& c : layout.columns()) kinds.push_back(c.kind);
     if (m_fields.empty() || m_defaultFields) {
       m_fields.clear();
-      for (const ColumnInfo& c : m_layout.columns()) {
-        if (c.name == kVersionColumn) continue;
+      for (const ColumnInfo& c : layout.columns()) {
+        if (c.name == recordVersionColumn()) continue;
         FieldDef def;
         def.name = c.name;
         def.fieldName = c.name;
         def.kind = c.kind == ColumnKind::Integer ? FieldKind::LargeInt : FieldKind::String;
         def.size = c.kind == ColumnKind::Integer ? 0 : static_cast<int>(c.length);
-        m_fields.push_back(std::make_unique<Field>(this, def, static_cast<int>(m_fields.size())));
+        m_fields.push_back(std::make_unique<Field>(this, *this, def, static_cast<int>(m_fields.size())));
       }
       m_defaultFields = true;
     }
@@ -468,7 +256,7 @@ void Query::Open() {
     openCursor();
   } catch (...) {
     closeCursor();
-    m_statement.reset();
+    m_cursor.dropStatement();
     throw;
   }
   m_connection->registerDataSet(this);
@@ -487,55 +275,26 @@ void Query::Open() {
 }
 
 void Query::addRecordVersion() {
-  if (m_readSqlKnown) return;
-  m_readSqlKnown = true;
+  if (m_shape.versionSought()) return;
+  m_shape.setReadSql({});
   loadTableInfo();
   if (!m_table || m_table->keyColumns.empty()) return;
-  const QString versioned = withRecordVersion(m_sql, m_table->name);
+  const QString versioned = withRecordVersion(m_shape.sql(), m_table->name);
   if (versioned.isEmpty()) return;
-  m_readSql = versioned;
-  m_statement.reset();
+  m_shape.setReadSql(versioned);
+  m_cursor.dropStatement();
   try {
     prepareStatement();
   } catch (const DatabaseError&) {
     // A text the server will not take with the version added is read as it
     // is; a change then compares the old values instead.
-    m_readSql.clear();
-    m_statement.reset();
+    m_shape.setReadSql({});
+    m_cursor.dropStatement();
     prepareStatement();
   }
 }
 
-bool Query::isVersionColumn(int column) const { return m_table && column == m_table->versionColumn; }
-
-void Query::loadTableInfo() {
-  m_table.reset();
-  // Rows can be written back only when every column is a column of one and
-  // the same table, as the statement itself reports; a second table or an
-  // expression leaves the dataset without a table to write to.
-  QString table;
-  for (const ColumnInfo& c : m_layout.columns()) {
-    if (c.name == kVersionColumn) continue;
-    if (c.relation.isEmpty() || c.field.isEmpty() || (!table.isEmpty() && c.relation != table)) return;
-    table = c.relation;
-  }
-  if (table.isEmpty()) return;
-  auto info = std::make_shared<TableInfo>();
-  info->name = table;
-  const auto& columns = m_layout.columns();
-  for (const QString& name : m_connection->PrimaryKeyOf(table)) {
-    const auto column =
-        std::find_if(columns.begin(), columns.end(), [&](const ColumnInfo& c) { return c.field == name; });
-    if (column == columns.end()) {
-      info->keyColumns.clear();
-      break;
-    }
-    info->keyNames.append(name);
-    info->keyColumns.push_back(static_cast<int>(column - columns.begin()));
-  }
-  info->versionColumn = m_layout.indexOf(kVersionColumn);
-  m_table = info;
-}
+void Query::loadTableInfo() { m_table = writableTable(*m_connection, m_cursor.layout()); }
 
 void Query::Close() {
   if (!Active()) return;
@@ -559,16 +318,7 @@ void Query::Close() {
   fire(AfterClose);
 }
 
-void Query::keepStatement() noexcept {
-  if (!m_statement) return;
-  if (isDetail() || !m_connection) {
-    m_statement.reset();
-    return;
-  }
-  m_keptStatement = std::move(m_statement);
-  m_keptSql = m_statementSql;
-  m_keptAttachment = m_connection->attachmentNumber();
-}
+void Query::keepStatement() noexcept { m_cursor.keepStatement(isDetail(), m_connection); }
 
 void Query::Refresh() { reread(true); }
 
@@ -659,13 +409,11 @@ void Query::RefreshRecord() {
   m_pendingNotice = true;
   // The query itself, restricted to the key: a row that no longer meets its
   // condition is gone as after a re-read, and the key's index answers.
-  QStringList where;
-  for (int c : m_table->keyColumns)
-    where.append(quoted(m_layout.columns()[static_cast<std::size_t>(c)].name) + QStringLiteral(" = ?"));
-  const QList<QVariantList> found = m_connection->SelectRows(
-      QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(readSql(), where.join(QStringLiteral(" AND "))),
-      bookmark.key);
-  if (found.isEmpty() || found.first().size() != static_cast<qsizetype>(m_layout.columns().size())) {
+  const auto& columns = m_cursor.layout().columns();
+  QStringList keyColumns;
+  for (int c : m_table->keyColumns) keyColumns.append(columns[static_cast<std::size_t>(c)].name);
+  const QList<QVariantList> found = m_connection->SelectRows(m_shape.rowByKey(keyColumns), bookmark.key);
+  if (found.isEmpty() || found.first().size() != static_cast<qsizetype>(columns.size())) {
     // Another user deleted it: it goes as a deleted row goes, and the row
     // after it takes its place.
     const int row = m_current;
@@ -682,47 +430,11 @@ void Query::RefreshRecord() {
 // ---------------------------------------------------------------- reading
 
 int Query::fetch(int rows, bool announce) {
-  if (m_fetchedAll || !Active()) return 0;
+  if (m_cursor.fetchedAll() || !Active()) return 0;
   const int before = RowCount();
-  const ClientLibrary& client = m_connection->client();
-  Status st(client);
-  // The cursor reads under read committed, so a row this dataset has posted
-  // since it was opened is committed and may still lie ahead of the cursor,
-  // while the dataset already holds it. Such rows are the ones that came into
-  // the store since the cursor last added one; they are skipped by key when
-  // the cursor brings them.
-  if (m_table && !m_table->keyColumns.empty()) {
-    for (RowStore::RowId id = m_rowsFromCursor; id < m_rows.size(); ++id)
-      m_ownInserts.insert(keyText(keyOf(id)));
-  }
-  int arrived = 0;
-  while (arrived < rows) {
-    if (m_cursor->fetchNext(&st, m_buffer.data()) != Firebird::IStatus::RESULT_OK) {
-      // Every row is here: the cursor and its transaction are released, and
-      // a failure to close them is still reported.
-      try {
-        m_cursor->close(&st);
-        m_cursor.forget();
-      } catch (const DatabaseError&) {
-        closeCursor();
-        throw;
-      }
-      closeCursor();
-      m_rows.squeeze();
-      break;
-    }
-    ++m_rowsFetched;
-    if (!m_ownInserts.isEmpty()) {
-      QVariantList key;
-      for (int c : m_table->keyColumns) key.append(m_layout.value(m_buffer.data(), c));
-      if (m_ownInserts.remove(keyText(key))) continue;
-    }
-    const RowStore::RowId id = m_rows.append(m_layout, m_buffer.data());
-    m_rowsFromCursor = m_rows.size();
-    ++arrived;
-    m_shown.push_back(id);
-  }
-  if (m_fetchedAll) m_ownInserts.clear();
+  static const std::vector<int> kNoKey;
+  const int arrived = m_cursor.fetch(*m_connection, isDetail(), rows, m_rows, m_shown,
+                                     m_table ? m_table->keyColumns : kNoKey, m_rowsFetched);
   if (arrived > 0 && announce) {
     if (ControlsDisabled()) {
       m_pendingNotice = true;
@@ -734,13 +446,13 @@ int Query::fetch(int rows, bool announce) {
 }
 
 void Query::fetchAll() {
-  while (!m_fetchedAll) fetch(1 << 16);
+  while (!m_cursor.fetchedAll()) fetch(1 << 16);
 }
 
 bool Query::ensureRow(int row) {
   // Read a little ahead, more each time: a first screen stays cheap and a long
   // walk through the rows still reads in large batches.
-  while (row >= RowCount() && !m_fetchedAll) {
+  while (row >= RowCount() && !m_cursor.fetchedAll()) {
     fetch(std::max(row - RowCount() + 1, m_readAhead));
     m_readAhead = std::min(m_readAhead * 2, kMaxReadAhead);
   }
@@ -753,7 +465,7 @@ int Query::RowCount() const {
   return static_cast<int>(m_shown.size()) + (m_state == DataSetState::dsInsert ? 1 : 0);
 }
 
-bool Query::CanFetchMore() const { return Active() && !m_busy && !m_fetchedAll; }
+bool Query::CanFetchMore() const { return Active() && !m_busy && !m_cursor.fetchedAll(); }
 
 void Query::FetchMore(int rows) { fetch(std::max(rows, 1)); }
 
@@ -779,14 +491,7 @@ QVariantList Query::keyOf(RowStore::RowId id) const {
 
 std::size_t Query::BytesHeld() const { return m_rows.bytes() + m_shown.capacity() * sizeof(RowStore::RowId); }
 
-QString Query::Plan() const {
-  // After the last row the statement waits, kept, for the next read.
-  Firebird::IStatement* statement = m_statement ? m_statement.get() : m_keptStatement.get();
-  if (!statement || !m_connection) return {};
-  Status st(m_connection->client());
-  const char* plan = statement->getPlan(&st, false);
-  return plan ? QString::fromUtf8(plan).trimmed() : QString();
-}
+QString Query::Plan() const { return m_connection ? m_cursor.plan(*m_connection) : QString(); }
 
 QVariant Query::FieldValueAt(int row, int fieldIndex) const {
   if (!Active() || row < 0 || row >= RowCount() || fieldIndex < 0 || fieldIndex >= allFieldCount()) return {};
@@ -955,7 +660,7 @@ void Query::Append() {
 
 void Query::startInsert(int row) {
   fire(BeforeInsert);
-  QVariantList values(static_cast<qsizetype>(m_layout.columns().size()));
+  QVariantList values(static_cast<qsizetype>(m_cursor.layout().columns().size()));
   if (isDetail()) {
     // A new detail row belongs to the master's current row before any input.
     if (Query* m = master(); m && m->CurrentRow() >= 0) {
@@ -1055,54 +760,20 @@ void Query::postInsert() {
     throw DatabaseError(
         QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
   }
-  QStringList columns, marks, keys;
-  QVariantList values;
-  const auto& layoutColumns = m_layout.columns();
-  for (std::size_t c = 0; c < layoutColumns.size(); ++c) {
-    if (isVersionColumn(static_cast<int>(c))) continue;
-    columns.append(quoted(layoutColumns[c].name));
-    marks.append(QStringLiteral("?"));
-    values.append(m_editValues[static_cast<qsizetype>(c)]);
-  }
-  for (const QString& k : m_table->keyNames) keys.append(quoted(k));
-  // The new row's record version is the number of the transaction that wrote it.
-  if (m_table->versionColumn >= 0) keys.append(QStringLiteral("CURRENT_TRANSACTION"));
-  const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                          .arg(quoted(m_table->name), columns.join(QStringLiteral(", ")),
-                               marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
-  QVariantList returned;
-  m_connection->ExecuteDirect(sql, values, &returned);
-  ++m_statementsSent;
-  // The trigger may have drawn the key; keep what the server stored.
-  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
-    m_editValues[m_table->keyColumns[i]] = returned.value(static_cast<qsizetype>(i));
-  }
-  if (m_table->versionColumn >= 0)
-    m_editValues[m_table->versionColumn] = returned.value(static_cast<qsizetype>(m_table->keyColumns.size()));
+  const QVariantList key = posting().insert(m_editValues);
   const RowStore::RowId id = m_rows.append(m_editValues);
   const int row = m_insertRow;
   m_state = DataSetState::dsBrowse;  // the row is stored now; it is no longer the insert row
   m_insertRow = -1;
   m_shown.insert(m_shown.begin() + row, id);
   m_current = row;
-  QVariantList key;
-  for (int c : m_table->keyColumns) key.append(m_editValues[c]);
   announceWrite(RowWrite::Kind::Insert, key, {}, m_editValues);
 }
 
 void Query::postEdit() {
-  QStringList sets;
-  QVariantList params;
-  std::vector<int> changed;
-  const auto& columns = m_layout.columns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const auto i = static_cast<qsizetype>(c);
-    if (isVersionColumn(static_cast<int>(c)) || sameValue(m_editValues[i], m_editOriginal[i])) continue;
-    sets.append(quoted(columns[c].name) + QStringLiteral(" = ?"));
-    params.append(m_editValues[i]);
-    changed.push_back(static_cast<int>(c));
-  }
-  if (sets.isEmpty()) {
+  const std::vector<int> changed =
+      changedColumns(m_cursor.layout(), m_table ? m_table->versionColumn : -1, m_editOriginal, m_editValues);
+  if (changed.empty()) {
     m_state = DataSetState::dsBrowse;
     return;
   }
@@ -1110,18 +781,7 @@ void Query::postEdit() {
     throw DatabaseError(
         QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
   }
-  QVariantList key;
-  for (int c : m_table->keyColumns) key.append(m_editOriginal[c]);
-  const QString where = rowAsRead(m_editOriginal, changed, params);
-  const bool versioned = m_table->versionColumn >= 0;
-  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
-                          .arg(quoted(m_table->name), sets.join(QStringLiteral(", ")), where,
-                               versioned ? QStringLiteral(" RETURNING CURRENT_TRANSACTION") : QString());
-  QVariantList returned;
-  const qint64 updated = executeChange(sql, params, key, versioned ? &returned : nullptr);
-  if (updated == 0) raiseConflict(key, false);
-  // The row's new record version is the number of the transaction that wrote it.
-  if (versioned) m_editValues[m_table->versionColumn] = returned.value(0);
+  const QVariantList key = posting().update(m_editOriginal, m_editValues, changed);
   m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
   announceWrite(RowWrite::Kind::Update, key, m_editOriginal, m_editValues);
@@ -1184,21 +844,15 @@ void Query::Delete() {
     }
     const QVariantList original = m_rows.values(rowIdAt(m_current));
     const QVariantList key = keyOf(rowIdAt(m_current));
-    // Without a record version every column must still hold what was read.
-    std::vector<int> compared;
-    for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
-    QVariantList params;
-    const QString where = rowAsRead(original, compared, params);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table->name), where);
-    if (executeChange(sql, params, key) == 0) raiseConflict(key, true);
+    posting().remove(original);
     m_connection->noteChangedInScope(this);
     announceWrite(RowWrite::Kind::Delete, key, original, {});
     work.commit();
   } catch (...) {
-    for (Query* changed : work.rollback()) {
-      if (changed == this || !changed->Active()) continue;
+    for (ConnectedDataSet* changed : work.rollback()) {
+      if (changed == this) continue;
       try {
-        changed->Refresh();
+        changed->rereadAfterRollback();
       } catch (...) {
         // The error that undid the delete is the one to report.
       }
@@ -1217,104 +871,21 @@ void Query::Delete() {
   fire(AfterScroll);
 }
 
-QString Query::rowAsRead(const QVariantList& original, const std::vector<int>& compared,
-                         QVariantList& params) const {
-  QStringList where;
-  for (std::size_t i = 0; i < m_table->keyColumns.size(); ++i) {
-    where.append(quoted(m_table->keyNames[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
-    params.append(original[m_table->keyColumns[i]]);
-  }
-  if (m_table->versionColumn >= 0) {
-    where.append(QStringLiteral("RDB$RECORD_VERSION = ?"));
-    params.append(original[m_table->versionColumn]);
-  } else {
-    const auto& columns = m_layout.columns();
-    for (int c : compared) {
-      if (std::find(m_table->keyColumns.begin(), m_table->keyColumns.end(), c) != m_table->keyColumns.end())
-        continue;
-      where.append(quoted(columns[static_cast<std::size_t>(c)].field) +
-                   QStringLiteral(" IS NOT DISTINCT FROM ?"));
-      params.append(original[c]);
-    }
-  }
-  return where.join(QStringLiteral(" AND "));
+void Query::rereadAfterRollback() {
+  if (Active()) Refresh();
 }
 
-QString Query::rowName(const QVariantList& key) const {
-  QStringList parts;
-  for (qsizetype i = 0; i < m_table->keyNames.size(); ++i)
-    parts.append(QStringLiteral("%1 %2").arg(m_table->keyNames[i], key.value(i).toString()));
-  return tr("The row %1 of %2").arg(parts.join(QStringLiteral(", ")), m_table->name);
-}
+RowPosting Query::posting() { return RowPosting(*m_connection, *m_table, m_cursor.layout(), m_statementsSent); }
 
 void Query::announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
                           const QVariantList& after) {
-  RowWrite write;
-  write.kind = kind;
-  write.table = m_table->name;
-  write.keyNames = m_table->keyNames;
-  write.key = key;
-  const auto& columns = m_layout.columns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (isVersionColumn(static_cast<int>(c))) continue;
-    const auto i = static_cast<qsizetype>(c);
-    write.columns.append(columns[c].field);
-    if (!before.isEmpty()) write.before.append(before.value(i));
-    if (!after.isEmpty()) write.after.append(after.value(i));
-  }
-  emit rowWritten(write);
-}
-
-void Query::raiseConflict(const QVariantList& key, bool deleting) const {
-  QStringList where;
-  for (const QString& k : m_table->keyNames) where.append(quoted(k) + QStringLiteral(" = ?"));
-  const bool exists = !m_connection
-                           ->SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                                            .arg(quoted(m_table->name), where.join(QStringLiteral(" AND "))),
-                                        key)
-                           .isEmpty();
-  if (!exists) {
-    throw DatabaseError(tr("%1 was deleted by another user.").arg(rowName(key)));
-  }
-  throw DatabaseError(deleting
-                          ? tr("%1 was changed by another user since you read it, so it was not deleted. "
-                               "Refresh to see their version.")
-                                .arg(rowName(key))
-                          : tr("%1 was changed by another user since you read it. Your input is kept; "
-                               "cancel and refresh to see their version.")
-                                .arg(rowName(key)));
-}
-
-qint64 Query::executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
-                            QVariantList* returning) {
-  qint64 affected = 0;
-  try {
-    affected = m_connection->ExecuteDirect(sql, params, returning);
-  } catch (const DatabaseError& e) {
-    if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
-    // Another user's change of the row is not committed yet: theirs wins or
-    // goes, and either way a later attempt gets a clear answer.
-    throw DatabaseError(
-        tr("%1 is being changed by another user right now. Try again later.").arg(rowName(key)), e.sqlCode(),
-        e.gdsCode(), e.sqlState());
-  }
-  ++m_statementsSent;
-  return affected;
+  emit rowWritten(posting().write(kind, key, before, after));
 }
 
 void Query::CheckUnchanged() {
   requireActive();
   if (m_current < 0 || IsInsertRow(m_current) || !m_table || m_table->keyColumns.empty()) return;
-  const QVariantList original = m_rows.values(rowIdAt(m_current));
-  const QVariantList key = keyOf(rowIdAt(m_current));
-  std::vector<int> compared;
-  for (int c = 0; c < static_cast<int>(m_layout.columns().size()); ++c) compared.push_back(c);
-  QVariantList params;
-  const QString where = rowAsRead(original, compared, params);
-  if (m_connection
-          ->SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_table->name), where), params)
-          .isEmpty())
-    raiseConflict(key, true);
+  posting().checkUnchanged(m_rows.values(rowIdAt(m_current)));
 }
 
 // ---------------------------------------------------------------- bookmarks
@@ -1335,7 +906,7 @@ int Query::locate(const Bookmark& bookmark) {
   const bool byKey = !bookmark.key.isEmpty() && m_table && !m_table->keyColumns.empty();
   const auto position = static_cast<RowStore::RowId>(bookmark.position);
   // First the row at the bookmarked position, read as far as needed.
-  while (m_rows.size() <= position && !m_fetchedAll)
+  while (m_rows.size() <= position && !m_cursor.fetchedAll())
     fetch(std::max<int>(position - m_rows.size() + 1, kFetchBatch));
   int row = -1;
   if (position < m_rows.size() && (!byKey || keyOf(position) == bookmark.key)) row = shownIndexOf(position);
@@ -1349,7 +920,7 @@ int Query::locate(const Bookmark& bookmark) {
           break;
         }
       }
-      if (row >= 0 || m_fetchedAll) break;
+      if (row >= 0 || m_cursor.fetchedAll()) break;
       fetch(kFetchBatch);
     }
   }
@@ -1434,6 +1005,54 @@ void Query::addDataSource(DataSource* source) {
 
 void Query::removeDataSource(DataSource* source) {
   m_dataSources.removeIf([source](const QPointer<DataSource>& s) { return !s || s == source; });
+}
+
+// ---------------------------------------------------------------- data sources
+
+DataSource::DataSource(QObject* parent) : QObject(parent) {}
+
+DataSource::~DataSource() {
+  if (m_dataSet) m_dataSet->removeDataSource(this);
+}
+
+Query* DataSource::DataSet() const { return m_dataSet; }
+
+void DataSource::setDataSet(Query* dataSet) {
+  if (m_dataSet == dataSet) return;
+  if (m_dataSet) {
+    disconnect(m_dataSet, nullptr, this, nullptr);
+    m_dataSet->removeDataSource(this);
+  }
+  m_dataSet = dataSet;
+  if (dataSet) {
+    dataSet->addDataSource(this);
+    connect(dataSet, &Query::dataSetChanged, this, &DataSource::dataSetChanged);
+    connect(dataSet, &Query::rowsAboutToBeInserted, this, &DataSource::rowsAboutToBeInserted);
+    connect(dataSet, &Query::rowsInserted, this, &DataSource::rowsInserted);
+    connect(dataSet, &Query::rowsAboutToBeRemoved, this, &DataSource::rowsAboutToBeRemoved);
+    connect(dataSet, &Query::rowsRemoved, this, &DataSource::rowsRemoved);
+    connect(dataSet, &Query::rowsFetched, this, &DataSource::rowsFetched);
+    connect(dataSet, &Query::recordChanged, this, &DataSource::recordChanged);
+    connect(dataSet, &Query::stateChanged, this, &DataSource::stateChanged);
+    connect(dataSet, &Query::currentChanged, this, &DataSource::currentChanged);
+  }
+  emit dataSetReplaced();
+}
+
+QList<Query*> DataSource::Details() const {
+  QList<Query*> details;
+  for (const QPointer<Query>& d : m_details) {
+    if (d) details.append(d);
+  }
+  return details;
+}
+
+void DataSource::addDetail(Query* detail) {
+  if (!m_details.contains(detail)) m_details.append(detail);
+}
+
+void DataSource::removeDetail(Query* detail) {
+  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
 }
 
 }  // namespace db

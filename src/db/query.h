@@ -14,13 +14,56 @@
 
 #include "db/clientlibrary.h"
 #include "db/connection.h"
-#include "db/datasource.h"
 #include "db/field.h"
+#include "db/querycursor.h"
 #include "db/rowstore.h"
 #include "db/rowwrite.h"
 #include "db/sqlmessage.h"
+#include "db/sqlshape.h"
 
 namespace db {
+
+class Query;
+class RowPosting;
+struct TableInfo;
+
+// What data-aware widgets bind to: it names a dataset and passes on its
+// notices, so a widget can be pointed at another dataset without rewiring.
+// A detail dataset follows the DataSource of its master, so the two name each
+// other and live in one place.
+class DataSource : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DataSource(QObject* parent = nullptr);
+  ~DataSource() override;
+
+  Query* DataSet() const;
+  void setDataSet(Query* dataSet);
+  // The datasets whose MasterSource this is.
+  QList<Query*> Details() const;
+
+ signals:
+  void dataSetChanged();
+  void rowsAboutToBeInserted(int first, int last);
+  void rowsInserted(int first, int last);
+  void rowsAboutToBeRemoved(int first, int last);
+  void rowsRemoved(int first, int last);
+  void rowsFetched(int first, int count);
+  void recordChanged(int row);
+  void stateChanged();
+  void currentChanged(int row);
+  // The data source now names another dataset.
+  void dataSetReplaced();
+
+ private:
+  friend class Query;
+  void addDetail(Query* detail);
+  void removeDetail(Query* detail);
+
+  QPointer<Query> m_dataSet;
+  QList<QPointer<Query>> m_details;
+};
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -43,7 +86,7 @@ struct Bookmark {
 // master's current MasterFields value: each time that value changes the query
 // is run again for it alone, as a derived table restricted by one parameter,
 // so the server answers from its index however large the table is.
-class Query : public QObject {
+class Query : public QObject, public FieldValues, public ConnectedDataSet {
   Q_OBJECT
 
  public:
@@ -55,7 +98,7 @@ class Query : public QObject {
   // Settings
   db::Connection* Connection() const { return m_connection; }
   void setConnection(db::Connection* connection);
-  QString SQL() const { return m_sql; }
+  QString SQL() const { return m_shape.sql(); }
   void setSQL(const QString& sql);
   DataSource* MasterSource() const { return m_masterSource; }
   void setMasterSource(DataSource* source);
@@ -69,21 +112,21 @@ class Query : public QObject {
   // Refresh, to the query as a derived table, so the server uses its indexes
   // and rows are still read lazily. Reading a posted row again ignores them:
   // a row just posted stays shown until the next Refresh.
-  QString Filter() const { return m_filter; }
-  QVariantList FilterParams() const { return m_filterParams; }
+  QString Filter() const { return m_shape.filter(); }
+  QVariantList FilterParams() const { return m_shape.filterParams(); }
   void setFilter(const QString& condition, const QVariantList& params = {});
   // Or, served by the indexes the keys' own SELECT uses: only the rows whose
   // `column` is among the values `keysSql` (one column, a ? for each of
   // `params`) returns. The server reads the keys first and each row by its
   // key, so a condition over several tables needs no scan of this one.
   void setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params = {});
-  QString KeyFilter() const { return m_keysSql; }
+  QString KeyFilter() const { return m_shape.keysSql(); }
   // The statement of the rows shown, filtered, without their order: for
   // counting them.
   QString FilteredSQL() const { return selectSql(false); }
-  QVariantList FilteredParams() const { return m_keysParams + m_filterParams; }
-  QString Order() const { return m_order; }
-  void setOrder(const QString& orderBy) { m_order = orderBy; }
+  QVariantList FilteredParams() const { return m_shape.keysParams() + m_shape.filterParams(); }
+  QString Order() const { return m_shape.order(); }
+  void setOrder(const QString& orderBy) { m_shape.setOrder(orderBy); }
   // Runs the server's part of a Refresh (running the statement and reading
   // the first rows), which a filter or an order can make long. The runner
   // may run it on another thread while the caller's events go on; meanwhile
@@ -180,8 +223,8 @@ class Query : public QObject {
   bool IsInsertRow(int row) const { return m_state == DataSetState::dsInsert && row == m_insertRow; }
 
   // Values of the current row, by field index.
-  QVariant fieldValue(int fieldIndex) const;
-  void setFieldValue(int fieldIndex, const QVariant& value);
+  QVariant fieldValue(int fieldIndex) const override;
+  void setFieldValue(int fieldIndex, const QVariant& value) override;
 
   // Statements sent to write rows since opening (for tests and diagnostics).
   qint64 StatementsSent() const { return m_statementsSent; }
@@ -222,8 +265,10 @@ class Query : public QObject {
   friend class DataSource;
   enum class Notice { DataSet, State, Current };
   enum class RowChange { Insert, Remove };
-  struct TableInfo;
 
+  // What the connection asks of its datasets.
+  void closeForConnection() override { Close(); }
+  void rereadAfterRollback() override;
   void requireActive() const;
   void reread(bool keepPlace, const Bookmark* place = nullptr);
   void keepStatement() noexcept;
@@ -257,23 +302,11 @@ class Query : public QObject {
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
   void loadTableInfo();
-  // The statement rows are read with: the query plus its table's record
-  // version, where that can be added.
-  const QString& readSql() const { return m_readSql.isEmpty() ? m_sql : m_readSql; }
+  const QString& readSql() const { return m_shape.readSql(); }
+  // Reads the query with its table's record version, where that can be added.
   void addRecordVersion();
-  bool isVersionColumn(int column) const;
-  // What locates the row being changed as it was read: its key, and its
-  // record version or else the old values of `compared` columns. Appends
-  // the parameters.
-  QString rowAsRead(const QVariantList& original, const std::vector<int>& compared,
-                    QVariantList& params) const;
-  // Why a change located as read met no row: changed or deleted meanwhile.
-  [[noreturn]] void raiseConflict(const QVariantList& key, bool deleting) const;
-  // Runs a change of the current row, turning another user's uncommitted
-  // change of it into the readable conflict.
-  qint64 executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
-                       QVariantList* returning = nullptr);
-  QString rowName(const QVariantList& key) const;
+  // Writes the current row to the table; only with a table and its key.
+  RowPosting posting();
   // Tells what a write did; `before` and `after` hold every result column.
   void announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
                      const QVariantList& after);
@@ -302,25 +335,11 @@ class Query : public QObject {
   }
 
   QPointer<db::Connection> m_connection;
-  QString m_sql;
-  QString m_readSql;  // empty: not found out yet, or no record version can be read
-  bool m_readSqlKnown = false;
+  SqlShape m_shape;
   QPointer<DataSource> m_masterSource;
   QList<QPointer<DataSource>> m_dataSources;
   QString m_masterFields;
   QString m_linkedFields;
-  QString m_filter;
-  QVariantList m_filterParams;
-  QString m_order;
-  QString m_keysColumn;
-  QString m_keysSql;
-  QVariantList m_keysParams;
-  // The statement of the last read, kept after its cursor closed for the
-  // next read of the same text on the same attachment.
-  Handle<Firebird::IStatement> m_keptStatement;
-  QString m_keptSql;
-  quint64 m_keptAttachment = 0;
-  QString m_statementSql;  // the text m_statement was prepared from
   Runner m_refreshRunner;
   bool m_busy = false;
   std::vector<std::unique_ptr<Field>> m_fields;
@@ -333,18 +352,8 @@ class Query : public QObject {
   bool m_eof = true;
   bool m_modified = false;
 
-  // The open cursor, while rows remain to be read.
-  Handle<Firebird::ITransaction> m_readTransaction;
-  Handle<Firebird::IStatement> m_statement;
-  Handle<Firebird::IResultSet> m_cursor;
-  OutputLayout m_layout;
-  std::vector<unsigned char> m_buffer;
-  bool m_fetchedAll = true;
+  QueryCursor m_cursor;
   int m_readAhead = 0;
-  // Rows of the store up to here came from the cursor; later ones were posted.
-  RowStore::RowId m_rowsFromCursor = 0;
-  // Keys of rows posted while the cursor is open, which it may bring again.
-  QSet<QString> m_ownInserts;
 
   RowStore m_rows;
   std::vector<int> m_fieldColumns;       // field index (hidden ones too) -> result column
