@@ -34,7 +34,7 @@ class ControlsResumed {
 
 }  // namespace
 
-Query::Query(QObject* parent) : QObject(parent) {}
+Query::Query(QObject* parent) : QObject(parent), m_fieldList(this, *this) {}
 
 Query::~Query() {
   try {
@@ -72,59 +72,17 @@ void Query::setMasterSource(DataSource* source) {
   }
 }
 
-Field* Query::addField(const FieldDef& def) {
-  if (Active()) throw DatabaseError(QStringLiteral("Cannot add a field to an open dataset."));
-  if (!m_hiddenFields.empty()) {
-    throw DatabaseError(QStringLiteral("Persistent fields must be added before hidden ones."));
-  }
-  m_defaultFields = false;
-  m_fields.push_back(std::make_unique<Field>(this, *this, def, static_cast<int>(m_fields.size())));
-  return m_fields.back().get();
-}
+Field* Query::addField(const FieldDef& def) { return m_fieldList.add(def, Active()); }
 
-Field* Query::FindField(const QString& fieldName) const {
-  for (const auto& f : m_fields) {
-    if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
-  }
-  return nullptr;
-}
+Field* Query::FindField(const QString& fieldName) const { return m_fieldList.find(fieldName); }
 
 Field* Query::addHiddenField(const FieldDef& def) {
-  if (Field* known = FindHiddenField(def.fieldName)) return known;
-  if (FindField(def.fieldName)) {
-    throw DatabaseError(QStringLiteral("Field %1 is already a persistent field.").arg(def.fieldName));
-  }
-  // Without persistent fields every column is a field already.
-  if (m_fields.empty() || m_defaultFields) {
-    throw DatabaseError(QStringLiteral("Hidden fields need persistent fields before them."));
-  }
-  auto field = std::make_unique<Field>(this, *this, def, allFieldCount());
-  if (Active()) m_fieldColumns.push_back(resultColumnOf(*field));
-  m_hiddenFields.push_back(std::move(field));
-  return m_hiddenFields.back().get();
+  return m_fieldList.addHidden(def, Active() ? &m_cursor.layout() : nullptr);
 }
 
-Field* Query::FindHiddenField(const QString& fieldName) const {
-  for (const auto& f : m_hiddenFields) {
-    if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
-  }
-  return nullptr;
-}
+Field* Query::FindHiddenField(const QString& fieldName) const { return m_fieldList.findHidden(fieldName); }
 
-Field* Query::FieldAt(int index) const {
-  if (index < 0) return nullptr;
-  const auto i = static_cast<std::size_t>(index);
-  if (i < m_fields.size()) return m_fields[i].get();
-  if (i - m_fields.size() < m_hiddenFields.size()) return m_hiddenFields[i - m_fields.size()].get();
-  return nullptr;
-}
-
-int Query::resultColumnOf(const Field& field) const {
-  const int column = m_cursor.layout().indexOf(field.FieldName());
-  if (column < 0)
-    throw DatabaseError(QStringLiteral("Field %1 not found in the result.").arg(field.FieldName()));
-  return column;
-}
+Field* Query::FieldAt(int index) const { return m_fieldList.at(index); }
 
 Field* Query::FieldByName(const QString& fieldName) const {
   Field* f = FindField(fieldName);
@@ -150,44 +108,20 @@ void Query::requireBrowse(const char* operation) {
 
 void Query::prepareStatement() {
   if (!m_connection) throw DatabaseError(QStringLiteral("The dataset has no connection."));
-  m_cursor.begin(*m_connection);
-  // The same text on the same attachment: the statement kept from the last
-  // read serves again, and the server is not asked to prepare it once more.
-  if (!isDetail() && m_cursor.reuseKept(*m_connection, selectSql())) {
-    m_linkedColumn = -1;
-    return;
-  }
-  m_cursor.dropKept();
-  m_cursor.prepare(*m_connection, readSql());
-  m_linkedColumn = -1;
-  if (!isDetail() && selectSql() != readSql()) m_cursor.prepare(*m_connection, selectSql());
-  if (isDetail()) {
-    m_linkedColumn = m_cursor.layout().indexOf(m_linkedFields);
-    if (m_linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(m_linkedFields));
-    // The link compares 64-bit integers; a text field would be read as one.
-    const ColumnInfo& linked = m_cursor.layout().columns()[static_cast<std::size_t>(m_linkedColumn)];
-    if (linked.kind != ColumnKind::Integer) {
-      throw DatabaseError(
-          QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
-              .arg(m_linkedFields));
-    }
-    // Reading every row once and picking a master row's rows on the client
-    // costs the whole table before the first screen and its memory for the
-    // whole run. As a derived table the query keeps its columns, and the
-    // statement still names their table, while the server pushes the
-    // condition down to the index on the linked column.
-    m_cursor.prepare(*m_connection, selectSql());
-    m_linkedColumn = m_cursor.layout().indexOf(m_linkedFields);
-  }
+  m_linkedColumn = m_cursor.prepareFor(*m_connection, m_shape, isDetail() ? &m_linkedFields : nullptr);
 }
 
-QString Query::selectSql(bool ordered) const { return m_shape.select(ordered, isDetail() ? &m_linkedFields : nullptr); }
+QString Query::selectSql(bool ordered) const {
+  return m_shape.select(ordered, isDetail() ? &m_linkedFields : nullptr);
+}
 
 void Query::setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params) {
   m_shape.setKeyFilter(column, keysSql, params);
 }
 
-void Query::setFilter(const QString& condition, const QVariantList& params) { m_shape.setFilter(condition, params); }
+void Query::setFilter(const QString& condition, const QVariantList& params) {
+  m_shape.setFilter(condition, params);
+}
 
 void Query::openCursor() {
   if (!m_cursor.prepared()) prepareStatement();
@@ -224,22 +158,7 @@ void Query::Open() {
     std::vector<ColumnKind> kinds;
     const OutputLayout& layout = m_cursor.layout();
     for (const ColumnInfo& c : layout.columns()) kinds.push_back(c.kind);
-    if (m_fields.empty() || m_defaultFields) {
-      m_fields.clear();
-      for (const ColumnInfo& c : layout.columns()) {
-        if (c.name == recordVersionColumn()) continue;
-        FieldDef def;
-        def.name = c.name;
-        def.fieldName = c.name;
-        def.kind = c.kind == ColumnKind::Integer ? FieldKind::LargeInt : FieldKind::String;
-        def.size = c.kind == ColumnKind::Integer ? 0 : static_cast<int>(c.length);
-        m_fields.push_back(std::make_unique<Field>(this, *this, def, static_cast<int>(m_fields.size())));
-      }
-      m_defaultFields = true;
-    }
-    m_fieldColumns.clear();
-    for (const auto& f : m_fields) m_fieldColumns.push_back(resultColumnOf(*f));
-    for (const auto& f : m_hiddenFields) m_fieldColumns.push_back(resultColumnOf(*f));
+    m_fieldList.bind(layout);
     if (isDetail()) {
       const Query* m = master();
       const Field* masterField = m ? m->FindField(m_masterFields) : nullptr;
@@ -701,25 +620,7 @@ void Query::setFieldValue(int fieldIndex, const QVariant& value) {
   if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert) {
     throw DatabaseError(QStringLiteral("The dataset is not in edit or insert mode."));
   }
-  const Field* field = FieldAt(fieldIndex);
-  if (!field) throw DatabaseError(QStringLiteral("The dataset has no field %1.").arg(fieldIndex));
-  const Field& f = *field;
-  QVariant v = value;
-  if (!v.isNull() && f.Kind() == FieldKind::LargeInt) {
-    const QString text = v.toString().trimmed();
-    if (text.isEmpty()) {
-      v = QVariant();
-    } else {
-      bool ok = false;
-      const qint64 n = text.toLongLong(&ok);
-      if (!ok)
-        throw DatabaseError(
-            QStringLiteral("\"%1\" is not a valid integer value for %2.").arg(text, f.FieldName()));
-      v = QVariant::fromValue<qint64>(n);
-    }
-  } else if (!v.isNull()) {
-    v = v.toString();
-  }
+  const QVariant v = m_fieldList.converted(fieldIndex, value);
   m_editValues[columnOfField(fieldIndex)] = v;
   m_modified = true;
   if (ControlsDisabled()) {
@@ -875,7 +776,9 @@ void Query::rereadAfterRollback() {
   if (Active()) Refresh();
 }
 
-RowPosting Query::posting() { return RowPosting(*m_connection, *m_table, m_cursor.layout(), m_statementsSent); }
+RowPosting Query::posting() {
+  return RowPosting(*m_connection, *m_table, m_cursor.layout(), m_statementsSent);
+}
 
 void Query::announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
                           const QVariantList& after) {

@@ -139,8 +139,8 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   // Persistent fields; only these are exposed, in index order. Without any,
   // Open makes one for each result column.
   Field* addField(const FieldDef& def);
-  const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fields; }
-  int FieldCount() const { return static_cast<int>(m_fields.size()); }
+  const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fieldList.persistent(); }
+  int FieldCount() const { return static_cast<int>(m_fieldList.persistent().size()); }
   Field* FindField(const QString& fieldName) const;
   Field* FieldByName(const QString& fieldName) const;  // throws when missing
   // A field over a result column that the persistent fields leave out: not
@@ -278,8 +278,7 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   // The statement rows are read with: the query itself, or as a derived table
   // under the link to the master, the filter and the order.
   QString selectSql(bool ordered = true) const;
-  // Prepares the statement and learns its columns; a detail's is the query
-  // restricted to one value of its linked column.
+  // Prepares the statement and learns its columns, and the linked column.
   void prepareStatement();
   // Runs the statement; a detail runs it for its master's current row.
   void openCursor();
@@ -295,14 +294,12 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   // `anyway`: the master re-read or was replaced, so even the same master row
   // may have other rows now.
   void onMasterChanged(bool anyway);
-  int columnOfField(int fieldIndex) const { return m_fieldColumns[static_cast<std::size_t>(fieldIndex)]; }
-  int allFieldCount() const { return static_cast<int>(m_fields.size() + m_hiddenFields.size()); }
-  int resultColumnOf(const Field& field) const;
+  int columnOfField(int fieldIndex) const { return m_fieldList.column(fieldIndex); }
+  int allFieldCount() const { return m_fieldList.allCount(); }
   QVariantList currentValues() const;
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
   void loadTableInfo();
-  const QString& readSql() const { return m_shape.readSql(); }
   // Reads the query with its table's record version, where that can be added.
   void addRecordVersion();
   // Writes the current row to the table; only with a table and its key.
@@ -342,9 +339,7 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   QString m_linkedFields;
   Runner m_refreshRunner;
   bool m_busy = false;
-  std::vector<std::unique_ptr<Field>> m_fields;
-  std::vector<std::unique_ptr<Field>> m_hiddenFields;
-  bool m_defaultFields = false;
+  FieldList m_fieldList;
 
   DataSetState m_state = DataSetState::dsInactive;
   int m_current = -1;
@@ -356,7 +351,6 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   int m_readAhead = 0;
 
   RowStore m_rows;
-  std::vector<int> m_fieldColumns;       // field index (hidden ones too) -> result column
   std::vector<RowStore::RowId> m_shown;  // shown rows in order
   // The rows shown while Busy: those read before the re-read began.
   RowStore m_rowsWhileBusy;

@@ -3,6 +3,7 @@
 #include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/sqlshape.h"
 
 namespace db {
 
@@ -48,6 +49,38 @@ void QueryCursor::prepare(const Connection& connection, const QString& sql) {
   Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
   m_layout = OutputLayout(client, native.get());
   m_buffer.assign(m_layout.bufferLength(), 0);
+}
+
+int QueryCursor::prepareFor(const Connection& connection, const SqlShape& shape,
+                            const QString* linkedFields) {
+  const bool detail = linkedFields != nullptr;
+  const QString select = shape.select(true, linkedFields);
+  begin(connection);
+  // The same text on the same attachment: the statement kept from the last
+  // read serves again, and the server is not asked to prepare it once more.
+  if (!detail && reuseKept(connection, select)) return -1;
+  dropKept();
+  prepare(connection, shape.readSql());
+  if (!detail) {
+    if (select != shape.readSql()) prepare(connection, select);
+    return -1;
+  }
+  const int linkedColumn = m_layout.indexOf(*linkedFields);
+  if (linkedColumn < 0) throw DatabaseError(QStringLiteral("Field %1 not found.").arg(*linkedFields));
+  // The link compares 64-bit integers; a text field would be read as one.
+  const ColumnInfo& linked = m_layout.columns()[static_cast<std::size_t>(linkedColumn)];
+  if (linked.kind != ColumnKind::Integer) {
+    throw DatabaseError(
+        QStringLiteral("Field %1 is not an integer field and cannot link a detail to its master.")
+            .arg(*linkedFields));
+  }
+  // Reading every row once and picking a master row's rows on the client
+  // costs the whole table before the first screen and its memory for the
+  // whole run. As a derived table the query keeps its columns, and the
+  // statement still names their table, while the server pushes the
+  // condition down to the index on the linked column.
+  prepare(connection, select);
+  return m_layout.indexOf(*linkedFields);
 }
 
 void QueryCursor::open(const Connection& connection, const QVariantList& params) {

@@ -11,6 +11,7 @@
 namespace db {
 
 class Connection;
+class SqlShape;
 
 // The statement a dataset reads its rows with, its cursor, and the reading of
 // rows from it into a RowStore. After its last row the statement is kept for
@@ -28,6 +29,10 @@ class QueryCursor {
   // Every row the cursor had is read, or no cursor is open.
   bool fetchedAll() const { return m_fetchedAll; }
 
+  // Prepares the statement `shape` reads with and learns its columns; a
+  // detail's (`linkedFields` names its link) is the query restricted to one
+  // value of its linked column, whose result column it returns; -1 for none.
+  int prepareFor(const Connection& connection, const SqlShape& shape, const QString* linkedFields);
   // Starts the read-only transaction statements are prepared and run in.
   void begin(const Connection& connection);
   // Takes the statement kept from the last read when it was prepared from

@@ -108,7 +108,8 @@ QVariantList RowPosting::insert(QVariantList& row) {
   return keyOf(row);
 }
 
-QVariantList RowPosting::update(const QVariantList& original, QVariantList& row, const std::vector<int>& changed) {
+QVariantList RowPosting::update(const QVariantList& original, QVariantList& row,
+                                const std::vector<int>& changed) {
   QStringList sets;
   QVariantList params;
   const auto& columns = m_layout.columns();
@@ -144,7 +145,8 @@ void RowPosting::checkUnchanged(const QVariantList& original) {
   QVariantList params;
   const QString where = rowAsRead(original, allColumns(), params);
   if (m_connection
-          .SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(m_table.name), where), params)
+          .SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(m_table.name), where),
+                      params)
           .isEmpty())
     raiseConflict(key, true);
 }
@@ -176,7 +178,8 @@ QString RowPosting::rowName(const QVariantList& key) const {
   QStringList parts;
   for (qsizetype i = 0; i < m_table.keyNames.size(); ++i)
     parts.append(QStringLiteral("%1 %2").arg(m_table.keyNames[i], key.value(i).toString()));
-  return QCoreApplication::translate("db::Query", "The row %1 of %2").arg(parts.join(QStringLiteral(", ")), m_table.name);
+  return QCoreApplication::translate("db::Query", "The row %1 of %2")
+      .arg(parts.join(QStringLiteral(", ")), m_table.name);
 }
 
 RowWrite RowPosting::write(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
@@ -200,20 +203,26 @@ RowWrite RowPosting::write(RowWrite::Kind kind, const QVariantList& key, const Q
 void RowPosting::raiseConflict(const QVariantList& key, bool deleting) const {
   QStringList where;
   for (const QString& k : m_table.keyNames) where.append(quotedName(k) + QStringLiteral(" = ?"));
-  const bool exists = !m_connection
-                           .SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                                           .arg(quotedName(m_table.name), where.join(QStringLiteral(" AND "))),
-                                       key)
-                           .isEmpty();
+  const bool exists =
+      !m_connection
+           .SelectRows(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                           .arg(quotedName(m_table.name), where.join(QStringLiteral(" AND "))),
+                       key)
+           .isEmpty();
   if (!exists) {
-    throw DatabaseError(QCoreApplication::translate("db::Query", "%1 was deleted by another user.").arg(rowName(key)));
+    throw DatabaseError(
+        QCoreApplication::translate("db::Query", "%1 was deleted by another user.").arg(rowName(key)));
   }
   throw DatabaseError(deleting
-                          ? QCoreApplication::translate("db::Query", "%1 was changed by another user since you read it, so it was not deleted. "
-                               "Refresh to see their version.")
+                          ? QCoreApplication::translate(
+                                "db::Query",
+                                "%1 was changed by another user since you read it, so it was not deleted. "
+                                "Refresh to see their version.")
                                 .arg(rowName(key))
-                          : QCoreApplication::translate("db::Query", "%1 was changed by another user since you read it. Your input is kept; "
-                               "cancel and refresh to see their version.")
+                          : QCoreApplication::translate(
+                                "db::Query",
+                                "%1 was changed by another user since you read it. Your input is kept; "
+                                "cancel and refresh to see their version.")
                                 .arg(rowName(key)));
 }
 
@@ -226,9 +235,10 @@ qint64 RowPosting::executeChange(const QString& sql, const QVariantList& params,
     if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
     // Another user's change of the row is not committed yet: theirs wins or
     // goes, and either way a later attempt gets a clear answer.
-    throw DatabaseError(
-        QCoreApplication::translate("db::Query", "%1 is being changed by another user right now. Try again later.").arg(rowName(key)), e.sqlCode(),
-        e.gdsCode(), e.sqlState());
+    throw DatabaseError(QCoreApplication::translate(
+                            "db::Query", "%1 is being changed by another user right now. Try again later.")
+                            .arg(rowName(key)),
+                        e.sqlCode(), e.gdsCode(), e.sqlState());
   }
   ++m_statementsSent;
   return affected;

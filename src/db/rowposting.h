@@ -65,7 +65,8 @@ class RowPosting {
   // What locates the row being changed as it was read: its key, and its
   // record version or else the old values of `compared` columns. Appends
   // the parameters.
-  QString rowAsRead(const QVariantList& original, const std::vector<int>& compared, QVariantList& params) const;
+  QString rowAsRead(const QVariantList& original, const std::vector<int>& compared,
+                    QVariantList& params) const;
   // Why a change located as read met no row: changed or deleted meanwhile.
   [[noreturn]] void raiseConflict(const QVariantList& key, bool deleting) const;
   // Runs a change of the row, turning another user's uncommitted change of it

@@ -142,7 +142,6 @@ QString withRecordVersion(const QString& sql, const QString& table) {
       .arg(columns, qualifier, recordVersionColumn(), sql.mid(fromStart));
 }
 
-
 void SqlShape::setSql(const QString& sql) {
   m_sql = sql;
   m_readSql.clear();
@@ -185,7 +184,8 @@ QString SqlShape::select(bool ordered, const QString* linkedColumn) const {
 QString SqlShape::rowByKey(const QStringList& keyColumns) const {
   QStringList where;
   for (const QString& column : keyColumns) where.append(quotedName(column) + QStringLiteral(" = ?"));
-  return QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(readSql(), where.join(QStringLiteral(" AND ")));
+  return QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2")
+      .arg(readSql(), where.join(QStringLiteral(" AND ")));
 }
 
 }  // namespace db
