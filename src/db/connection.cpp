@@ -411,4 +411,15 @@ QList<ConnectedDataSet*> TransactionScope::rollback() noexcept {
   return changed;
 }
 
+void TransactionScope::rollbackAndReread(const ConnectedDataSet* except) noexcept {
+  for (ConnectedDataSet* changed : rollback()) {
+    if (changed == except) continue;
+    try {
+      changed->rereadAfterRollback();
+    } catch (...) {
+      // The error that undid the work is the one to report.
+    }
+  }
+}
+
 }  // namespace db

@@ -202,6 +202,10 @@ class TransactionScope {
   // returns the datasets that changed rows in it: they show what is no longer
   // so. Nothing for an inner scope.
   QList<ConnectedDataSet*> rollback() noexcept;
+  // Rolls back as rollback() does, and has the datasets that changed rows in
+  // the scope, but `except`, read their rows again. Their errors are dropped:
+  // the one that undid the work is the one to report.
+  void rollbackAndReread(const ConnectedDataSet* except) noexcept;
 
  private:
   void leave() noexcept;

@@ -1,6 +1,5 @@
 #include "db/query.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -19,22 +18,9 @@ constexpr int kFirstReadAhead = 32;
 constexpr int kFirstScreen = 50;
 constexpr int kMaxReadAhead = 1 << 16;
 
-// Suspends a dataset's controls for a scope and resumes them however the scope
-// ends, so that they see one change and hear of it also after an error.
-class ControlsResumed {
- public:
-  explicit ControlsResumed(Query& query) : m_query(query) { query.DisableControls(); }
-  ~ControlsResumed() { m_query.EnableControls(); }
-  ControlsResumed(const ControlsResumed&) = delete;
-  ControlsResumed& operator=(const ControlsResumed&) = delete;
-
- private:
-  Query& m_query;
-};
-
 }  // namespace
 
-Query::Query(QObject* parent) : QObject(parent), m_fieldList(this, *this) {}
+Query::Query(QObject* parent) : DataSetNotices(parent), m_fieldList(this, *this) {}
 
 Query::~Query() {
   try {
@@ -72,17 +58,9 @@ void Query::setMasterSource(DataSource* source) {
   }
 }
 
-Field* Query::addField(const FieldDef& def) { return m_fieldList.add(def, Active()); }
-
-Field* Query::FindField(const QString& fieldName) const { return m_fieldList.find(fieldName); }
-
 Field* Query::addHiddenField(const FieldDef& def) {
   return m_fieldList.addHidden(def, Active() ? &m_cursor.layout() : nullptr);
 }
-
-Field* Query::FindHiddenField(const QString& fieldName) const { return m_fieldList.findHidden(fieldName); }
-
-Field* Query::FieldAt(int index) const { return m_fieldList.at(index); }
 
 Field* Query::FieldByName(const QString& fieldName) const {
   Field* f = FindField(fieldName);
@@ -237,14 +215,6 @@ void Query::Close() {
   fire(AfterClose);
 }
 
-void Query::keepStatement() noexcept { m_cursor.keepStatement(isDetail(), m_connection); }
-
-void Query::Refresh() { reread(true); }
-
-void Query::Refresh(const Bookmark& place) { reread(true, &place); }
-
-void Query::Requery() { reread(false); }
-
 void Query::reread(bool keepPlace, const Bookmark* place) {
   requireActive();
   requireBrowse("refresh");
@@ -255,7 +225,7 @@ void Query::reread(bool keepPlace, const Bookmark* place) {
     // The re-read is one change for the controls, however many rows it takes,
     // and they hear of it however it ends: a failed re-read leaves no rows.
     const ControlsResumed resume(*this);
-    m_pendingNotice = true;
+    holdNotices();
     closeCursor();
     // Prepared anew where the filter or the order changed its text.
     keepStatement();
@@ -325,7 +295,7 @@ void Query::RefreshRecord() {
   }
   // One change for the controls, as a re-read is, however it ends.
   const ControlsResumed resume(*this);
-  m_pendingNotice = true;
+  holdNotices();
   // The query itself, restricted to the key: a row that no longer meets its
   // condition is gone as after a re-read, and the key's index answers.
   const auto& columns = m_cursor.layout().columns();
@@ -354,13 +324,7 @@ int Query::fetch(int rows, bool announce) {
   static const std::vector<int> kNoKey;
   const int arrived = m_cursor.fetch(*m_connection, isDetail(), rows, m_rows, m_shown,
                                      m_table ? m_table->keyColumns : kNoKey, m_rowsFetched);
-  if (arrived > 0 && announce) {
-    if (ControlsDisabled()) {
-      m_pendingNotice = true;
-    } else {
-      emit rowsFetched(before, RowCount() - before);
-    }
-  }
+  if (arrived > 0 && announce) notifyRowsFetched(before, RowCount() - before);
   return arrived;
 }
 
@@ -383,10 +347,6 @@ int Query::RowCount() const {
   if (m_busy) return static_cast<int>(m_shownWhileBusy.size());
   return static_cast<int>(m_shown.size()) + (m_state == DataSetState::dsInsert ? 1 : 0);
 }
-
-bool Query::CanFetchMore() const { return Active() && !m_busy && !m_cursor.fetchedAll(); }
-
-void Query::FetchMore(int rows) { fetch(std::max(rows, 1)); }
 
 int Query::RecordCount() {
   if (!Active()) return 0;
@@ -421,8 +381,6 @@ QVariant Query::FieldValueAt(int row, int fieldIndex) const {
   if (editing) return m_editValues.value(column);
   return m_rows.value(rowIdAt(row), column);
 }
-
-QVariant Query::fieldValue(int fieldIndex) const { return FieldValueAt(m_current, fieldIndex); }
 
 QVariantList Query::currentValues() const {
   if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert) return m_editValues;
@@ -539,10 +497,6 @@ void Query::Last() {
   moveCursor(RowCount() - 1, RowCount() == 0, true);
 }
 
-void Query::Next() { MoveBy(1); }
-
-void Query::Prior() { MoveBy(-1); }
-
 int Query::MoveBy(int distance) {
   CheckBrowseMode();
   if (RowCount() == 0) {
@@ -623,11 +577,7 @@ void Query::setFieldValue(int fieldIndex, const QVariant& value) {
   const QVariant v = m_fieldList.converted(fieldIndex, value);
   m_editValues[columnOfField(fieldIndex)] = v;
   m_modified = true;
-  if (ControlsDisabled()) {
-    m_pendingNotice = true;
-  } else {
-    emit recordChanged(m_current);
-  }
+  notifyRecordChanged(m_current);
 }
 
 void Query::Post() {
@@ -646,21 +596,14 @@ void Query::Post() {
   m_state = DataSetState::dsBrowse;
   // The row stays where it is shown, with the values the server stored; its
   // details follow the current row's key, which may have changed.
-  if (ControlsDisabled()) {
-    m_pendingNotice = true;
-  } else {
-    emit recordChanged(m_current);
-  }
+  notifyRecordChanged(m_current);
   notify(Notice::State);
   notify(Notice::Current);
   fire(AfterPost);
 }
 
 void Query::postInsert() {
-  if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(
-        QStringLiteral("Rows of this dataset cannot be inserted: no single table with a primary key."));
-  }
+  requireWritable(m_table.get(), "inserted");
   const QVariantList key = posting().insert(m_editValues);
   const RowStore::RowId id = m_rows.append(m_editValues);
   const int row = m_insertRow;
@@ -678,10 +621,7 @@ void Query::postEdit() {
     m_state = DataSetState::dsBrowse;
     return;
   }
-  if (!m_table || m_table->keyColumns.empty()) {
-    throw DatabaseError(
-        QStringLiteral("Rows of this dataset cannot be changed: no single table with a primary key."));
-  }
+  requireWritable(m_table.get(), "changed");
   const QVariantList key = posting().update(m_editOriginal, m_editValues, changed);
   m_rows.replace(rowIdAt(m_current), m_editValues);
   m_state = DataSetState::dsBrowse;
@@ -702,11 +642,7 @@ void Query::Cancel() {
     });
   } else if (m_state == DataSetState::dsEdit) {
     m_state = DataSetState::dsBrowse;
-    if (ControlsDisabled()) {
-      m_pendingNotice = true;
-    } else {
-      emit recordChanged(m_current);
-    }
+    notifyRecordChanged(m_current);
   } else {
     return;
   }
@@ -717,8 +653,6 @@ void Query::Cancel() {
   if (inserting) notify(Notice::Current);
   fire(AfterCancel);
 }
-
-void Query::removeShownRow(int row) { m_shown.erase(m_shown.begin() + row); }
 
 void Query::Delete() {
   requireActive();
@@ -739,10 +673,7 @@ void Query::Delete() {
   try {
     emit aboutToDelete();
     fire(BeforeDelete);
-    if (!m_table || m_table->keyColumns.empty()) {
-      throw DatabaseError(
-          QStringLiteral("Rows of this dataset cannot be deleted: no single table with a primary key."));
-    }
+    requireWritable(m_table.get(), "deleted");
     const QVariantList original = m_rows.values(rowIdAt(m_current));
     const QVariantList key = keyOf(rowIdAt(m_current));
     posting().remove(original);
@@ -750,14 +681,8 @@ void Query::Delete() {
     announceWrite(RowWrite::Kind::Delete, key, original, {});
     work.commit();
   } catch (...) {
-    for (ConnectedDataSet* changed : work.rollback()) {
-      if (changed == this) continue;
-      try {
-        changed->rereadAfterRollback();
-      } catch (...) {
-        // The error that undid the delete is the one to report.
-      }
-    }
+    // The error that undid the delete is the one to report.
+    work.rollbackAndReread(this);
     throw;
   }
   // The row that followed takes the deleted row's place and becomes current;
@@ -840,56 +765,7 @@ void Query::GotoBookmark(const Bookmark& bookmark) {
   MoveTo(row);
 }
 
-// ---------------------------------------------------------------- controls
-
-void Query::DisableControls() { ++m_disableCount; }
-
-void Query::EnableControls() {
-  if (m_disableCount == 0) return;
-  if (--m_disableCount == 0 && m_pendingNotice) {
-    m_pendingNotice = false;
-    emit dataSetChanged();
-    emit stateChanged();
-    emit currentChanged(m_current);
-  }
-}
-
-void Query::notify(Notice what) {
-  if (ControlsDisabled()) {
-    m_pendingNotice = true;
-    return;
-  }
-  switch (what) {
-    case Notice::DataSet:
-      emit dataSetChanged();
-      break;
-    case Notice::State:
-      emit stateChanged();
-      break;
-    case Notice::Current:
-      emit currentChanged(m_current);
-      break;
-  }
-}
-
-void Query::changeRows(RowChange kind, int row, const std::function<void()>& change) {
-  if (ControlsDisabled()) {
-    change();
-    m_pendingNotice = true;
-    return;
-  }
-  if (kind == RowChange::Insert) {
-    emit rowsAboutToBeInserted(row, row);
-  } else {
-    emit rowsAboutToBeRemoved(row, row);
-  }
-  change();
-  if (kind == RowChange::Insert) {
-    emit rowsInserted(row, row);
-  } else {
-    emit rowsRemoved(row, row);
-  }
-}
+// ---------------------------------------------------------------- details
 
 void Query::checkDetailsBrowseMode() {
   // Copied first: a detail's post may re-read and notify, but never relinks.
@@ -908,54 +784,6 @@ void Query::addDataSource(DataSource* source) {
 
 void Query::removeDataSource(DataSource* source) {
   m_dataSources.removeIf([source](const QPointer<DataSource>& s) { return !s || s == source; });
-}
-
-// ---------------------------------------------------------------- data sources
-
-DataSource::DataSource(QObject* parent) : QObject(parent) {}
-
-DataSource::~DataSource() {
-  if (m_dataSet) m_dataSet->removeDataSource(this);
-}
-
-Query* DataSource::DataSet() const { return m_dataSet; }
-
-void DataSource::setDataSet(Query* dataSet) {
-  if (m_dataSet == dataSet) return;
-  if (m_dataSet) {
-    disconnect(m_dataSet, nullptr, this, nullptr);
-    m_dataSet->removeDataSource(this);
-  }
-  m_dataSet = dataSet;
-  if (dataSet) {
-    dataSet->addDataSource(this);
-    connect(dataSet, &Query::dataSetChanged, this, &DataSource::dataSetChanged);
-    connect(dataSet, &Query::rowsAboutToBeInserted, this, &DataSource::rowsAboutToBeInserted);
-    connect(dataSet, &Query::rowsInserted, this, &DataSource::rowsInserted);
-    connect(dataSet, &Query::rowsAboutToBeRemoved, this, &DataSource::rowsAboutToBeRemoved);
-    connect(dataSet, &Query::rowsRemoved, this, &DataSource::rowsRemoved);
-    connect(dataSet, &Query::rowsFetched, this, &DataSource::rowsFetched);
-    connect(dataSet, &Query::recordChanged, this, &DataSource::recordChanged);
-    connect(dataSet, &Query::stateChanged, this, &DataSource::stateChanged);
-    connect(dataSet, &Query::currentChanged, this, &DataSource::currentChanged);
-  }
-  emit dataSetReplaced();
-}
-
-QList<Query*> DataSource::Details() const {
-  QList<Query*> details;
-  for (const QPointer<Query>& d : m_details) {
-    if (d) details.append(d);
-  }
-  return details;
-}
-
-void DataSource::addDetail(Query* detail) {
-  if (!m_details.contains(detail)) m_details.append(detail);
-}
-
-void DataSource::removeDetail(Query* detail) {
-  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
 }
 
 }  // namespace db

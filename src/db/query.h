@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "db/clientlibrary.h"
 #include "db/connection.h"
+#include "db/datasetnotices.h"
 #include "db/field.h"
 #include "db/querycursor.h"
 #include "db/rowstore.h"
@@ -30,12 +32,13 @@ struct TableInfo;
 // What data-aware widgets bind to: it names a dataset and passes on its
 // notices, so a widget can be pointed at another dataset without rewiring.
 // A detail dataset follows the DataSource of its master, so the two name each
-// other and live in one place.
+// other and are declared together; what only a DataSource does is defined in
+// db/datasource.cpp.
 class DataSource : public QObject {
   Q_OBJECT
 
  public:
-  explicit DataSource(QObject* parent = nullptr);
+  explicit DataSource(QObject* parent = nullptr) : QObject(parent) {}
   ~DataSource() override;
 
   Query* DataSet() const;
@@ -86,7 +89,7 @@ struct Bookmark {
 // master's current MasterFields value: each time that value changes the query
 // is run again for it alone, as a derived table restricted by one parameter,
 // so the server answers from its index however large the table is.
-class Query : public QObject, public FieldValues, public ConnectedDataSet {
+class Query : public DataSetNotices, public FieldValues, public ConnectedDataSet {
   Q_OBJECT
 
  public:
@@ -138,10 +141,10 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
 
   // Persistent fields; only these are exposed, in index order. Without any,
   // Open makes one for each result column.
-  Field* addField(const FieldDef& def);
+  Field* addField(const FieldDef& def) { return m_fieldList.add(def, Active()); }
   const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fieldList.persistent(); }
   int FieldCount() const { return static_cast<int>(m_fieldList.persistent().size()); }
-  Field* FindField(const QString& fieldName) const;
+  Field* FindField(const QString& fieldName) const { return m_fieldList.find(fieldName); }
   Field* FieldByName(const QString& fieldName) const;  // throws when missing
   // A field over a result column that the persistent fields leave out: not
   // among Fields() and not counted, so the dataset still exposes exactly its
@@ -149,9 +152,9 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   // added while open (the column must then be in the result); its Index()
   // follows the persistent fields'. Adding the same column again returns it.
   Field* addHiddenField(const FieldDef& def);
-  Field* FindHiddenField(const QString& fieldName) const;
+  Field* FindHiddenField(const QString& fieldName) const { return m_fieldList.findHidden(fieldName); }
   // A persistent or hidden field by its Index(); nullptr when there is none.
-  Field* FieldAt(int index) const;
+  Field* FieldAt(int index) const { return m_fieldList.at(index); }
 
   // Events
   Event BeforePost, AfterPost, BeforeDelete, AfterDelete, BeforeInsert, AfterInsert, AfterEdit, AfterCancel,
@@ -161,13 +164,13 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   void Open();
   void Close();
   bool Active() const { return m_state != DataSetState::dsInactive; }
-  void Refresh();
+  void Refresh() { reread(true); }
   // The same, landing on `place` where it still exists (the current row may
   // be gone, as after a cancelled re-read).
-  void Refresh(const Bookmark& place);
+  void Refresh(const Bookmark& place) { reread(true, &place); }
   // Reads the rows again and stands on the first, as opening does: after a
   // new filter or order, where looking for the old row could read them all.
-  void Requery();
+  void Requery() { reread(false); }
   // Reads the current row again and stays on it. Only that row is read, by its
   // key; a detail reads the few rows of its master row again. Throws "Bookmark
   // was not found" when the row is gone, which it then no longer shows.
@@ -181,8 +184,8 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
 
   // Navigation
   void First();
-  void Prior();
-  void Next();
+  void Prior() { MoveBy(-1); }
+  void Next() { MoveBy(1); }
   void Last();
   int MoveBy(int distance);
   bool Bof() const { return m_bof; }
@@ -207,23 +210,18 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   Bookmark GetBookmark() const;
   void GotoBookmark(const Bookmark& bookmark);  // throws "Bookmark was not found"
 
-  // Nested and balanced: controls see one change when the outermost resumes.
-  void DisableControls();
-  void EnableControls();
-  bool ControlsDisabled() const { return m_disableCount > 0; }
-
   // For grids: the rows known so far (the row being inserted included), reading
   // more on request, and values of any shown row without moving the cursor.
   int RowCount() const;
-  bool CanFetchMore() const;
-  void FetchMore(int rows);
+  bool CanFetchMore() const { return Active() && !m_busy && !m_cursor.fetchedAll(); }
+  void FetchMore(int rows) { fetch(std::max(rows, 1)); }
   int CurrentRow() const { return m_current; }  // 0-based, -1 without a current row
   void MoveTo(int row);
   QVariant FieldValueAt(int row, int fieldIndex) const;
   bool IsInsertRow(int row) const { return m_state == DataSetState::dsInsert && row == m_insertRow; }
 
   // Values of the current row, by field index.
-  QVariant fieldValue(int fieldIndex) const override;
+  QVariant fieldValue(int fieldIndex) const override { return FieldValueAt(m_current, fieldIndex); }
   void setFieldValue(int fieldIndex, const QVariant& value) override;
 
   // Statements sent to write rows since opening (for tests and diagnostics).
@@ -237,22 +235,7 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   QString Plan() const;
 
  signals:
-  // Everything shown may have changed (open, close, refresh, a new master row,
-  // controls resumed): controls start afresh.
-  void dataSetChanged();
-  // Shown rows [first, last] are about to come or go, then have come or gone.
-  // Each "about to" notice is followed by its counterpart with nothing between,
-  // and while it is out the dataset still shows the rows as they were.
-  void rowsAboutToBeInserted(int first, int last);
-  void rowsInserted(int first, int last);
-  void rowsAboutToBeRemoved(int first, int last);
-  void rowsRemoved(int first, int last);
-  // Rows [first, first + count) were read and appended to the shown rows.
-  void rowsFetched(int first, int count);
-  // The values of a shown row changed.
-  void recordChanged(int row);
-  void stateChanged();
-  void currentChanged(int row);
+  // Besides the notices to controls (see DataSetNotices):
   // A row was written to the table: right after its statement ran, so a
   // delete's inside its transaction (see Connection::InTransactionScope),
   // before anything re-reads.
@@ -263,15 +246,14 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
 
  private:
   friend class DataSource;
-  enum class Notice { DataSet, State, Current };
-  enum class RowChange { Insert, Remove };
 
   // What the connection asks of its datasets.
   void closeForConnection() override { Close(); }
   void rereadAfterRollback() override;
+  int currentRowForControls() const override { return m_current; }
   void requireActive() const;
   void reread(bool keepPlace, const Bookmark* place = nullptr);
-  void keepStatement() noexcept;
+  void keepStatement() noexcept { m_cursor.keepStatement(isDetail(), m_connection); }
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;
@@ -315,11 +297,7 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   void startInsert(int row);
   void postInsert();
   void postEdit();
-  void removeShownRow(int row);
-  void notify(Notice what);
-  // Announces a row coming or going, makes the change (which must not throw)
-  // and reports it done; while controls are suspended they hear of it later.
-  void changeRows(RowChange kind, int row, const std::function<void()>& change);
+  void removeShownRow(int row) { m_shown.erase(m_shown.begin() + row); }
   // Posts or cancels every detail's open row: they belong to the current row,
   // which is about to be left, changed or deleted. A detail's failed post stops
   // this dataset's operation before anything changed.
@@ -367,10 +345,28 @@ class Query : public QObject, public FieldValues, public ConnectedDataSet {
   int m_insertRow = -1;
   int m_rowBeforeInsert = -1;
 
-  int m_disableCount = 0;
-  bool m_pendingNotice = false;
   qint64 m_statementsSent = 0;
   qint64 m_rowsFetched = 0;
 };
+
+// What a dataset asks of the DataSources naming it and of its master's.
+
+inline Query* DataSource::DataSet() const { return m_dataSet; }
+
+inline QList<Query*> DataSource::Details() const {
+  QList<Query*> details;
+  for (const QPointer<Query>& d : m_details) {
+    if (d) details.append(d);
+  }
+  return details;
+}
+
+inline void DataSource::addDetail(Query* detail) {
+  if (!m_details.contains(detail)) m_details.append(detail);
+}
+
+inline void DataSource::removeDetail(Query* detail) {
+  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
+}
 
 }  // namespace db

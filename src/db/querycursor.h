@@ -33,12 +33,6 @@ class QueryCursor {
   // detail's (`linkedFields` names its link) is the query restricted to one
   // value of its linked column, whose result column it returns; -1 for none.
   int prepareFor(const Connection& connection, const SqlShape& shape, const QString* linkedFields);
-  // Starts the read-only transaction statements are prepared and run in.
-  void begin(const Connection& connection);
-  // Takes the statement kept from the last read when it was prepared from
-  // `sql` on the connection's current attachment.
-  bool reuseKept(const Connection& connection, const QString& sql);
-  void prepare(const Connection& connection, const QString& sql);
   // Runs the statement with `params` bound in the order of their markers.
   void open(const Connection& connection, const QVariantList& params);
   // Releases the cursor and its transaction. A detail's statement stays
@@ -62,6 +56,13 @@ class QueryCursor {
   QString plan(const Connection& connection) const;
 
  private:
+  // Starts the read-only transaction statements are prepared and run in.
+  void begin(const Connection& connection);
+  // Takes the statement kept from the last read when it was prepared from
+  // `sql` on the connection's current attachment.
+  bool reuseKept(const Connection& connection, const QString& sql);
+  void prepare(const Connection& connection, const QString& sql);
+
   // The statement of the last read, kept after its cursor closed.
   Handle<Firebird::IStatement> m_keptStatement;
   QString m_keptSql;

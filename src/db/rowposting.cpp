@@ -52,6 +52,14 @@ std::shared_ptr<TableInfo> writableTable(Connection& connection, const OutputLay
   return info;
 }
 
+void requireWritable(const TableInfo* table, const char* written) {
+  if (!table || table->keyColumns.empty()) {
+    throw DatabaseError(
+        QStringLiteral("Rows of this dataset cannot be %1: no single table with a primary key.")
+            .arg(QLatin1String(written)));
+  }
+}
+
 std::vector<int> changedColumns(const OutputLayout& layout, int versionColumn, const QVariantList& original,
                                 const QVariantList& values) {
   std::vector<int> changed;

@@ -26,6 +26,10 @@ struct TableInfo {
 // leaves no table to write to.
 std::shared_ptr<TableInfo> writableTable(Connection& connection, const OutputLayout& layout);
 
+// Throws unless rows can be `written` ("inserted", "changed", "deleted") to
+// `table`: one table with a primary key.
+void requireWritable(const TableInfo* table, const char* written);
+
 // The columns of an edited row whose value changed, the record version
 // (`versionColumn`, -1 for none) left out.
 std::vector<int> changedColumns(const OutputLayout& layout, int versionColumn, const QVariantList& original,
