@@ -23,6 +23,7 @@
 #include "widgets/deleteconfirmation.h"
 #include "platform/errorbox.h"
 #include "app/programstart.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/windowlayoutcommands.h"
@@ -128,7 +129,6 @@ void TestMainWindow::cleanup() {
   QSettings().remove(QStringLiteral("Window"));
   widgets::setDeleteConfirmation({});
   platform::setAbortAction({});
-  TBVFormMain::BackupRestoreJob = {};
   m_window.reset();
   m_dataModule.reset();
 }
@@ -146,7 +146,7 @@ QString TestMainWindow::makeFolder(bool withClient, bool withDatabase, const QSt
 void TestMainWindow::start(bool withClient, const QString& folderName) {
   m_folder = makeFolder(withClient, true, folderName);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(m_folder);
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCoreApplication::processEvents();
@@ -523,11 +523,11 @@ void TestMainWindow::jobButtonsChooseTheBackupFileByTag() {
   ErrorBoxRecorder box;
   start();
   QStringList calls;
-  TBVFormMain::BackupRestoreJob = [&](const QString& what, db::Connection& connection, const QString& file,
-                                      bool monitor) {
+  m_window->setBackupRestoreJob([&](const QString& what, db::Connection& connection, const QString& file,
+                                    bool monitor) {
     QCOMPARE(&connection, QuorinBRDataModule->ZConnectionMain);
     calls << what << file << (monitor ? QStringLiteral("log") : QStringLiteral("no log"));
-  };
+  });
   QTest::mouseClick(m_window->findChild<QPushButton*>(button), Qt::LeftButton);
   QCOMPARE(calls, (QStringList{whatToDo, backupFile, QStringLiteral("no log")}));
   QCOMPARE(TBVFormMain::BackupFileForTag(3), QString());
@@ -657,7 +657,7 @@ void TestMainWindow::windowPlaceAndLayoutAreRemembered() {
   const QRect saved = m_window->geometry();
   QVERIFY(m_window->close());
 
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCOMPARE(m_window->geometry(), saved);

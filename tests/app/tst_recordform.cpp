@@ -35,6 +35,7 @@
 #include "platform/documentopener.h"
 #include "platform/errorbox.h"
 #include "app/extrascommands.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
@@ -187,7 +188,7 @@ void TestRecordForm::start(const QStringList& prepare) {
 
 void TestRecordForm::restartWindow() {
   m_window.reset();
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCoreApplication::processEvents();

@@ -204,7 +204,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   for (const backup::BackupPlace place : {backup::BackupPlace::Server, backup::BackupPlace::ThisComputer}) {
     ProgressOutcome progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain,
                                 place == backup::BackupPlace::Server ? QString() : here, place);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -216,7 +216,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   {
     ProgressOutcome progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, here,
+    backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
@@ -235,7 +235,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   {
     ProgressOutcome progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, here,
+    backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));

@@ -18,6 +18,7 @@
 #include "widgets/dbgrid.h"
 #include "platform/errorbox.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
@@ -126,7 +127,7 @@ void TestUndo::start() {
   m_database = folder + QLatin1String(kDatabaseName);
   QVERIFY(QFile::copy(m_seeded, m_database));
   m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   m_window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
