@@ -10,7 +10,6 @@
 #include "db/databaseerror.h"
 #include "db/databasename.h"
 #include "db/locktable.h"
-#include "db/query.h"
 #include "db/sqlmessage.h"
 
 namespace db {
@@ -166,8 +165,8 @@ void Connection::Disconnect() {
     m_transaction->commit(&st);
     m_transaction.forget();
   }
-  const QList<Query*> dataSets = m_dataSets;
-  for (Query* q : dataSets) q->Close();
+  const QList<ConnectedDataSet*> dataSets = m_dataSets;
+  for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_primaryKeys.clear();
   try {
     m_attachment->detach(&st);
@@ -184,8 +183,8 @@ void Connection::Disconnect() {
 
 void Connection::DropDatabase() {
   requireConnected();
-  const QList<Query*> dataSets = m_dataSets;
-  for (Query* q : dataSets) q->Close();
+  const QList<ConnectedDataSet*> dataSets = m_dataSets;
+  for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_transaction.reset();
   Status st(*m_client);
   m_attachment->dropDatabase(&st);
@@ -345,14 +344,19 @@ void Connection::Rollback() {
   m_transaction.forget();
 }
 
-void Connection::registerDataSet(Query* dataSet) {
+void Connection::registerDataSet(ConnectedDataSet* dataSet) {
   if (!m_dataSets.contains(dataSet)) m_dataSets.append(dataSet);
 }
 
-void Connection::unregisterDataSet(Query* dataSet) { m_dataSets.removeAll(dataSet); }
+void Connection::unregisterDataSet(ConnectedDataSet* dataSet) { m_dataSets.removeAll(dataSet); }
 
-void Connection::noteChangedInScope(Query* dataSet) {
+void Connection::noteChangedInScope(ConnectedDataSet* dataSet) {
   if (m_scopeDepth > 0 && !m_changedInScope.contains(dataSet)) m_changedInScope.append(dataSet);
+}
+
+void Connection::forgetDataSet(ConnectedDataSet* dataSet) {
+  m_dataSets.removeAll(dataSet);
+  m_changedInScope.removeAll(dataSet);
 }
 
 TransactionScope::TransactionScope(Connection& connection)
@@ -383,14 +387,10 @@ void TransactionScope::commit() {
   if (m_outermost) emit m_connection->transactionScopeEnded(true);
 }
 
-QList<Query*> TransactionScope::rollback() noexcept {
+QList<ConnectedDataSet*> TransactionScope::rollback() noexcept {
   if (m_left) return {};
-  QList<Query*> changed;
-  if (m_owns) {
-    for (const QPointer<Query>& q : std::as_const(m_connection->m_changedInScope)) {
-      if (q) changed.append(q.data());
-    }
-  }
+  QList<ConnectedDataSet*> changed;
+  if (m_owns) changed = m_connection->m_changedInScope;
   if (m_owns && m_connection->m_transaction) {
     try {
       Status st(*m_connection->m_client);
@@ -410,6 +410,17 @@ QList<Query*> TransactionScope::rollback() noexcept {
     }
   }
   return changed;
+}
+
+void TransactionScope::rollbackAndReread(const ConnectedDataSet* except) noexcept {
+  for (ConnectedDataSet* changed : rollback()) {
+    if (changed == except) continue;
+    try {
+      changed->rereadAfterRollback();
+    } catch (...) {
+      // The error that undid the work is the one to report.
+    }
+  }
 }
 
 }  // namespace db

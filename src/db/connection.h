@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -13,8 +12,19 @@
 
 namespace db {
 
-class Query;
 class TransactionScope;
+
+// A dataset reading through a connection, as the connection knows it: it is
+// closed before the attachment goes, and read again after a TransactionScope
+// it changed rows in rolled back. It tells the connection when it goes.
+class ConnectedDataSet {
+ public:
+  virtual void closeForConnection() = 0;
+  virtual void rereadAfterRollback() = 0;
+
+ protected:
+  ~ConnectedDataSet() = default;
+};
 
 // How text reaches the controls; only UTF-8 is used, the others are accepted for
 // completeness of the settings.
@@ -119,11 +129,14 @@ class Connection : public QObject {
   quint64 attachmentNumber() const { return m_attachments; }
   Handle<Firebird::ITransaction> startTransaction(bool readOnly) const;
   Handle<Firebird::IStatement> prepare(Firebird::ITransaction* transaction, const QString& sql) const;
-  void registerDataSet(Query* dataSet);
-  void unregisterDataSet(Query* dataSet);
+  // An open dataset; closed ones are closed already when the connection goes.
+  void registerDataSet(ConnectedDataSet* dataSet);
+  void unregisterDataSet(ConnectedDataSet* dataSet);
   // A dataset changed rows inside the open TransactionScope; when the scope
   // rolls back, what it shows is no longer so.
-  void noteChangedInScope(Query* dataSet);
+  void noteChangedInScope(ConnectedDataSet* dataSet);
+  // The dataset goes, or reads through another connection: it is forgotten.
+  void forgetDataSet(ConnectedDataSet* dataSet);
 
  signals:
   void afterConnect();
@@ -163,8 +176,8 @@ class Connection : public QObject {
   // Only while AutoCommit is off or a TransactionScope is open.
   Handle<Firebird::ITransaction> m_transaction;
   int m_scopeDepth = 0;
-  QList<QPointer<Query>> m_changedInScope;
-  QList<Query*> m_dataSets;
+  QList<ConnectedDataSet*> m_changedInScope;
+  QList<ConnectedDataSet*> m_dataSets;
   QHash<QString, QStringList> m_primaryKeys;
 };
 
@@ -188,7 +201,11 @@ class TransactionScope {
   // Rolls the work back when this is the outermost scope, quietly, and
   // returns the datasets that changed rows in it: they show what is no longer
   // so. Nothing for an inner scope.
-  QList<Query*> rollback() noexcept;
+  QList<ConnectedDataSet*> rollback() noexcept;
+  // Rolls back as rollback() does, and has the datasets that changed rows in
+  // the scope, but `except`, read their rows again. Their errors are dropped:
+  // the one that undid the work is the one to report.
+  void rollbackAndReread(const ConnectedDataSet* except) noexcept;
 
  private:
   void leave() noexcept;

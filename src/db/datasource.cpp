@@ -1,16 +1,10 @@
 #include "db/datasource.h"
 
-#include "db/query.h"
-
 namespace db {
-
-DataSource::DataSource(QObject* parent) : QObject(parent) {}
 
 DataSource::~DataSource() {
   if (m_dataSet) m_dataSet->removeDataSource(this);
 }
-
-Query* DataSource::DataSet() const { return m_dataSet; }
 
 void DataSource::setDataSet(Query* dataSet) {
   if (m_dataSet == dataSet) return;
@@ -32,22 +26,6 @@ void DataSource::setDataSet(Query* dataSet) {
     connect(dataSet, &Query::currentChanged, this, &DataSource::currentChanged);
   }
   emit dataSetReplaced();
-}
-
-QList<Query*> DataSource::Details() const {
-  QList<Query*> details;
-  for (const QPointer<Query>& d : m_details) {
-    if (d) details.append(d);
-  }
-  return details;
-}
-
-void DataSource::addDetail(Query* detail) {
-  if (!m_details.contains(detail)) m_details.append(detail);
-}
-
-void DataSource::removeDetail(Query* detail) {
-  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
 }
 
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,13 +15,58 @@
 
 #include "db/clienthandle.h"
 #include "db/connection.h"
-#include "db/datasource.h"
+#include "db/datasetnotices.h"
 #include "db/field.h"
+#include "db/querycursor.h"
 #include "db/rowstore.h"
 #include "db/rowwrite.h"
 #include "db/sqlmessage.h"
+#include "db/sqlshape.h"
 
 namespace db {
+
+class Query;
+class RowPosting;
+struct TableInfo;
+
+// What data-aware widgets bind to: it names a dataset and passes on its
+// notices, so a widget can be pointed at another dataset without rewiring.
+// A detail dataset follows the DataSource of its master, so the two name each
+// other and are declared together; what only a DataSource does is defined in
+// db/datasource.cpp.
+class DataSource : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DataSource(QObject* parent = nullptr) : QObject(parent) {}
+  ~DataSource() override;
+
+  Query* DataSet() const;
+  void setDataSet(Query* dataSet);
+  // The datasets whose MasterSource this is.
+  QList<Query*> Details() const;
+
+ signals:
+  void dataSetChanged();
+  void rowsAboutToBeInserted(int first, int last);
+  void rowsInserted(int first, int last);
+  void rowsAboutToBeRemoved(int first, int last);
+  void rowsRemoved(int first, int last);
+  void rowsFetched(int first, int count);
+  void recordChanged(int row);
+  void stateChanged();
+  void currentChanged(int row);
+  // The data source now names another dataset.
+  void dataSetReplaced();
+
+ private:
+  friend class Query;
+  void addDetail(Query* detail);
+  void removeDetail(Query* detail);
+
+  QPointer<Query> m_dataSet;
+  QList<QPointer<Query>> m_details;
+};
 
 enum class DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -43,7 +89,7 @@ struct Bookmark {
 // master's current MasterFields value: each time that value changes the query
 // is run again for it alone, as a derived table restricted by one parameter,
 // so the server answers from its index however large the table is.
-class Query : public QObject {
+class Query : public DataSetNotices, public FieldValues, public ConnectedDataSet {
   Q_OBJECT
 
  public:
@@ -55,7 +101,7 @@ class Query : public QObject {
   // Settings
   db::Connection* Connection() const { return m_connection; }
   void setConnection(db::Connection* connection);
-  QString SQL() const { return m_sql; }
+  QString SQL() const { return m_shape.sql(); }
   void setSQL(const QString& sql);
   DataSource* MasterSource() const { return m_masterSource; }
   void setMasterSource(DataSource* source);
@@ -69,21 +115,21 @@ class Query : public QObject {
   // Refresh, to the query as a derived table, so the server uses its indexes
   // and rows are still read lazily. Reading a posted row again ignores them:
   // a row just posted stays shown until the next Refresh.
-  QString Filter() const { return m_filter; }
-  QVariantList FilterParams() const { return m_filterParams; }
+  QString Filter() const { return m_shape.filter(); }
+  QVariantList FilterParams() const { return m_shape.filterParams(); }
   void setFilter(const QString& condition, const QVariantList& params = {});
   // Or, served by the indexes the keys' own SELECT uses: only the rows whose
   // `column` is among the values `keysSql` (one column, a ? for each of
   // `params`) returns. The server reads the keys first and each row by its
   // key, so a condition over several tables needs no scan of this one.
   void setKeyFilter(const QString& column, const QString& keysSql, const QVariantList& params = {});
-  QString KeyFilter() const { return m_keysSql; }
+  QString KeyFilter() const { return m_shape.keysSql(); }
   // The statement of the rows shown, filtered, without their order: for
   // counting them.
   QString FilteredSQL() const { return selectSql(false); }
-  QVariantList FilteredParams() const { return m_keysParams + m_filterParams; }
-  QString Order() const { return m_order; }
-  void setOrder(const QString& orderBy) { m_order = orderBy; }
+  QVariantList FilteredParams() const { return m_shape.keysParams() + m_shape.filterParams(); }
+  QString Order() const { return m_shape.order(); }
+  void setOrder(const QString& orderBy) { m_shape.setOrder(orderBy); }
   // Runs the server's part of a Refresh (running the statement and reading
   // the first rows), which a filter or an order can make long. The runner
   // may run it on another thread while the caller's events go on; meanwhile
@@ -95,10 +141,10 @@ class Query : public QObject {
 
   // Persistent fields; only these are exposed, in index order. Without any,
   // Open makes one for each result column.
-  Field* addField(const FieldDef& def);
-  const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fields; }
-  int FieldCount() const { return static_cast<int>(m_fields.size()); }
-  Field* FindField(const QString& fieldName) const;
+  Field* addField(const FieldDef& def) { return m_fieldList.add(def, Active()); }
+  const std::vector<std::unique_ptr<Field>>& Fields() const { return m_fieldList.persistent(); }
+  int FieldCount() const { return static_cast<int>(m_fieldList.persistent().size()); }
+  Field* FindField(const QString& fieldName) const { return m_fieldList.find(fieldName); }
   Field* FieldByName(const QString& fieldName) const;  // throws when missing
   // A field over a result column that the persistent fields leave out: not
   // among Fields() and not counted, so the dataset still exposes exactly its
@@ -106,9 +152,9 @@ class Query : public QObject {
   // added while open (the column must then be in the result); its Index()
   // follows the persistent fields'. Adding the same column again returns it.
   Field* addHiddenField(const FieldDef& def);
-  Field* FindHiddenField(const QString& fieldName) const;
+  Field* FindHiddenField(const QString& fieldName) const { return m_fieldList.findHidden(fieldName); }
   // A persistent or hidden field by its Index(); nullptr when there is none.
-  Field* FieldAt(int index) const;
+  Field* FieldAt(int index) const { return m_fieldList.at(index); }
 
   // Events
   Event BeforePost, AfterPost, BeforeDelete, AfterDelete, BeforeInsert, AfterInsert, AfterEdit, AfterCancel,
@@ -118,13 +164,13 @@ class Query : public QObject {
   void Open();
   void Close();
   bool Active() const { return m_state != DataSetState::dsInactive; }
-  void Refresh();
+  void Refresh() { reread(true); }
   // The same, landing on `place` where it still exists (the current row may
   // be gone, as after a cancelled re-read).
-  void Refresh(const Bookmark& place);
+  void Refresh(const Bookmark& place) { reread(true, &place); }
   // Reads the rows again and stands on the first, as opening does: after a
   // new filter or order, where looking for the old row could read them all.
-  void Requery();
+  void Requery() { reread(false); }
   // Reads the current row again and stays on it. Only that row is read, by its
   // key; a detail reads the few rows of its master row again. Throws "Bookmark
   // was not found" when the row is gone, which it then no longer shows.
@@ -138,8 +184,8 @@ class Query : public QObject {
 
   // Navigation
   void First();
-  void Prior();
-  void Next();
+  void Prior() { MoveBy(-1); }
+  void Next() { MoveBy(1); }
   void Last();
   int MoveBy(int distance);
   bool Bof() const { return m_bof; }
@@ -164,24 +210,19 @@ class Query : public QObject {
   Bookmark GetBookmark() const;
   void GotoBookmark(const Bookmark& bookmark);  // throws "Bookmark was not found"
 
-  // Nested and balanced: controls see one change when the outermost resumes.
-  void DisableControls();
-  void EnableControls();
-  bool ControlsDisabled() const { return m_disableCount > 0; }
-
   // For grids: the rows known so far (the row being inserted included), reading
   // more on request, and values of any shown row without moving the cursor.
   int RowCount() const;
-  bool CanFetchMore() const;
-  void FetchMore(int rows);
+  bool CanFetchMore() const { return Active() && !m_busy && !m_cursor.fetchedAll(); }
+  void FetchMore(int rows) { fetch(std::max(rows, 1)); }
   int CurrentRow() const { return m_current; }  // 0-based, -1 without a current row
   void MoveTo(int row);
   QVariant FieldValueAt(int row, int fieldIndex) const;
   bool IsInsertRow(int row) const { return m_state == DataSetState::dsInsert && row == m_insertRow; }
 
   // Values of the current row, by field index.
-  QVariant fieldValue(int fieldIndex) const;
-  void setFieldValue(int fieldIndex, const QVariant& value);
+  QVariant fieldValue(int fieldIndex) const override { return FieldValueAt(m_current, fieldIndex); }
+  void setFieldValue(int fieldIndex, const QVariant& value) override;
 
   // Statements sent to write rows since opening (for tests and diagnostics).
   qint64 StatementsSent() const { return m_statementsSent; }
@@ -194,22 +235,7 @@ class Query : public QObject {
   QString Plan() const;
 
  signals:
-  // Everything shown may have changed (open, close, refresh, a new master row,
-  // controls resumed): controls start afresh.
-  void dataSetChanged();
-  // Shown rows [first, last] are about to come or go, then have come or gone.
-  // Each "about to" notice is followed by its counterpart with nothing between,
-  // and while it is out the dataset still shows the rows as they were.
-  void rowsAboutToBeInserted(int first, int last);
-  void rowsInserted(int first, int last);
-  void rowsAboutToBeRemoved(int first, int last);
-  void rowsRemoved(int first, int last);
-  // Rows [first, first + count) were read and appended to the shown rows.
-  void rowsFetched(int first, int count);
-  // The values of a shown row changed.
-  void recordChanged(int row);
-  void stateChanged();
-  void currentChanged(int row);
+  // Besides the notices to controls (see DataSetNotices):
   // A row was written to the table: right after its statement ran, so a
   // delete's inside its transaction (see Connection::InTransactionScope),
   // before anything re-reads.
@@ -220,21 +246,21 @@ class Query : public QObject {
 
  private:
   friend class DataSource;
-  enum class Notice { DataSet, State, Current };
-  enum class RowChange { Insert, Remove };
-  struct TableInfo;
 
+  // What the connection asks of its datasets.
+  void closeForConnection() override { Close(); }
+  void rereadAfterRollback() override;
+  int currentRowForControls() const override { return m_current; }
   void requireActive() const;
   void reread(bool keepPlace, const Bookmark* place = nullptr);
-  void keepStatement() noexcept;
+  void keepStatement() noexcept { m_cursor.keepStatement(isDetail(), m_connection); }
   void requireBrowse(const char* operation);
   bool isDetail() const { return m_masterSource != nullptr; }
   Query* master() const;
   // The statement rows are read with: the query itself, or as a derived table
   // under the link to the master, the filter and the order.
   QString selectSql(bool ordered = true) const;
-  // Prepares the statement and learns its columns; a detail's is the query
-  // restricted to one value of its linked column.
+  // Prepares the statement and learns its columns, and the linked column.
   void prepareStatement();
   // Runs the statement; a detail runs it for its master's current row.
   void openCursor();
@@ -250,30 +276,16 @@ class Query : public QObject {
   // `anyway`: the master re-read or was replaced, so even the same master row
   // may have other rows now.
   void onMasterChanged(bool anyway);
-  int columnOfField(int fieldIndex) const { return m_fieldColumns[static_cast<std::size_t>(fieldIndex)]; }
-  int allFieldCount() const { return static_cast<int>(m_fields.size() + m_hiddenFields.size()); }
-  int resultColumnOf(const Field& field) const;
+  int columnOfField(int fieldIndex) const { return m_fieldList.column(fieldIndex); }
+  int allFieldCount() const { return m_fieldList.allCount(); }
   QVariantList currentValues() const;
   RowStore::RowId rowIdAt(int row) const;
   QVariantList keyOf(RowStore::RowId id) const;
   void loadTableInfo();
-  // The statement rows are read with: the query plus its table's record
-  // version, where that can be added.
-  const QString& readSql() const { return m_readSql.isEmpty() ? m_sql : m_readSql; }
+  // Reads the query with its table's record version, where that can be added.
   void addRecordVersion();
-  bool isVersionColumn(int column) const;
-  // What locates the row being changed as it was read: its key, and its
-  // record version or else the old values of `compared` columns. Appends
-  // the parameters.
-  QString rowAsRead(const QVariantList& original, const std::vector<int>& compared,
-                    QVariantList& params) const;
-  // Why a change located as read met no row: changed or deleted meanwhile.
-  [[noreturn]] void raiseConflict(const QVariantList& key, bool deleting) const;
-  // Runs a change of the current row, turning another user's uncommitted
-  // change of it into the readable conflict.
-  qint64 executeChange(const QString& sql, const QVariantList& params, const QVariantList& key,
-                       QVariantList* returning = nullptr);
-  QString rowName(const QVariantList& key) const;
+  // Writes the current row to the table; only with a table and its key.
+  RowPosting posting();
   // Tells what a write did; `before` and `after` hold every result column.
   void announceWrite(RowWrite::Kind kind, const QVariantList& key, const QVariantList& before,
                      const QVariantList& after);
@@ -285,11 +297,7 @@ class Query : public QObject {
   void startInsert(int row);
   void postInsert();
   void postEdit();
-  void removeShownRow(int row);
-  void notify(Notice what);
-  // Announces a row coming or going, makes the change (which must not throw)
-  // and reports it done; while controls are suspended they hear of it later.
-  void changeRows(RowChange kind, int row, const std::function<void()>& change);
+  void removeShownRow(int row) { m_shown.erase(m_shown.begin() + row); }
   // Posts or cancels every detail's open row: they belong to the current row,
   // which is about to be left, changed or deleted. A detail's failed post stops
   // this dataset's operation before anything changed.
@@ -302,30 +310,14 @@ class Query : public QObject {
   }
 
   QPointer<db::Connection> m_connection;
-  QString m_sql;
-  QString m_readSql;  // empty: not found out yet, or no record version can be read
-  bool m_readSqlKnown = false;
+  SqlShape m_shape;
   QPointer<DataSource> m_masterSource;
   QList<QPointer<DataSource>> m_dataSources;
   QString m_masterFields;
   QString m_linkedFields;
-  QString m_filter;
-  QVariantList m_filterParams;
-  QString m_order;
-  QString m_keysColumn;
-  QString m_keysSql;
-  QVariantList m_keysParams;
-  // The statement of the last read, kept after its cursor closed for the
-  // next read of the same text on the same attachment.
-  Handle<Firebird::IStatement> m_keptStatement;
-  QString m_keptSql;
-  quint64 m_keptAttachment = 0;
-  QString m_statementSql;  // the text m_statement was prepared from
   Runner m_refreshRunner;
   bool m_busy = false;
-  std::vector<std::unique_ptr<Field>> m_fields;
-  std::vector<std::unique_ptr<Field>> m_hiddenFields;
-  bool m_defaultFields = false;
+  FieldList m_fieldList;
 
   DataSetState m_state = DataSetState::dsInactive;
   int m_current = -1;
@@ -333,21 +325,10 @@ class Query : public QObject {
   bool m_eof = true;
   bool m_modified = false;
 
-  // The open cursor, while rows remain to be read.
-  Handle<Firebird::ITransaction> m_readTransaction;
-  Handle<Firebird::IStatement> m_statement;
-  Handle<Firebird::IResultSet> m_cursor;
-  OutputLayout m_layout;
-  std::vector<unsigned char> m_buffer;
-  bool m_fetchedAll = true;
+  QueryCursor m_cursor;
   int m_readAhead = 0;
-  // Rows of the store up to here came from the cursor; later ones were posted.
-  RowStore::RowId m_rowsFromCursor = 0;
-  // Keys of rows posted while the cursor is open, which it may bring again.
-  QSet<QString> m_ownInserts;
 
   RowStore m_rows;
-  std::vector<int> m_fieldColumns;       // field index (hidden ones too) -> result column
   std::vector<RowStore::RowId> m_shown;  // shown rows in order
   // The rows shown while Busy: those read before the re-read began.
   RowStore m_rowsWhileBusy;
@@ -364,10 +345,28 @@ class Query : public QObject {
   int m_insertRow = -1;
   int m_rowBeforeInsert = -1;
 
-  int m_disableCount = 0;
-  bool m_pendingNotice = false;
   qint64 m_statementsSent = 0;
   qint64 m_rowsFetched = 0;
 };
+
+// What a dataset asks of the DataSources naming it and of its master's.
+
+inline Query* DataSource::DataSet() const { return m_dataSet; }
+
+inline QList<Query*> DataSource::Details() const {
+  QList<Query*> details;
+  for (const QPointer<Query>& d : m_details) {
+    if (d) details.append(d);
+  }
+  return details;
+}
+
+inline void DataSource::addDetail(Query* detail) {
+  if (!m_details.contains(detail)) m_details.append(detail);
+}
+
+inline void DataSource::removeDetail(Query* detail) {
+  m_details.removeIf([detail](const QPointer<Query>& d) { return !d || d == detail; });
+}
 
 }  // namespace db
