@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "backup/servicereply.h"
+#include "db/servicereply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> reply(data, data + size);
   try {
-    const backup::ServiceReply parsed = backup::parseServiceReply(reply.data(), reply.size());
+    const db::ServiceReply parsed = db::parseServiceReply(reply.data(), reply.size());
     // Whatever was taken must lie inside the reply.
     std::size_t taken = static_cast<std::size_t>(parsed.data.size());
     for (const QByteArray& line : parsed.lines) taken += static_cast<std::size_t>(line.size());
     if (taken > size) __builtin_trap();
-  } catch (const backup::ServiceReplyError&) {
+  } catch (const db::ServiceReplyError&) {
     // A refused reply is the expected outcome for most inputs.
   }
   return 0;

@@ -28,13 +28,11 @@
 #include "widgets/exceptionrelay.h"
 #include "exchange/formaterror.h"
 #include "exchange/importjob.h"
-#include "platform/messagesink.h"
-#include "app/quorinbaremainunit.h"
+#include "app/addressfind.h"
+#include "app/featurehost.h"
 #include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
-
-std::function<std::optional<QList<qint64>>()> FoundAddressesForExport;
 
 namespace {
 
@@ -43,9 +41,9 @@ constexpr int kPreviewRows = 8;
 constexpr int kReportLines = 30;
 constexpr int kListedUpdates = 50;
 
-db::Connection& connectionOf() {
-  QuorinBRDataModule->ZConnectionMain->Connect();
-  return *QuorinBRDataModule->ZConnectionMain;
+db::Connection& connectionOf(TQuorinBRDataModule& data) {
+  data.ZConnectionMain->Connect();
+  return *data.ZConnectionMain;
 }
 
 QProgressDialog* progressDialog(QWidget* parent, const QString& label) {
@@ -67,18 +65,18 @@ QString describe(const exchange::AddressRecord& r) {
   return parts.join(u' ');
 }
 
-void exportCommand(TBVFormMain& window) {
+void exportCommand(FeatureHost& host) {
   enum Scope { All, Selected, Found };
   QStringList captions{QCoreApplication::translate("ExchangeCommands", "All addresses")};
   QList<Scope> scopes{All};
-  const QList<qint64> selected = SelectedAddresses(window);
+  const QList<qint64> selected = SelectedAddresses(host);
   if (!selected.isEmpty()) {
     captions
         << QCoreApplication::translate("ExchangeCommands", "Selected addresses (%1)").arg(selected.size());
     scopes << Selected;
   }
   std::optional<QList<qint64>> found;
-  if (FoundAddressesForExport) found = FoundAddressesForExport();
+  if (AddressFind* find = host.offered<AddressFind>()) found = find->foundAddresses();
   if (found) {
     captions << QCoreApplication::translate("ExchangeCommands", "Found addresses (%1)").arg(found->size());
     scopes << Found;
@@ -89,7 +87,7 @@ void exportCommand(TBVFormMain& window) {
   const QString caption =
       captions.size() == 1
           ? captions.first()
-          : QInputDialog::getItem(&window, QCoreApplication::translate("ExchangeCommands", "Export"),
+          : QInputDialog::getItem(host.widget(), QCoreApplication::translate("ExchangeCommands", "Export"),
                                   QCoreApplication::translate("ExchangeCommands", "Export which addresses?"),
                                   captions, offered, false, &ok);
   if (!ok) return;
@@ -99,14 +97,14 @@ void exportCommand(TBVFormMain& window) {
   if (scope == Found) ids = *found;
   if (ids && ids->isEmpty()) {
     // An empty choice exports nothing; it never stands for every address.
-    platform::ShowMessage(QCoreApplication::translate(
-        "ExchangeCommands", "No address was found, so there is nothing to export."));
+    host.showMessage(QCoreApplication::translate("ExchangeCommands",
+                                                 "No address was found, so there is nothing to export."));
     return;
   }
   const QString vcard4 = QCoreApplication::translate("ExchangeCommands", "vCard 4.0 (*.vcf)");
   const QString vcard3 = QCoreApplication::translate("ExchangeCommands", "vCard 3.0 (*.vcf)");
   const QString csv = QCoreApplication::translate("ExchangeCommands", "CSV, UTF-8 (*.csv)");
-  QFileDialog dialog(&window, QCoreApplication::translate("ExchangeCommands", "Export addresses"));
+  QFileDialog dialog(host.widget(), QCoreApplication::translate("ExchangeCommands", "Export addresses"));
   dialog.setObjectName(u"ExportFileDialog"_s);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -131,23 +129,23 @@ void exportCommand(TBVFormMain& window) {
     format = exchange::Format::Csv;
   else if ((ending == u"vcf"_s || ending == u"vcard"_s) && format == exchange::Format::Csv)
     format = exchange::Format::VCard4;
-  ExportAddresses(window, path, format, ids);
+  ExportAddresses(host, path, format, ids);
 }
 
-void importCommand(TBVFormMain& window) {
+void importCommand(FeatureHost& host) {
   const QString path = QFileDialog::getOpenFileName(
-      &window, QCoreApplication::translate("ExchangeCommands", "Import addresses"), QString(),
+      host.widget(), QCoreApplication::translate("ExchangeCommands", "Import addresses"), QString(),
       QCoreApplication::translate("ExchangeCommands", "Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)"));
   if (path.isEmpty()) return;
-  ImportPreviewDialog dialog(exchange::ImportFile::open(path), &window);
+  ImportPreviewDialog dialog(exchange::ImportFile::open(path), host.widget());
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<exchange::ImportFile> file = dialog.takeFile();
   try {
-    ImportAddresses(window, *file, dialog.overlong());
+    ImportAddresses(host, *file, dialog.overlong());
   } catch (const exchange::FormatError& e) {
     // The file changed since the preview read it; the import's transaction
     // went back, so nothing was changed.
-    platform::ShowMessage(
+    host.showMessage(
         QCoreApplication::translate("ExchangeCommands",
                                     "The file cannot be imported; nothing was changed. Line %1: %2")
             .arg(e.line())
@@ -157,8 +155,8 @@ void importCommand(TBVFormMain& window) {
 
 }  // namespace
 
-void installExchangeCommands(TBVFormMain& window) {
-  QMenu* menu = window.fileMenu();
+void installExchangeCommands(FeatureHost& host) {
+  QMenu* menu = host.fileMenu();
   QAction* first = menu->actions().value(0);
   auto* importAction = new QAction(QCoreApplication::translate("ExchangeCommands", "&Import…"), menu);
   auto* exportAction = new QAction(QCoreApplication::translate("ExchangeCommands", "&Export…"), menu);
@@ -167,20 +165,20 @@ void installExchangeCommands(TBVFormMain& window) {
   menu->insertAction(first, importAction);
   menu->insertAction(first, exportAction);
   if (first) menu->insertSeparator(first);
-  QObject::connect(importAction, &QAction::triggered, &window,
-                   [&window] { widgets::RunGuarded(&window, [&] { importCommand(window); }); });
-  QObject::connect(exportAction, &QAction::triggered, &window,
-                   [&window] { widgets::RunGuarded(&window, [&] { exportCommand(window); }); });
+  QObject::connect(importAction, &QAction::triggered, host.widget(),
+                   [&host] { widgets::RunGuarded(host.widget(), [&] { importCommand(host); }); });
+  QObject::connect(exportAction, &QAction::triggered, host.widget(),
+                   [&host] { widgets::RunGuarded(host.widget(), [&] { exportCommand(host); }); });
 }
 
-QList<qint64> SelectedAddresses(TBVFormMain& window) {
+QList<qint64> SelectedAddresses(FeatureHost& host) {
   QList<qint64> ids;
-  db::Query* q = window.DBGrid1->dataSet();
+  db::Query* q = host.addressGrid()->dataSet();
   if (!q || !q->Active()) return ids;
   const int idField = q->FindField(u"ADRESSID"_s) ? q->FindField(u"ADRESSID"_s)->Index() : -1;
   if (idField < 0) return ids;
   QList<int> rows;
-  if (QItemSelectionModel* s = window.DBGrid1->selectionModel()) {
+  if (QItemSelectionModel* s = host.addressGrid()->selectionModel()) {
     for (const QModelIndex& i : s->selectedIndexes())
       if (!rows.contains(i.row())) rows << i.row();
   }
@@ -194,22 +192,22 @@ QList<qint64> SelectedAddresses(TBVFormMain& window) {
   return ids;
 }
 
-bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
+bool ExportAddresses(FeatureHost& host, const QString& path, exchange::Format format,
                      const std::optional<QList<qint64>>& ids) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw std::runtime_error(QCoreApplication::translate("ExchangeCommands", "%1 cannot be written: %2")
                                  .arg(path, file.errorString())
                                  .toStdString());
-  exchange::Exporter exporter(connectionOf(), file, format, ids);
+  exchange::Exporter exporter(connectionOf(*host.dataModule()), file, format, ids);
   std::unique_ptr<QProgressDialog> progress(
-      progressDialog(&window, QCoreApplication::translate("ExchangeCommands", "Exporting addresses…")));
+      progressDialog(host.widget(), QCoreApplication::translate("ExchangeCommands", "Exporting addresses…")));
   while (exporter.step(kChunk)) {
     progress->setValue(exporter.total() ? int(1000 * exporter.written() / exporter.total()) : 0);
     QCoreApplication::processEvents();
     if (progress->wasCanceled()) {
       file.cancelWriting();
-      window.statusBar()->showMessage(
+      host.statusBar()->showMessage(
           QCoreApplication::translate("ExchangeCommands", "Export cancelled; no file was written."), 5000);
       return false;
     }
@@ -221,7 +219,7 @@ bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format 
   const QString formatName = format == exchange::Format::Csv      ? u"CSV"_s
                              : format == exchange::Format::VCard3 ? u"vCard 3.0"_s
                                                                   : u"vCard 4.0"_s;
-  window.statusBar()->showMessage(
+  host.statusBar()->showMessage(
       QCoreApplication::translate("ExchangeCommands", "%n addresses written to %1 as %2.", nullptr,
                                   int(exporter.written()))
           .arg(path, formatName),
@@ -229,34 +227,35 @@ bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format 
   return true;
 }
 
-std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, exchange::ImportFile& file,
+std::optional<exchange::ImportReport> ImportAddresses(FeatureHost& host, exchange::ImportFile& file,
                                                       exchange::OverlongValues overlong) {
-  db::Connection& connection = connectionOf();
+  TQuorinBRDataModule& data = *host.dataModule();
+  db::Connection& connection = connectionOf(data);
   // Rows being typed in the grids are settled first: they belong to the state
   // the import starts from.
-  QuorinBRDataModule->ZQuery1->CheckBrowseMode();
+  data.ZQuery1->CheckBrowseMode();
   std::optional<exchange::ImportReport> report;
   {
     exchange::ImportJob job(connection, file, overlong);
-    std::unique_ptr<QProgressDialog> progress(
-        progressDialog(&window, QCoreApplication::translate("ExchangeCommands", "Importing addresses…")));
+    std::unique_ptr<QProgressDialog> progress(progressDialog(
+        host.widget(), QCoreApplication::translate("ExchangeCommands", "Importing addresses…")));
     bool more = true;
     while (more) {
       more = job.step(kChunk);
       progress->setValue(int(1000 * job.progress()));
       QCoreApplication::processEvents();
       if (more && progress->wasCanceled()) {
-        window.statusBar()->showMessage(
+        host.statusBar()->showMessage(
             QCoreApplication::translate("ExchangeCommands", "Import cancelled; nothing was changed."), 5000);
         return std::nullopt;  // the job goes and takes its transaction back
       }
     }
     report = job.report();
   }
-  if (QuorinBRDataModule->ZQuery1->Active()) QuorinBRDataModule->ZQuery1->Refresh();
-  window.statusBar()->showMessage(report->summary(), 8000);
+  if (data.ZQuery1->Active()) data.ZQuery1->Refresh();
+  host.statusBar()->showMessage(report->summary(), 8000);
   // A box, not a log: a long list of skipped records is cut short there.
-  platform::ShowMessage(report->details(kReportLines));
+  host.showMessage(report->details(kReportLines));
   return report;
 }
 
@@ -490,7 +489,7 @@ void ImportPreviewDialog::checkImport() {
     probe->setSeparator(m_file->separator());
     probe->setMapping(m_file->mapping());
   }
-  db::Connection& connection = connectionOf();
+  db::Connection& connection = connectionOf(*QuorinBRDataModule);
   try {
     exchange::ImportJob job(connection, *probe, overlong(), exchange::ImportMode::Check);
     std::unique_ptr<QProgressDialog> progress(

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,30 +14,26 @@ namespace exchange {
 class FormatError;
 }
 
+class FeatureHost;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-class TBVFormMain;
 
 // Import… and Export… in the window's File menu.
-void installExchangeCommands(TBVFormMain& window);
-
-// The addresses a find has found, in the order shown (an empty list when it
-// found none); no list while no find is active. The find commands set this so
-// that Export… offers them, and offers them first.
-extern std::function<std::optional<QList<qint64>>()> FoundAddressesForExport;
+// While a find is active, Export… offers what it found, and offers it first.
+void installExchangeCommands(FeatureHost& host);
 
 // The ADRESSIDs of the rows selected in the address grid; the current row when
 // none is selected.
-QList<qint64> SelectedAddresses(TBVFormMain& window);
+QList<qint64> SelectedAddresses(FeatureHost& host);
 
 // Exports to `path` with progress and the chance to cancel; without `ids`
 // every address, with an empty list none. Returns whether the file was written
 // (a cancelled export leaves no file).
-bool ExportAddresses(TBVFormMain& window, const QString& path, exchange::Format format,
+bool ExportAddresses(FeatureHost& host, const QString& path, exchange::Format format,
                      const std::optional<QList<qint64>>& ids);
 
 // The preview before an import: the first records as the file's columns map
@@ -105,5 +100,5 @@ class ImportPreviewDialog : public QDialog {
 // Imports `file` in one transaction with progress and the chance to cancel
 // (which changes nothing), re-reads the datasets and shows the report. Returns
 // the report, none when cancelled.
-std::optional<exchange::ImportReport> ImportAddresses(TBVFormMain& window, exchange::ImportFile& file,
+std::optional<exchange::ImportReport> ImportAddresses(FeatureHost& host, exchange::ImportFile& file,
                                                       exchange::OverlongValues overlong);

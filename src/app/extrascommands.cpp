@@ -10,15 +10,15 @@
 #include "db/databaseerror.h"
 #include "widgets/dbgrid.h"
 #include "widgets/exceptionrelay.h"
-#include "app/findcommands.h"
-#include "app/quorinbaremainunit.h"
+#include "app/addressfind.h"
+#include "app/featurehost.h"
 #include "data/quorinbrmaindata.h"
 
 std::function<QDate()> ExtrasCommands::Today = [] { return QDate::currentDate(); };
 
-ExtrasCommands::ExtrasCommands(TBVFormMain& window) : QObject(&window), m_window(window) {
+ExtrasCommands::ExtrasCommands(FeatureHost& host) : QObject(host.widget()), m_host(host) {
   setObjectName(QStringLiteral("ExtrasCommands"));
-  QMenu* view = window.viewMenu();
+  QMenu* view = host.viewMenu();
   view->addSeparator();
   m_groupMenu = view->addMenu(tr("&Group"));
   m_groupMenu->setObjectName(QStringLiteral("GroupMenu"));
@@ -31,7 +31,7 @@ ExtrasCommands::ExtrasCommands(TBVFormMain& window) : QObject(&window), m_window
 }
 
 void ExtrasCommands::fillGroupMenu() {
-  auto* find = m_window.findChild<FindCommands*>();
+  QPointer<AddressFind> find = m_host.offered<AddressFind>();
   const QString current = find ? find->group() : QString();
   for (QAction* a : m_groupActions->actions()) {
     m_groupActions->removeAction(a);
@@ -39,9 +39,10 @@ void ExtrasCommands::fillGroupMenu() {
   }
   m_groupMenu->clear();
   QStringList groups;
-  db::Connection* connection = QuorinBRDataModule ? QuorinBRDataModule->ZConnectionMain : nullptr;
+  TQuorinBRDataModule* data = m_host.dataModule();
+  db::Connection* connection = data ? data->ZConnectionMain : nullptr;
   if (connection && connection->Connected()) {
-    widgets::RunGuarded(&m_window, [&] {
+    widgets::RunGuarded(m_host.widget(), [&] {
       data::ConnectionSql sql(*connection);
       groups = data::allGroups(sql);
     });
@@ -56,8 +57,8 @@ void ExtrasCommands::fillGroupMenu() {
     m_groupActions->addAction(a);
     connect(a, &QAction::triggered, this, [this, find, group] {
       if (!find) return;
-      widgets::RunGuarded(&m_window, [&] { find->setGroup(group); });
-      m_window.statusBar()->showMessage(
+      widgets::RunGuarded(m_host.widget(), [&] { find->setGroup(group); });
+      m_host.statusBar()->showMessage(
           group.isEmpty() ? tr("All addresses shown") : tr("Showing the group %1").arg(group), 5000);
     });
   };
@@ -69,16 +70,16 @@ void ExtrasCommands::fillGroupMenu() {
 
 BirthdaysDialog* ExtrasCommands::showBirthdays() {
   if (!m_birthdays) {
-    m_birthdays = new BirthdaysDialog(&m_window);
+    m_birthdays = new BirthdaysDialog(m_host.widget());
     m_birthdays->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_birthdays, &BirthdaysDialog::addressChosen, this, [this](qint64 id) {
       if (!goToAddress(id))
-        m_window.statusBar()->showMessage(
+        m_host.statusBar()->showMessage(
             tr("The address is not in the list shown; show all addresses first."), 8000);
     });
   }
-  widgets::RunGuarded(&m_window, [&] {
-    db::Connection* connection = QuorinBRDataModule->ZConnectionMain;
+  widgets::RunGuarded(m_host.widget(), [&] {
+    db::Connection* connection = m_host.dataModule()->ZConnectionMain;
     QList<data::UpcomingBirthday> found;
     if (connection->Connected()) {
       data::ConnectionSql sql(*connection);
@@ -93,10 +94,10 @@ BirthdaysDialog* ExtrasCommands::showBirthdays() {
 }
 
 bool ExtrasCommands::goToAddress(qint64 adressId) {
-  db::Query& q = *QuorinBRDataModule->ZQuery1;
+  db::Query& q = *m_host.dataModule()->ZQuery1;
   if (!q.Active() || q.Busy()) return false;
   bool found = false;
-  widgets::RunGuarded(&m_window, [&] {
+  widgets::RunGuarded(m_host.widget(), [&] {
     q.CheckBrowseMode();
     try {
       q.GotoBookmark({0, {QVariant::fromValue(adressId)}});
@@ -107,10 +108,10 @@ bool ExtrasCommands::goToAddress(qint64 adressId) {
     }
   });
   if (found) {
-    m_window.DBGrid1->scrollTo(m_window.DBGrid1->currentIndex());
-    m_window.activateWindow();
+    m_host.addressGrid()->scrollTo(m_host.addressGrid()->currentIndex());
+    m_host.widget()->activateWindow();
   }
   return found;
 }
 
-ExtrasCommands* installExtrasCommands(TBVFormMain& window) { return new ExtrasCommands(window); }
+ExtrasCommands* installExtrasCommands(FeatureHost& host) { return new ExtrasCommands(host); }

@@ -7,8 +7,8 @@
 
 class BirthdaysDialog;
 class QActionGroup;
+class FeatureHost;
 class QMenu;
-class TBVFormMain;
 
 // View → Group filters the address list to the members of one group, and
 // View → Birthdays lists the birthdays of the coming days.
@@ -16,7 +16,7 @@ class ExtrasCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit ExtrasCommands(TBVFormMain& window);
+  explicit ExtrasCommands(FeatureHost& host);
 
   QMenu* groupMenu() const { return m_groupMenu; }
   // Opens (or raises) the birthdays list, filled for today.
@@ -30,11 +30,11 @@ class ExtrasCommands : public QObject {
  private:
   void fillGroupMenu();
 
-  TBVFormMain& m_window;
+  FeatureHost& m_host;
   QMenu* m_groupMenu = nullptr;
   QActionGroup* m_groupActions = nullptr;
   QPointer<BirthdaysDialog> m_birthdays;
 };
 
 // Adds the group filter and the birthdays list to the main window.
-ExtrasCommands* installExtrasCommands(TBVFormMain& window);
+ExtrasCommands* installExtrasCommands(FeatureHost& host);

@@ -15,18 +15,14 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/exceptionrelay.h"
-#include "app/exchangecommands.h"
+#include "app/featurehost.h"
 #include "widgets/findbar.h"
 #include "widgets/gridsorter.h"
 #include "db/offthreadrunner.h"
 #include "data/phoneindex.h"
-#include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 
 namespace {
-
-db::Query& addresses() { return *QuorinBRDataModule->ZQuery1; }
-db::Query& contacts() { return *QuorinBRDataModule->ZQuery2; }
 
 // The order for a grid's field; empty for key order or a field not in the dataset.
 QString orderFor(const db::Query& query, const QString& field, Qt::SortOrder order) {
@@ -37,31 +33,33 @@ QString orderFor(const db::Query& query, const QString& field, Qt::SortOrder ord
 
 }  // namespace
 
-FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(window) {
+FindCommands::FindCommands(FeatureHost& host) : AddressFind(host.widget()), m_host(host) {
   setObjectName(QStringLiteral("FindCommands"));
-  db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+  db::Connection& connection = *host.dataModule()->ZConnectionMain;
   m_runner = new db::OffThreadRunner(connection, this);
   m_counter = new db::BackgroundCount(this);
 
   // The bar sits directly above the address grid; while shown, the grids'
   // panel grows by its height and the overview below gives the room.
-  m_bar = new widgets::FindBar(window.Panel1);
-  auto* panelLayout = qobject_cast<QBoxLayout*>(window.Panel1->layout());
-  if (panelLayout) panelLayout->insertWidget(panelLayout->indexOf(window.DBGrid1), m_bar);
-  m_designHeight = window.Panel1->maximumHeight();
+  m_bar = new widgets::FindBar(host.gridPanel());
+  auto* panelLayout = qobject_cast<QBoxLayout*>(host.gridPanel()->layout());
+  if (panelLayout) panelLayout->insertWidget(panelLayout->indexOf(host.addressGrid()), m_bar);
+  m_designHeight = host.gridPanel()->maximumHeight();
 
-  m_find = window.editMenu()->addAction(tr("&Find…"), this, [this] { setBarShown(true); });
+  m_find = host.editMenu()->addAction(tr("&Find…"), this, [this] { setBarShown(true); });
   m_find->setShortcut(QKeySequence::Find);
-  QAction* next = window.editMenu()->addAction(
-      tr("Find &Next"), this, [this] { widgets::RunGuarded(&m_window, [] { addresses().Next(); }); });
+  QAction* next = host.editMenu()->addAction(tr("Find &Next"), this, [this] {
+    widgets::RunGuarded(m_host.widget(), [this] { addresses().Next(); });
+  });
   next->setShortcut(QKeySequence::FindNext);
-  QAction* previous = window.editMenu()->addAction(
-      tr("Find &Previous"), this, [this] { widgets::RunGuarded(&m_window, [] { addresses().Prior(); }); });
+  QAction* previous = host.editMenu()->addAction(tr("Find &Previous"), this, [this] {
+    widgets::RunGuarded(m_host.widget(), [this] { addresses().Prior(); });
+  });
   previous->setShortcut(QKeySequence::FindPrevious);
   QAction* showAll =
-      window.viewMenu()->addAction(tr("&Show All Addresses"), this, [this] { m_bar->close(); });
+      host.viewMenu()->addAction(tr("&Show All Addresses"), this, [this] { m_bar->close(); });
   showAll->setToolTip(tr("Clears the search (Escape in the find bar)"));
-  QAction* keyOrder = window.viewMenu()->addAction(tr("Sort in &Key Order"), this, [this] {
+  QAction* keyOrder = host.viewMenu()->addAction(tr("Sort in &Key Order"), this, [this] {
     m_addressSorter->sortBy(QString(), Qt::AscendingOrder);
     m_contactSorter->sortBy(QString(), Qt::AscendingOrder);
   });
@@ -73,17 +71,18 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
   connect(m_bar, &widgets::FindBar::findPreviousRequested, previous, &QAction::trigger);
   connect(m_bar, &widgets::FindBar::closed, this, [this] {
     setBarShown(false);
-    m_window.DBGrid1->setFocus();
+    m_host.addressGrid()->setFocus();
   });
 
   m_addressSorter =
-      new widgets::GridSorter(window.DBGrid1, [this](const QString& field, Qt::SortOrder order) {
+      new widgets::GridSorter(host.addressGrid(), [this](const QString& field, Qt::SortOrder order) {
         m_addressOrder = orderFor(addresses(), field, order);
         // The address the user looks at stays current in its new place.
         reload(true);
       });
   m_contactSorter = new widgets::GridSorter(
-      window.DBGrid2, [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
+      host.contactGrid(),
+      [this](const QString& field, Qt::SortOrder order) { applyContactOrder(field, order); });
   // The saved orders apply from the first open on.
   m_addressSorter->restore();
   m_contactSorter->restore();
@@ -100,19 +99,19 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
   busyLater->setInterval(150);
   connect(busyLater, &QTimer::timeout, this, [this] {
     m_bar->setSearching(true);
-    m_window.DBNavigator3->setEnabled(false);
+    m_host.addressNavigator()->setEnabled(false);
   });
   connect(m_runner, &db::OffThreadRunner::started, busyLater, qOverload<>(&QTimer::start));
   connect(m_runner, &db::OffThreadRunner::finished, this, [this, busyLater] {
     busyLater->stop();
     m_bar->setSearching(false);
-    m_window.DBNavigator3->setEnabled(true);
+    m_host.addressNavigator()->setEnabled(true);
   });
 
-  m_record = new QLabel(&m_window);
+  m_record = new QLabel(host.widget());
   m_record->setObjectName(QStringLiteral("RecordLabel"));
-  window.statusBar()->addPermanentWidget(m_record);
-  db::DataSource* source = QuorinBRDataModule->DataSource1;
+  host.statusBar()->addPermanentWidget(m_record);
+  db::DataSource* source = host.dataModule()->DataSource1;
   connect(source, &db::DataSource::dataSetChanged, this, &FindCommands::recount);
   connect(source, &db::DataSource::currentChanged, this, &FindCommands::showRecord);
   connect(source, &db::DataSource::stateChanged, this, &FindCommands::showRecord);
@@ -123,10 +122,9 @@ FindCommands::FindCommands(TBVFormMain& window) : QObject(&window), m_window(win
     m_total = rows;
     showRecord();
   });
-  FoundAddressesForExport = [this] { return foundAddresses(); };
   // The contact a found address was found by becomes the contact grid's
   // current row, once that address's contacts are read.
-  connect(QuorinBRDataModule->DataSource2, &db::DataSource::dataSetChanged, this, [this] {
+  connect(host.dataModule()->DataSource2, &db::DataSource::dataSetChanged, this, [this] {
     QMetaObject::invokeMethod(this, &FindCommands::markMatchingContact, Qt::QueuedConnection);
   });
 }
@@ -155,13 +153,19 @@ void FindCommands::markMatchingContact() {
       bestMatch = match;
     }
   }
-  if (best >= 0 && best != c.CurrentRow()) widgets::RunGuarded(&m_window, [&c, best] { c.MoveTo(best); });
+  if (best >= 0 && best != c.CurrentRow())
+    widgets::RunGuarded(m_host.widget(), [&c, best] { c.MoveTo(best); });
 }
 
 FindCommands::~FindCommands() {
-  FoundAddressesForExport = nullptr;
-  if (QuorinBRDataModule) addresses().setRefreshRunner({});
+  // The window is gone by now (its children go last), and the data module may
+  // be gone too.
+  if (QuorinBRDataModule) QuorinBRDataModule->ZQuery1->setRefreshRunner({});
 }
+
+db::Query& FindCommands::addresses() const { return *m_host.dataModule()->ZQuery1; }
+
+db::Query& FindCommands::contacts() const { return *m_host.dataModule()->ZQuery2; }
 
 std::optional<QList<qint64>> FindCommands::foundAddresses() {
   if (m_text.isEmpty() && m_group.isEmpty()) return std::nullopt;
@@ -185,13 +189,14 @@ std::optional<QList<qint64>> FindCommands::foundAddresses() {
 void FindCommands::setBarShown(bool shown) {
   // With large lists the panel already takes the window's height and the
   // bar takes its room from the address grid.
-  const bool designedHeight = m_window.Panel1->maximumHeight() < QWIDGETSIZE_MAX;
+  QFrame* panel = m_host.gridPanel();
+  const bool designedHeight = panel->maximumHeight() < QWIDGETSIZE_MAX;
   if (shown) {
-    if (designedHeight) m_window.Panel1->setFixedHeight(m_designHeight + m_bar->sizeHint().height());
+    if (designedHeight) panel->setFixedHeight(m_designHeight + m_bar->sizeHint().height());
     m_bar->open();
   } else {
     m_bar->hide();
-    if (designedHeight) m_window.Panel1->setFixedHeight(m_designHeight);
+    if (designedHeight) panel->setFixedHeight(m_designHeight);
   }
 }
 
@@ -225,14 +230,14 @@ void FindCommands::reload(bool keepPlace) {
   }
   if (m_reloading) return;
   const QScopedValueRollback reloading(m_reloading, true);
-  widgets::RunGuarded(&m_window, [this] {
+  widgets::RunGuarded(m_host.widget(), [this] {
     while (m_reloadWanted) {
       m_reloadWanted = false;
       const bool keepPlace = m_keepPlace;
       const data::AddressFilter filter =
           data::addressFilter(m_text, m_contains ? data::MatchMode::Contains : data::MatchMode::StartsWith,
                               m_addressOrder.isEmpty() ? data::FoundOrder::ByMatch : data::FoundOrder::Chosen,
-                              *QuorinBRDataModule->ZConnectionMain);
+                              *m_host.dataModule()->ZConnectionMain);
       db::Query& q = addresses();
       data::applyAddressFilter(q, filter);
       data::applyGroupFilter(q, m_group);
@@ -243,7 +248,7 @@ void FindCommands::reload(bool keepPlace) {
         // Numbers are looked up among the digits of every phone contact,
         // which must include what was written since the last search; the
         // first time on a large database that takes a while.
-        db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+        db::Connection& connection = *m_host.dataModule()->ZConnectionMain;
         if (data::searchesPhoneNumbers(m_text) && data::phoneIndexBehind(connection))
           m_runner->run([&connection] { data::catchUpPhoneIndex(connection); });
         if (keepPlace) {
@@ -258,7 +263,7 @@ void FindCommands::reload(bool keepPlace) {
     }
   });
   // The current address stays in sight, also when it came back far down.
-  m_window.DBGrid1->scrollTo(m_window.DBGrid1->currentIndex());
+  m_host.addressGrid()->scrollTo(m_host.addressGrid()->currentIndex());
   markMatchingContact();
   emit searchFinished();
 }
@@ -280,7 +285,7 @@ void FindCommands::recount() {
     m_counter->cancel();
     m_total = q.RecordCount();
   } else if (q.Active() && !q.Busy()) {
-    m_counter->start(*QuorinBRDataModule->ZConnectionMain, q.FilteredSQL(), q.FilteredParams());
+    m_counter->start(*m_host.dataModule()->ZConnectionMain, q.FilteredSQL(), q.FilteredParams());
   } else {
     m_counter->cancel();
   }
@@ -304,4 +309,4 @@ void FindCommands::showRecord() {
   emit recordLabelChanged(text);
 }
 
-FindCommands* installFindCommands(TBVFormMain& window) { return new FindCommands(window); }
+FindCommands* installFindCommands(FeatureHost& host) { return new FindCommands(host); }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <optional>
 
+#include "app/addressfind.h"
 #include "db/query.h"
 
+class FeatureHost;
 class QAction;
 class QLabel;
-class TBVFormMain;
 
 namespace db {
 class BackgroundCount;
@@ -27,11 +27,11 @@ class GridSorter;
 // run in the database; a search still running when the next is asked for is
 // cancelled at the server, and while one runs the window goes on handling
 // input.
-class FindCommands : public QObject {
+class FindCommands : public AddressFind {
   Q_OBJECT
 
  public:
-  explicit FindCommands(TBVFormMain& window);
+  explicit FindCommands(FeatureHost& host);
   ~FindCommands() override;
 
   widgets::FindBar* findBar() const { return m_bar; }
@@ -47,11 +47,11 @@ class FindCommands : public QObject {
   qint64 recordTotal() const { return m_total; }
   // Shows only the members of `group` (all addresses for an empty name),
   // together with the search.
-  void setGroup(const QString& group);
-  QString group() const { return m_group; }
+  void setGroup(const QString& group) override;
+  QString group() const override { return m_group; }
   // The ADRESSIDs of every address the active find found, in the order shown
   // (empty when it found none); none while no find is active.
-  std::optional<QList<qint64>> foundAddresses();
+  std::optional<QList<qint64>> foundAddresses() override;
   // Makes the first contact of the current address that the active search
   // matches the contact grid's current row.
   void markMatchingContact();
@@ -62,13 +62,15 @@ class FindCommands : public QObject {
   void recordLabelChanged(const QString& text);
 
  private:
+  db::Query& addresses() const;
+  db::Query& contacts() const;
   void reload(bool keepPlace);
   void applyContactOrder(const QString& field, Qt::SortOrder order);
   void recount();
   void showRecord();
   void setBarShown(bool shown);
 
-  TBVFormMain& m_window;
+  FeatureHost& m_host;
   widgets::FindBar* m_bar = nullptr;
   widgets::GridSorter* m_addressSorter = nullptr;
   widgets::GridSorter* m_contactSorter = nullptr;
@@ -89,4 +91,4 @@ class FindCommands : public QObject {
 };
 
 // Adds find and sort to the main window; the window owns what it adds.
-FindCommands* installFindCommands(TBVFormMain& window);
+FindCommands* installFindCommands(FeatureHost& host);

@@ -76,7 +76,5 @@ int main(int argc, char* argv[]) {
     if (BVFormMain) BVFormMain->setCommandsEnabled(!running);
     if (!running && quitAfterJob) QCoreApplication::exit(0);
   });
-  TBVFormMain::BackupRestoreJob = backup::DBBackupRestoreEmb;
-
-  return RunProgram();
+  return RunProgram(QString(), backup::DBBackupRestoreEmb);
 }

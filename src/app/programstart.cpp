@@ -7,10 +7,10 @@
 
 #include "data/datafolders.h"
 #include "platform/errorbox.h"
-#include "app/quorinbaremainunit.h"
+#include "app/mainwindowfeatures.h"
 #include "data/quorinbrmaindata.h"
 
-int RunProgram(const QString& applicationFolder) {
+int RunProgram(const QString& applicationFolder, TBVFormMain::BackupRestoreJobHook backupRestoreJob) {
   std::unique_ptr<TQuorinBRDataModule> dataModule;
   std::unique_ptr<TBVFormMain> mainWindow;
   try {
@@ -20,13 +20,14 @@ int RunProgram(const QString& applicationFolder) {
       throw std::runtime_error(problem.toStdString());
     // The window's grids and bars link to the data module's data sources.
     dataModule = std::make_unique<TQuorinBRDataModule>(applicationFolder);
-    mainWindow = std::make_unique<TBVFormMain>();
+    mainWindow = CreateMainWindow();
   } catch (...) {
     // Nothing can go on without the data module or the window: the box says
     // so rather than offering to continue.
     platform::ShowFinalErrorBox(platform::ExceptionMessage(std::current_exception()));
     return EXIT_FAILURE;
   }
+  mainWindow->setBackupRestoreJob(std::move(backupRestoreJob));
   mainWindow->show();
   const int result = QApplication::exec();
   mainWindow.reset();

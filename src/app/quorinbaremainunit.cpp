@@ -16,22 +16,13 @@
 #include "platform/consolewindow.h"
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
-#include "app/duplicatecommands.h"
 #include "platform/errorbox.h"
 #include "widgets/exceptionrelay.h"
-#include "app/exchangecommands.h"
-#include "app/extrascommands.h"
-#include "app/findcommands.h"
+#include "platform/messagesink.h"
 #include "data/quorinbrmaindata.h"
-#include "app/recordformcommands.h"
-#include "app/servercommands.h"
 #include "ui_quorinbaremainunit.h"
-#include "app/undocommands.h"
-#include "app/windowlayoutcommands.h"
 
 TBVFormMain* BVFormMain = nullptr;
-
-TBVFormMain::BackupRestoreJobHook TBVFormMain::BackupRestoreJob;
 
 namespace {
 
@@ -80,7 +71,8 @@ void setTextBlack(QWidget* widget) {
 
 }  // namespace
 
-TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TBVFormMain>()) {
+TBVFormMain::TBVFormMain(const FeatureInstaller& installFeatures, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TBVFormMain>()) {
   m_ui->setupUi(this);
   BitBtnBackup = requireChild<QPushButton>("BitBtnBackup");
   BitBtnBackup1 = requireChild<QPushButton>("BitBtnBackup1");
@@ -99,11 +91,6 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
   applyDesignFonts();
   linkDataSources();
   createMenus();
-  installExchangeCommands(*this);
-  // Before the datasets open, so a saved sort order applies from the start.
-  installFindCommands(*this);
-  installUndoCommands(*this);
-  installExtrasCommands(*this);
 
   auto wire = [this](QPushButton* button, void (TBVFormMain::*handler)(QObject*)) {
     connect(button, &QPushButton::clicked, this,
@@ -117,7 +104,9 @@ TBVFormMain::TBVFormMain(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
 
   // Opens where designed: the design's position, not centred.
   move(5, 110);
-  installWindowLayoutCommands(*this);
+  // With the menus, the status bar and the designed place in place, and
+  // before the datasets open: a feature may restore a saved place or order.
+  if (installFeatures) installFeatures(*this);
   if (!BVFormMain) BVFormMain = this;
 
   // An error of the creation handler is shown now, and the window is still
@@ -180,10 +169,6 @@ void TBVFormMain::createMenus() {
                            .arg(QApplication::applicationVersion().toHtmlEscaped()));
   });
   about->setMenuRole(QAction::AboutRole);
-  installServerCommands(*this);
-
-  installRecordFormCommands(*this);
-  installDuplicateCommands(*this);
 
   m_statusBar = new QStatusBar(this);
   m_statusBar->setObjectName(QStringLiteral("MainStatusBar"));
@@ -247,9 +232,12 @@ QString TBVFormMain::BackupFileForTag(int tag) {
 #endif
 }
 
+void TBVFormMain::setBackupRestoreJob(BackupRestoreJobHook job) { m_backupRestoreJob = std::move(job); }
+
 void TBVFormMain::startBackupRestoreJob(const QString& whatToDo, QObject* sender) {
   const QString backupFile = BackupFileForTag(sender ? sender->property("Tag").toInt() : 0);
-  if (BackupRestoreJob) BackupRestoreJob(whatToDo, *QuorinBRDataModule->ZConnectionMain, backupFile, false);
+  if (m_backupRestoreJob)
+    m_backupRestoreJob(whatToDo, *QuorinBRDataModule->ZConnectionMain, backupFile, false);
 }
 
 void TBVFormMain::BitBtnBackupClick(QObject* Sender) {
@@ -265,3 +253,9 @@ void TBVFormMain::setCommandsEnabled(bool enabled) {
     b->setEnabled(enabled);
   }
 }
+
+TQuorinBRDataModule* TBVFormMain::dataModule() const { return QuorinBRDataModule; }
+
+void TBVFormMain::showMessage(const QString& text) { platform::ShowMessage(text); }
+
+void TBVFormMain::openDatabase() { ButtonDBStartClick(this); }

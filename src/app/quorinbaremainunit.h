@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/featurehost.h"
+
 class QFrame;
 class QLabel;
 class QMenu;
@@ -30,15 +32,17 @@ class TBVFormMain;
 // the overview of the connection parameters, and the five command buttons.
 // Its controls come from the design in quorinbaremainunit.ui; the grids and
 // bars link by name to the data sources of the data module, which must exist
-// before the window is created.
-class TBVFormMain : public QWidget {
+// before the window is created. Commands beyond the design are features the
+// window hosts without knowing them (see mainwindowfeatures.h).
+class TBVFormMain : public QWidget, public FeatureHost {
   Q_OBJECT
 
  public:
-  // Reads the design, links the data sources and runs FormCreate. An error in
+  // Reads the design, links the data sources, lets `installFeatures` add the
+  // features (none when it is empty) and runs FormCreate. An error in
   // FormCreate is shown in the error box and the window still comes up; a
   // design that lacks a control, or a missing data module, is an error.
-  explicit TBVFormMain(QWidget* parent = nullptr);
+  explicit TBVFormMain(const FeatureInstaller& installFeatures, QWidget* parent = nullptr);
   ~TBVFormMain() override;
 
   // Controls of the design.
@@ -64,10 +68,10 @@ class TBVFormMain : public QWidget {
   void FormCreate(QObject* Sender);
 
   // The backup/restore job the two job handlers start; nothing runs while it
-  // is empty.
+  // is empty. The program hands its job over once the window is created.
   using BackupRestoreJobHook = std::function<void(const QString& WhatToDo, db::Connection& ZConn,
                                                   const QString& BackupFile, bool CreateMonitorFile)>;
-  static BackupRestoreJobHook BackupRestoreJob;
+  void setBackupRestoreJob(BackupRestoreJobHook job);
 
   // The backup file a job button's Tag stands for: 1 the default beside the
   // database (empty text), 2 the fixed path, anything else empty.
@@ -77,15 +81,30 @@ class TBVFormMain : public QWidget {
   // below it, so the designed controls keep their places. Features add their
   // actions to these menus.
   QMenuBar* menuBar() const { return m_menuBar; }
-  QMenu* fileMenu() const { return m_fileMenu; }
-  QMenu* editMenu() const { return m_editMenu; }
-  QMenu* viewMenu() const { return m_viewMenu; }
-  QMenu* helpMenu() const { return m_helpMenu; }
-  QStatusBar* statusBar() const { return m_statusBar; }
+  QMenu* fileMenu() const override { return m_fileMenu; }
+  QMenu* editMenu() const override { return m_editMenu; }
+  QMenu* viewMenu() const override { return m_viewMenu; }
+  QMenu* helpMenu() const override { return m_helpMenu; }
+  QStatusBar* statusBar() const override { return m_statusBar; }
 
   // Enables or disables the four job buttons and "Datenbank öffnen" together,
   // so that a running job can keep the others out.
-  void setCommandsEnabled(bool enabled);
+  void setCommandsEnabled(bool enabled) override;
+
+  // What the features see of the window.
+  QWidget* widget() override { return this; }
+  widgets::DBGrid* addressGrid() const override { return DBGrid1; }
+  widgets::DBGrid* contactGrid() const override { return DBGrid2; }
+  widgets::DBNavigator* addressNavigator() const override { return DBNavigator3; }
+  widgets::DBNavigator* contactNavigator() const override { return DBNavigator2; }
+  QFrame* gridPanel() const override { return Panel1; }
+  QFrame* overviewPanel() const override { return Panel2; }
+  QLabel* overviewHeading() const override { return LabelZConnInfo; }
+  QPlainTextEdit* overviewText() const override { return Memo1; }
+  QFrame* commandPanel() const override { return PanelmAINbOTTOM; }
+  TQuorinBRDataModule* dataModule() const override;
+  void showMessage(const QString& text) override;
+  void openDatabase() override;
 
  private:
   template <class T>
@@ -96,6 +115,7 @@ class TBVFormMain : public QWidget {
   void createMenus();
 
   std::unique_ptr<Ui::TBVFormMain> m_ui;
+  BackupRestoreJobHook m_backupRestoreJob;
   QMenuBar* m_menuBar = nullptr;
   QMenu* m_fileMenu = nullptr;
   QMenu* m_editMenu = nullptr;

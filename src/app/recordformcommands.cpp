@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,20 +19,20 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/deleteconfirmation.h"
 #include "widgets/exceptionrelay.h"
-#include "app/quorinbaremainunit.h"
+#include "app/featurehost.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
 
 namespace {
 
-void openForm(TBVFormMain& window, widgets::ContactKinds* kinds, bool newAddress) {
-  TQuorinBRDataModule& data = *QuorinBRDataModule;
+void openForm(FeatureHost& host, widgets::ContactKinds* kinds, bool newAddress) {
+  TQuorinBRDataModule& data = *host.dataModule();
   if (!data.ZQuery1->Active()) return;
   // What the grids hold unposted is settled first, as moving to another row would.
   data.ZQuery1->CheckBrowseMode();
   if (!newAddress && data.ZQuery1->CurrentRow() < 0) return;
   kinds->reload();
-  auto* form = new RecordForm(data.DataSource1, data.DataSource2, kinds, newAddress, &window);
+  auto* form = new RecordForm(data.DataSource1, data.DataSource2, kinds, newAddress, host.widget());
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->open();
 }
@@ -73,22 +74,24 @@ QString addressName(const TQuorinBRDataModule& data) {
   return name;
 }
 
-void nameControls(TBVFormMain& window) {
-  window.DBGrid1->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Addresses"));
-  window.DBGrid2->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Contacts"));
-  window.DBNavigator3->setAccessibleName(
+void nameControls(FeatureHost& host) {
+  host.addressGrid()->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Addresses"));
+  host.contactGrid()->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Contacts"));
+  host.addressNavigator()->setAccessibleName(
       QCoreApplication::translate("RecordFormCommands", "Address navigator"));
-  window.DBNavigator2->setAccessibleName(
+  host.contactNavigator()->setAccessibleName(
       QCoreApplication::translate("RecordFormCommands", "Contact navigator"));
-  window.Memo1->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Connection parameters"));
-  window.LabelZConnInfo->setAccessibleName(window.LabelZConnInfo->text().trimmed());
-  window.Panel1->setAccessibleName(
+  host.overviewText()->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Connection parameters"));
+  host.overviewHeading()->setAccessibleName(host.overviewHeading()->text().trimmed());
+  host.gridPanel()->setAccessibleName(
       QCoreApplication::translate("RecordFormCommands", "Addresses and contacts"));
-  window.Panel2->setAccessibleName(QCoreApplication::translate("RecordFormCommands", "Connection overview"));
-  window.PanelmAINbOTTOM->setAccessibleName(
+  host.overviewPanel()->setAccessibleName(
+      QCoreApplication::translate("RecordFormCommands", "Connection overview"));
+  host.commandPanel()->setAccessibleName(
       QCoreApplication::translate("RecordFormCommands", "Database commands"));
-  for (widgets::DBNavigator* bar : {window.DBNavigator3, window.DBNavigator2}) {
-    const QString of = bar == window.DBNavigator3
+  for (widgets::DBNavigator* bar : {host.addressNavigator(), host.contactNavigator()}) {
+    const QString of = bar == host.addressNavigator()
                            ? QCoreApplication::translate("RecordFormCommands", "address")
                            : QCoreApplication::translate("RecordFormCommands", "contact");
     for (int i = 0; i < widgets::DBNavigator::ButtonCount; ++i) {
@@ -100,8 +103,8 @@ void nameControls(TBVFormMain& window) {
 
 }  // namespace
 
-void installRecordFormCommands(TBVFormMain& window) {
-  TQuorinBRDataModule& data = *QuorinBRDataModule;
+void installRecordFormCommands(FeatureHost& host) {
+  TQuorinBRDataModule& data = *host.dataModule();
 
   // The contact dataset's stored fields leave the kind out; a hidden field
   // lets the form and the grid set it without changing what the dataset exposes.
@@ -111,47 +114,48 @@ void installRecordFormCommands(TBVFormMain& window) {
   kindDef.kind = db::FieldKind::LargeInt;
   data.ZQuery2->addHiddenField(kindDef);
 
-  auto* kinds = new widgets::ContactKinds(data.ZConnectionMain, &window);
+  auto* kinds = new widgets::ContactKinds(data.ZConnectionMain, host.widget());
   kinds->setObjectName(QStringLiteral("ContactKinds"));
 
-  auto* addressColumns = new widgets::ColumnChooser(window.DBGrid1, QStringLiteral("DBGrid1"));
+  auto* addressColumns = new widgets::ColumnChooser(host.addressGrid(), QStringLiteral("DBGrid1"));
   addressColumns->setObjectName(QStringLiteral("DBGrid1Columns"));
-  auto* contactColumns = new widgets::ColumnChooser(window.DBGrid2, QStringLiteral("DBGrid2"),
+  auto* contactColumns = new widgets::ColumnChooser(host.contactGrid(), QStringLiteral("DBGrid2"),
                                                     {QString::fromLatin1(widgets::kContactKindField)});
   contactColumns->setObjectName(QStringLiteral("DBGrid2Columns"));
   addressColumns->setFieldCaption([](const QString& field) { return data::ColumnCaption(u"ADRESS", field); });
   contactColumns->setFieldCaption(
       [](const QString& field) { return data::ColumnCaption(u"CONTACT", field); });
-  widgets::attachContactKindColumn(*window.DBGrid2, kinds);
-  RecordForm::enableCtrlClickOpen(*window.DBGrid2, kinds);
+  widgets::attachContactKindColumn(*host.contactGrid(), kinds);
+  RecordForm::enableCtrlClickOpen(*host.contactGrid(), kinds);
 
-  TBVFormMain* w = &window;
-  auto open = [w, kinds](bool newAddress) {
-    widgets::RunGuarded(w, [&] { openForm(*w, kinds, newAddress); });
+  FeatureHost* h = &host;
+  QWidget* window = host.widget();
+  auto open = [h, window, kinds](bool newAddress) {
+    widgets::RunGuarded(window, [&] { openForm(*h, kinds, newAddress); });
   };
 
   // A double-click opens the form; F2 and typing still edit the cell.
-  widgets::DBGrid* addresses = window.DBGrid1;
+  widgets::DBGrid* addresses = host.addressGrid();
   addresses->setEditTriggers(addresses->editTriggers() & ~QAbstractItemView::DoubleClicked);
-  QObject::connect(addresses, &QAbstractItemView::doubleClicked, &window, [open] { open(false); });
+  QObject::connect(addresses, &QAbstractItemView::doubleClicked, window, [open] { open(false); });
   addresses->installEventFilter(new EnterOpensForm(addresses, [open] { open(false); }));
 
-  QMenu* edit = window.editMenu();
+  QMenu* edit = host.editMenu();
   QAction* editAddress =
-      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Edit address..."), &window,
+      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Edit address..."), window,
                       [open] { open(false); });
   editAddress->setObjectName(QStringLiteral("EditAddressAction"));
   editAddress->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   QAction* newAddress = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&New address..."),
-                                        &window, [open] { open(true); });
+                                        window, [open] { open(true); });
   newAddress->setObjectName(QStringLiteral("NewAddressAction"));
   newAddress->setShortcut(QKeySequence::New);
   QAction* openContact = edit->addAction(
-      QCoreApplication::translate("RecordFormCommands", "&Open contact"), &window, [w, kinds] {
-        widgets::RunGuarded(w, [&] {
-          if (!RecordForm::openCurrentContact(*QuorinBRDataModule->ZQuery2, *kinds) && w->statusBar())
-            w->statusBar()->showMessage(
+      QCoreApplication::translate("RecordFormCommands", "&Open contact"), window, [h, window, kinds] {
+        widgets::RunGuarded(window, [&] {
+          if (!RecordForm::openCurrentContact(*h->dataModule()->ZQuery2, *kinds) && h->statusBar())
+            h->statusBar()->showMessage(
                 QCoreApplication::translate(
                     "RecordFormCommands",
                     "The current contact is neither an e-mail address nor a phone number."),
@@ -163,33 +167,34 @@ void installRecordFormCommands(TBVFormMain& window) {
 
   // The navigator bars never take the focus; what only they offer is here too,
   // for the dataset of the grid the user works in.
-  auto focused = [w]() -> db::Query* {
+  auto focused = [h]() -> db::Query* {
     QWidget* f = QApplication::focusWidget();
-    const bool contacts = f && (f == w->DBGrid2 || w->DBGrid2->isAncestorOf(f));
-    return contacts ? QuorinBRDataModule->ZQuery2 : QuorinBRDataModule->ZQuery1;
+    const bool contacts = f && (f == h->contactGrid() || h->contactGrid()->isAncestorOf(f));
+    return contacts ? h->dataModule()->ZQuery2 : h->dataModule()->ZQuery1;
   };
   edit->addSeparator();
-  QAction* post = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Save record"), &window,
-                                  [w, focused] {
-                                    widgets::RunGuarded(w, [&] {
+  QAction* post = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Save record"), window,
+                                  [window, focused] {
+                                    widgets::RunGuarded(window, [&] {
                                       db::Query* q = focused();
                                       if (q->Active()) q->Post();
                                     });
                                   });
   post->setObjectName(QStringLiteral("PostRecordAction"));
   post->setShortcut(QKeySequence::Save);
-  QAction* refresh =
-      edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Refresh"), &window, [w, focused] {
-        widgets::RunGuarded(w, [&] {
-          db::Query* q = focused();
-          if (q->Active() && q->State() == db::DataSetState::dsBrowse) q->Refresh();
-        });
-      });
+  QAction* refresh = edit->addAction(QCoreApplication::translate("RecordFormCommands", "&Refresh"), window,
+                                     [window, focused] {
+                                       widgets::RunGuarded(window, [&] {
+                                         db::Query* q = focused();
+                                         if (q->Active() && q->State() == db::DataSetState::dsBrowse)
+                                           q->Refresh();
+                                       });
+                                     });
   refresh->setObjectName(QStringLiteral("RefreshAction"));
   refresh->setShortcut(QKeySequence::Refresh);
 
   // The column menus of the titles, reachable from the keyboard as well.
-  QMenu* view = window.viewMenu();
+  QMenu* view = host.viewMenu();
   for (auto [chooser, title] :
        {std::pair{addressColumns, QCoreApplication::translate("RecordFormCommands", "&Address columns")},
         std::pair{contactColumns, QCoreApplication::translate("RecordFormCommands", "&Contact columns")}}) {
@@ -216,5 +221,5 @@ void installRecordFormCommands(TBVFormMain& window) {
         .arg(name);
   });
 
-  nameControls(window);
+  nameControls(host);
 }

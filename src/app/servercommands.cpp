@@ -9,7 +9,7 @@
 
 #include "backup/backuprestore.h"
 #include "db/databasename.h"
-#include "app/quorinbaremainunit.h"
+#include "app/featurehost.h"
 #include "data/quorinbrmaindata.h"
 #include "backup/servicejob.h"
 
@@ -38,14 +38,14 @@ LocalBackupFileChooser& chooser() {
 
 // The server streams the backup to a file here, or reads the restore from
 // one: for a user who cannot reach the server's folders.
-void runHere(TBVFormMain& window, bool forBackup) {
+void runHere(FeatureHost& host, bool forBackup) {
   // The progress window keeps the event loop running; a second job must not
   // start from the menu meanwhile.
   if (backup::jobRunning()) return;
-  const QString file = chooser()(&window, forBackup);
+  const QString file = chooser()(host.widget(), forBackup);
   if (file.isEmpty()) return;
-  backup::DBBackupRestoreHere(forBackup ? QStringLiteral("Backup") : QStringLiteral("Restore"),
-                              *QuorinBRDataModule->ZConnectionMain, file);
+  backup::DBBackupRestoreHere(forBackup ? backup::JobKind::Backup : backup::JobKind::Restore,
+                              *host.dataModule()->ZConnectionMain, file);
 }
 
 }  // namespace
@@ -56,18 +56,18 @@ LocalBackupFileChooser setLocalBackupFileChooser(LocalBackupFileChooser chooser_
   return previous;
 }
 
-QAction* installServerCommands(TBVFormMain& window) {
-  QMenu* menu = window.fileMenu();
-  const bool onServer =
-      QuorinBRDataModule && db::isServerDatabase(QuorinBRDataModule->ZConnectionMain->Database());
-  QAction* create =
-      new QAction(QCoreApplication::translate("ServerCommands", "Create Database on &Server..."), &window);
+QAction* installServerCommands(FeatureHost& host) {
+  QMenu* menu = host.fileMenu();
+  TQuorinBRDataModule* data = host.dataModule();
+  const bool onServer = data && db::isServerDatabase(data->ZConnectionMain->Database());
+  QAction* create = new QAction(
+      QCoreApplication::translate("ServerCommands", "Create Database on &Server..."), host.widget());
   create->setObjectName(QStringLiteral("CreateServerDatabaseAction"));
-  QAction* backupHere =
-      new QAction(QCoreApplication::translate("ServerCommands", "&Back Up to This Computer..."), &window);
+  QAction* backupHere = new QAction(
+      QCoreApplication::translate("ServerCommands", "&Back Up to This Computer..."), host.widget());
   backupHere->setObjectName(QStringLiteral("BackupToThisComputerAction"));
-  QAction* restoreHere =
-      new QAction(QCoreApplication::translate("ServerCommands", "&Restore from This Computer..."), &window);
+  QAction* restoreHere = new QAction(
+      QCoreApplication::translate("ServerCommands", "&Restore from This Computer..."), host.widget());
   restoreHere->setObjectName(QStringLiteral("RestoreFromThisComputerAction"));
   const QList<QAction*> actions = menu->actions();
   QAction* before = actions.isEmpty() ? nullptr : actions.first();
@@ -76,15 +76,15 @@ QAction* installServerCommands(TBVFormMain& window) {
     menu->insertAction(before, action);
   }
   menu->insertSeparator(before);
-  QObject::connect(create, &QAction::triggered, &window, [&window] {
-    TQuorinBRDataModule& data = *QuorinBRDataModule;
+  QObject::connect(create, &QAction::triggered, host.widget(), [&host] {
+    TQuorinBRDataModule& module = *host.dataModule();
     // The same two scripts as a first start on this machine; a database that
     // exists already is refused by the server. Then the database is opened as
     // the open-database command opens it.
-    data.CreateDatabase(*data.ZConnectionMain);
-    window.ButtonDBStartClick(&window);
+    module.CreateDatabase(*module.ZConnectionMain);
+    host.openDatabase();
   });
-  QObject::connect(backupHere, &QAction::triggered, &window, [&window] { runHere(window, true); });
-  QObject::connect(restoreHere, &QAction::triggered, &window, [&window] { runHere(window, false); });
+  QObject::connect(backupHere, &QAction::triggered, host.widget(), [&host] { runHere(host, true); });
+  QObject::connect(restoreHere, &QAction::triggered, host.widget(), [&host] { runHere(host, false); });
   return create;
 }

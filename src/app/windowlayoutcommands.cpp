@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -16,7 +17,7 @@
 #include "widgets/dbgrid.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/findbar.h"
-#include "app/quorinbaremainunit.h"
+#include "app/featurehost.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +27,8 @@ const QString kGeometryKey = u"Window/Geometry"_s;
 const QString kLargeListsKey = u"Window/LargeLists"_s;
 const QString kSplitterKey = u"Window/ListsSplitter"_s;
 
-QBoxLayout* panelLayout(const TBVFormMain& window) {
-  return qobject_cast<QBoxLayout*>(window.Panel1->layout());
+QBoxLayout* panelLayout(const FeatureHost& host) {
+  return qobject_cast<QBoxLayout*>(host.gridPanel()->layout());
 }
 
 // The designed layout ends the grids' panel with a spacer that takes what the
@@ -49,12 +50,13 @@ QWidget* stackedBox(QWidget* parent) {
 
 }  // namespace
 
-WindowLayoutCommands::WindowLayoutCommands(TBVFormMain& window) : QObject(&window), m_window(window) {
+WindowLayoutCommands::WindowLayoutCommands(FeatureHost& host)
+    : QObject(host.widget()), m_host(host), m_window(host.widget()) {
   setObjectName(u"WindowLayoutCommands"_s);
-  m_design = {window.Panel1->maximumHeight(), window.DBNavigator3->maximumHeight(),
-              window.DBGrid1->maximumHeight()};
+  m_design = {host.gridPanel()->maximumHeight(), host.addressNavigator()->maximumHeight(),
+              host.addressGrid()->maximumHeight()};
 
-  m_largeLists = window.viewMenu()->addAction(tr("&Large Lists"));
+  m_largeLists = host.viewMenu()->addAction(tr("&Large Lists"));
   m_largeLists->setObjectName(u"LargeListsAction"_s);
   m_largeLists->setCheckable(true);
   m_largeLists->setToolTip(
@@ -69,28 +71,29 @@ WindowLayoutCommands::WindowLayoutCommands(TBVFormMain& window) : QObject(&windo
   details->setObjectName(u"ConnectionDetailsAction"_s);
   connect(details, &QAction::triggered, this, &WindowLayoutCommands::showConnectionDetails);
   // Above "About", where the help menu's own entries begin.
-  const QList<QAction*> help = window.helpMenu()->actions();
-  window.helpMenu()->insertAction(help.value(0), details);
+  const QList<QAction*> help = host.helpMenu()->actions();
+  host.helpMenu()->insertAction(help.value(0), details);
 
   // The designed place on the first start, the user's own afterwards.
   QSettings settings;
   const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
-  if (!geometry.isEmpty()) window.restoreGeometry(geometry);
+  if (!geometry.isEmpty()) m_window->restoreGeometry(geometry);
   if (settings.value(kLargeListsKey, false).toBool()) m_largeLists->setChecked(true);
-  window.installEventFilter(this);
+  m_window->installEventFilter(this);
 }
 
 bool WindowLayoutCommands::largeLists() const { return m_splitter != nullptr; }
 
 void WindowLayoutCommands::setLargeLists(bool on) {
   if (on == largeLists()) return;
-  QBoxLayout* layout = panelLayout(m_window);
+  QBoxLayout* layout = panelLayout(m_host);
   if (!layout) return;
   QSpacerItem* spacer = panelSpacer(layout);
-  widgets::DBGrid* grids[] = {m_window.DBGrid1, m_window.DBGrid2};
+  widgets::DBGrid* grids[] = {m_host.addressGrid(), m_host.contactGrid()};
+  QFrame* panel = m_host.gridPanel();
 
   if (on) {
-    m_splitter = new QSplitter(Qt::Vertical, m_window.Panel1);
+    m_splitter = new QSplitter(Qt::Vertical, panel);
     m_splitter->setObjectName(u"ListsSplitter"_s);
     m_splitter->setChildrenCollapsible(false);
     m_top = stackedBox(m_splitter);
@@ -102,11 +105,11 @@ void WindowLayoutCommands::setLargeLists(bool on) {
       QWidget* w = layout->itemAt(i)->widget();
       if (!w || w == m_splitter) continue;
       upper.append(w);
-      if (w == m_window.DBGrid1) break;
+      if (w == m_host.addressGrid()) break;
     }
     for (QWidget* w : std::as_const(upper)) m_top->layout()->addWidget(w);
-    m_bottom->layout()->addWidget(m_window.DBNavigator2);
-    m_bottom->layout()->addWidget(m_window.DBGrid2);
+    m_bottom->layout()->addWidget(m_host.contactNavigator());
+    m_bottom->layout()->addWidget(m_host.contactGrid());
     m_splitter->addWidget(m_top);
     m_splitter->addWidget(m_bottom);
     layout->insertWidget(0, m_splitter, 1);
@@ -116,9 +119,9 @@ void WindowLayoutCommands::setLargeLists(bool on) {
       grid->setMinimumHeight(m_design.grid);
       grid->setMaximumHeight(QWIDGETSIZE_MAX);
     }
-    m_window.Panel1->setMinimumHeight(m_design.panel);
-    m_window.Panel1->setMaximumHeight(QWIDGETSIZE_MAX);
-    m_window.Panel2->hide();
+    panel->setMinimumHeight(m_design.panel);
+    panel->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_host.overviewPanel()->hide();
     const QByteArray state = QSettings().value(kSplitterKey).toByteArray();
     // An address has a few contacts: the addresses get the larger part.
     if (state.isEmpty() || !m_splitter->restoreState(state)) m_splitter->setSizes({2000, 1000});
@@ -126,7 +129,7 @@ void WindowLayoutCommands::setLargeLists(bool on) {
     QSettings().setValue(kSplitterKey, m_splitter->saveState());
     // Asked before the move: a widget that changes parents is shown again
     // only later, from the event loop.
-    const auto* bar = m_window.Panel1->findChild<widgets::FindBar*>();
+    const auto* bar = panel->findChild<widgets::FindBar*>();
     const int extra = bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
     int at = 0;
     for (QWidget* box : {m_top, m_bottom}) {
@@ -144,23 +147,23 @@ void WindowLayoutCommands::setLargeLists(bool on) {
     if (spacer) spacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     for (widgets::DBGrid* grid : grids) grid->setFixedHeight(m_design.grid);
     // The find bar, while shown, adds its height to the designed panel.
-    m_window.Panel1->setFixedHeight(m_design.panel + extra);
-    m_window.Panel2->show();
+    panel->setFixedHeight(m_design.panel + extra);
+    m_host.overviewPanel()->show();
   }
   layout->invalidate();
 }
 
 void WindowLayoutCommands::showConnectionDetails() {
-  QDialog dialog(&m_window);
+  QDialog dialog(m_window);
   dialog.setObjectName(u"ConnectionDetailsDialog"_s);
   dialog.setWindowTitle(tr("Connection Details"));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* heading = new QLabel(m_window.LabelZConnInfo->text().trimmed(), &dialog);
-  heading->setFont(m_window.LabelZConnInfo->font());
-  auto* text = new QPlainTextEdit(m_window.Memo1->toPlainText(), &dialog);
+  auto* heading = new QLabel(m_host.overviewHeading()->text().trimmed(), &dialog);
+  heading->setFont(m_host.overviewHeading()->font());
+  auto* text = new QPlainTextEdit(m_host.overviewText()->toPlainText(), &dialog);
   text->setObjectName(u"ConnectionDetailsText"_s);
   text->setReadOnly(true);
-  text->setFont(m_window.Memo1->font());
+  text->setFont(m_host.overviewText()->font());
   text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // Wide enough for the overview's ruler lines, tall enough for its lines.
   const QFontMetrics metrics(text->font());
@@ -176,15 +179,15 @@ void WindowLayoutCommands::showConnectionDetails() {
 }
 
 bool WindowLayoutCommands::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &m_window && event->type() == QEvent::Close) saveState();
+  if (watched == m_window && event->type() == QEvent::Close) saveState();
   return QObject::eventFilter(watched, event);
 }
 
 void WindowLayoutCommands::saveState() const {
   QSettings settings;
-  settings.setValue(kGeometryKey, m_window.saveGeometry());
+  settings.setValue(kGeometryKey, m_window->saveGeometry());
   settings.setValue(kLargeListsKey, largeLists());
   if (m_splitter) settings.setValue(kSplitterKey, m_splitter->saveState());
 }
 
-void installWindowLayoutCommands(TBVFormMain& window) { new WindowLayoutCommands(window); }
+void installWindowLayoutCommands(FeatureHost& host) { new WindowLayoutCommands(host); }

@@ -5,7 +5,7 @@
 class QAction;
 class QSplitter;
 class QWidget;
-class TBVFormMain;
+class FeatureHost;
 
 // How the window uses its room. The designed layout keeps both grids at a
 // few rows and gives every extra pixel to the connection overview; with
@@ -17,7 +17,7 @@ class WindowLayoutCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit WindowLayoutCommands(TBVFormMain& window);
+  explicit WindowLayoutCommands(FeatureHost& host);
 
   bool largeLists() const;
   void setLargeLists(bool on);
@@ -37,7 +37,9 @@ class WindowLayoutCommands : public QObject {
 
   void saveState() const;
 
-  TBVFormMain& m_window;
+  FeatureHost& m_host;
+  // The window itself, also while it is being destroyed.
+  QWidget* m_window = nullptr;
   DesignedHeights m_design;
   QAction* m_largeLists = nullptr;
   QSplitter* m_splitter = nullptr;
@@ -45,4 +47,4 @@ class WindowLayoutCommands : public QObject {
   QWidget* m_bottom = nullptr;
 };
 
-void installWindowLayoutCommands(TBVFormMain& window);
+void installWindowLayoutCommands(FeatureHost& host);

@@ -8,19 +8,22 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
-#include "db/connection.h"
-#include "platform/consolerunner.h"
-#include "db/databaseerror.h"
-#include "db/databasename.h"
-#include "platform/documentopener.h"
+#include "backup/jobkind.h"
 #include "backup/jobplan.h"
 #include "backup/jobscript.h"
+#include "backup/servicejob.h"
+#include "db/connection.h"
+#include "db/databaseerror.h"
+#include "db/databasename.h"
+#include "db/monitoring.h"
+#include "platform/consolerunner.h"
+#include "platform/documentopener.h"
 #include "platform/messagesink.h"
 #include "platform/ownfile.h"
 #include "platform/restorejournal.h"
-#include "backup/servicejob.h"
 
 namespace backup {
 
@@ -165,11 +168,9 @@ qint64 otherAttachments(const db::Connection& settings, const QString& database)
   } catch (const db::DatabaseError&) {
     return 0;
   }
-  const QList<QVariantList> rows = connection.SelectRows(
-      QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+  const qint64 others = db::otherAttachments(connection);
   connection.Disconnect();
-  return rows.value(0).value(0).toLongLong();
+  return others;
 }
 
 QString quoteIdentifier(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
@@ -203,22 +204,27 @@ QStringList activateIndexes(const db::Connection& settings, const QString& datab
 
 }  // namespace
 
-void DBBackupRestoreHere(const QString& WhatToDo, db::Connection& ZConn, const QString& LocalFile) {
+void DBBackupRestoreHere(JobKind kind, db::Connection& ZConn, const QString& LocalFile) {
   const JobStateGuard running;
-  ServerBackupRestore(WhatToDo, ZConn, LocalFile, BackupPlace::ThisComputer);
+  ServerBackupRestore(kind, ZConn, LocalFile, BackupPlace::ThisComputer);
 }
 
 void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
                         bool CreateMonitorFile) {
   const JobStateGuard running;
+  const std::optional<JobKind> kind = jobKindOf(WhatToDo);
   // A server's database is backed up and restored by the server itself: its
   // files are not this machine's to rename, nor gbak's to reach by path.
   if (db::isServerDatabase(ZConn.Database())) {
-    ServerBackupRestore(WhatToDo, ZConn, BackupFile);
+    if (!kind) {
+      platform::ShowMessage(QStringLiteral(" Backup/Restore is not completed"));
+      return;
+    }
+    ServerBackupRestore(*kind, ZConn, BackupFile);
     return;
   }
   // A restore closes the connection before anything else, even one refused later.
-  if (JobPlan::modeLetter(WhatToDo) == u"R") ZConn.Disconnect();
+  if (kind == JobKind::Restore) ZConn.Disconnect();
 
   const JobPlan plan = JobPlan::derive(JobInput{WhatToDo, ZConn.Database(), ZConn.LibraryLocation(),
                                                 ZConn.User(), BackupFile, CreateMonitorFile},

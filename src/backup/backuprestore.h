@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "backup/jobkind.h"
+
 namespace db {
 class Connection;
 }
@@ -22,9 +24,9 @@ void DBBackupRestoreEmb(const QString& WhatToDo, db::Connection& ZConn, const QS
                         bool CreateMonitorFile);
 
 // A backup of the server database of `ZConn` into `LocalFile` on this
-// computer ("B…"), or a restore from it ("R…"), done by the server's service
-// manager (see ServerBackupRestore); a job as DBBackupRestoreEmb's are.
-void DBBackupRestoreHere(const QString& WhatToDo, db::Connection& ZConn, const QString& LocalFile);
+// computer, or a restore from it, done by the server's service manager (see
+// ServerBackupRestore); a job as DBBackupRestoreEmb's are.
+void DBBackupRestoreHere(JobKind kind, db::Connection& ZConn, const QString& LocalFile);
 
 // Told true when a job starts and false when it has ended, however it ends, so
 // that the window can keep a second job and the opening of the database out

@@ -72,6 +72,7 @@ JobPlan JobPlan::derive(const JobInput& input, const QString& timeStamp, ScriptD
   plan.m_dialect = dialect;
   plan.m_CreateMonitorFile = input.CreateMonitorFile;
   plan.m_Command = modeLetter(input.WhatToDo);
+  plan.m_kind = jobKindOf(input.WhatToDo);
   plan.m_DBPath = folderPart(input.Database, dialect);
   plan.m_GBackExePath = folderPart(input.LibraryLocation, dialect) +
                         (windows ? QStringLiteral("gbak.exe") : QStringLiteral("gbak"));
@@ -82,9 +83,9 @@ JobPlan JobPlan::derive(const JobInput& input, const QString& timeStamp, ScriptD
   plan.m_timeStamp = timeStamp;
   plan.m_OldFile = plan.m_DBPath + plan.m_DatabaseName + u'_' + timeStamp + QStringLiteral(".FDB");
 
-  if (plan.m_Command == u"R") {
+  if (plan.isRestore()) {
     plan.m_GbakCommand = QStringLiteral("RESTORE");
-  } else if (plan.m_Command == u"B") {
+  } else if (plan.isBackup()) {
     plan.m_GbakCommand = QStringLiteral("BACKUP");
   }
   plan.m_logSwitch = input.CreateMonitorFile

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 #include "backup/jobinput.h"
+#include "backup/jobkind.h"
 #include "backup/scriptdialect.h"
 
 namespace backup {
@@ -46,12 +48,15 @@ class JobPlan {
   const QString& batchFile() const { return m_batchFile; }  // RESTORE/BACKUP script in DBPath
   const QString& logFile() const { return m_logFile; }      // gbak's log as the job opens it
 
-  bool isRestore() const { return m_GbakCommand == u"RESTORE"; }
-  bool isBackup() const { return m_GbakCommand == u"BACKUP"; }
+  // None for a refused mode word.
+  std::optional<JobKind> kind() const { return m_kind; }
+  bool isRestore() const { return m_kind == JobKind::Restore; }
+  bool isBackup() const { return m_kind == JobKind::Backup; }
 
  private:
   ScriptDialect m_dialect = ScriptDialect::Windows;
   bool m_CreateMonitorFile = false;
+  std::optional<JobKind> m_kind;
   QString m_Command;
   QString m_DBPath;
   QString m_GBackExePath;

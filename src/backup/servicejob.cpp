@@ -12,16 +12,17 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "db/clientlibrary.h"
+#include "backup/timestamp.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/monitoring.h"
+#include "db/servicemanager.h"
 #include "platform/messagesink.h"
 #include "platform/progresssink.h"
-#include "backup/servicereply.h"
-#include "backup/timestamp.h"
 
 namespace backup {
 
@@ -48,71 +49,13 @@ CurrentDatabase currentDatabase(const db::Connection& settings, const QString& d
     // nothing in it to keep.
     return {};
   }
-  const QList<QVariantList> rows = connection.SelectRows(
-      QStringLiteral("SELECT (SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0), "
-                     "MON$DATABASE_NAME FROM MON$DATABASE"));
+  CurrentDatabase current{true, db::otherAttachments(connection), db::databaseFile(connection)};
   connection.Disconnect();
-  return {true, rows.value(0).value(0).toLongLong(), rows.value(0).value(1).toString().trimmed()};
+  return current;
 }
 
 // The user stopped a streamed backup.
 struct Cancelled {};
-
-void appendNumber(std::vector<unsigned char>& out, unsigned value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// One service action on the server's service manager, attached for as long as
-// this lives; dropping it midway detaches, which stops the action.
-class ServiceAction {
- public:
-  ServiceAction(const db::Connection& settings, const QString& database)
-      : m_client(db::ClientLibrary::load(settings.LibraryLocation())), m_st(m_client) {
-    const ServerName server = splitServerName(database);
-    m_path = server.path;
-    db::Handle<Firebird::IXpbBuilder> attach(
-        m_client.util()->getXpbBuilder(&m_st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0));
-    attach->insertString(&m_st, isc_spb_user_name, settings.User().toUtf8().constData());
-    if (!settings.Password().isEmpty())
-      attach->insertString(&m_st, isc_spb_password, settings.Password().toUtf8().constData());
-    m_service.reset(m_client.dispatcher()->attachServiceManager(
-        &m_st, server.serviceManager.toUtf8().constData(), attach->getBufferLength(&m_st),
-        attach->getBuffer(&m_st)));
-  }
-
-  void start(bool backup, const QString& file, bool verbose) {
-    db::Handle<Firebird::IXpbBuilder> start(
-        m_client.util()->getXpbBuilder(&m_st, Firebird::IXpbBuilder::SPB_START, nullptr, 0));
-    start->insertTag(&m_st, backup ? isc_action_svc_backup : isc_action_svc_restore);
-    start->insertString(&m_st, isc_spb_dbname, m_path.toUtf8().constData());
-    start->insertString(&m_st, isc_spb_bkp_file, file.toUtf8().constData());
-    if (verbose) start->insertTag(&m_st, isc_spb_verbose);
-    if (!backup) start->insertInt(&m_st, isc_spb_options, isc_spb_res_replace);
-    m_service->start(&m_st, start->getBufferLength(&m_st), start->getBuffer(&m_st));
-  }
-
-  // The reply to one query; a failure of the action itself comes as an error.
-  ServiceReply query(const std::vector<unsigned char>& send, const std::vector<unsigned char>& receive) {
-    m_service->query(&m_st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
-                     static_cast<unsigned>(receive.size()), receive.data(),
-                     static_cast<unsigned>(m_buffer.size()), m_buffer.data());
-    return parseServiceReply(m_buffer.data(), m_buffer.size());
-  }
-
-  void detach() {
-    m_service->detach(&m_st);
-    m_service.forget();
-  }
-
- private:
-  const db::ClientLibrary& m_client;
-  db::Status m_st;
-  db::Handle<Firebird::IService> m_service;
-  QString m_path;
-  // Lengths in a reply travel as 16 bits.
-  std::vector<unsigned char> m_buffer = std::vector<unsigned char>(32 * 1024);
-};
 
 void showLines(const std::vector<QByteArray>& text) {
   for (const QByteArray& piece : text) {
@@ -122,35 +65,27 @@ void showLines(const std::vector<QByteArray>& text) {
   }
 }
 
-// Asks the server to answer within a second even when it has nothing, so that
-// the window and a cancel get their turn while gbak works.
-std::vector<unsigned char> pollingSendItems() {
-  std::vector<unsigned char> send{isc_info_svc_timeout};
-  appendNumber(send, 4, 2);
-  appendNumber(send, 1, 4);
-  return send;
-}
-
 // The backup file on the server, with gbak's verbose lines handed on as they
 // come; the event loop runs between them, so the window stays responsive.
 void runOnServer(const db::Connection& settings, bool backup, const QString& database, const QString& file) {
-  ServiceAction action(settings, database);
-  action.start(backup, file, true);
+  const ServerName server = splitServerName(database);
+  db::ServiceManager service(settings, server.serviceManager);
+  if (backup)
+    service.startBackup(server.path, file, true);
+  else
+    service.startRestore(file, server.path, true, true);
   // Each answer holds one line, or nothing when a second passed without one;
   // an empty line ends the output.
-  std::vector<unsigned char> send = pollingSendItems();
-  send.push_back(isc_info_end);
-  const std::vector<unsigned char> receive{isc_info_svc_line};
   QByteArray last;
   for (;;) {
-    const ServiceReply reply = action.query(send, receive);
+    const db::ServiceReply reply = service.readLines();
     if (!reply.hasText() && !reply.truncated && !reply.waiting) break;
     showLines(reply.lines);
     for (const QByteArray& line : reply.lines)
       if (!line.trimmed().isEmpty()) last = line;
     QCoreApplication::processEvents();
   }
-  action.detach();
+  service.detach();
   // A restore from a file on the server that is cut short ends with no error
   // from the service manager (measured with Firebird 3): gbak's output just
   // stops. Only its closing line (the last step of a restore) tells a
@@ -171,15 +106,13 @@ void runOnServer(const db::Connection& settings, bool backup, const QString& dat
 // the bytes received instead.
 void streamBackup(const db::Connection& settings, const QString& database, QIODevice& out) {
   platform::ProgressSink& progress = platform::progressSink();
-  ServiceAction action(settings, database);
-  action.start(true, QStringLiteral("stdout"), false);
-  std::vector<unsigned char> send = pollingSendItems();
-  send.push_back(isc_info_end);
-  const std::vector<unsigned char> receive{isc_info_svc_to_eof};
+  const ServerName server = splitServerName(database);
+  db::ServiceManager service(settings, server.serviceManager);
+  service.startBackup(server.path, db::ServiceManager::streamedBackup(), false);
   qint64 received = 0;
   for (bool more = true; more;) {
     if (progress.cancelRequested()) throw Cancelled{};
-    const ServiceReply reply = action.query(send, receive);
+    const db::ServiceReply reply = service.readBackupData();
     if (!reply.data.isEmpty()) {
       if (out.write(reply.data) != reply.data.size())
         throw std::runtime_error(out.errorString().toStdString());
@@ -189,7 +122,7 @@ void streamBackup(const db::Connection& settings, const QString& database, QIODe
     progress.transferred(received);
     QCoreApplication::processEvents();
   }
-  action.detach();
+  service.detach();
 }
 
 // gbak inside the server reads the backup from its standard input: the
@@ -198,33 +131,28 @@ void streamBackup(const db::Connection& settings, const QString& database, QIODe
 // in the same answers.
 void streamRestore(const db::Connection& settings, const QString& database, QIODevice& in) {
   platform::ProgressSink& progress = platform::progressSink();
-  ServiceAction action(settings, database);
-  action.start(false, QStringLiteral("stdin"), true);
-  const std::vector<unsigned char> receive{isc_info_svc_line, isc_info_svc_stdin};
-  // A query travels with 16-bit lengths; a piece stays well below that.
-  constexpr unsigned kPiece = 30 * 1024;
-  std::vector<char> piece(kPiece);
+  const ServerName server = splitServerName(database);
+  db::ServiceManager service(settings, server.serviceManager);
+  service.startRestore(db::ServiceManager::streamedRestore(), server.path, true, true);
   unsigned wanted = 0;
   qint64 sent = 0;
   for (bool more = true; more;) {
-    std::vector<unsigned char> send = pollingSendItems();
+    std::optional<QByteArray> piece;
     if (wanted > 0) {
-      const qint64 n = in.read(piece.data(), std::min(wanted, kPiece));
+      piece = QByteArray(std::min<qsizetype>(wanted, db::ServiceManager::maxRestorePiece), Qt::Uninitialized);
+      const qint64 n = in.read(piece->data(), piece->size());
       if (n < 0) throw std::runtime_error(in.errorString().toStdString());
-      send.push_back(isc_info_svc_line);
-      appendNumber(send, static_cast<unsigned>(n), 2);
-      send.insert(send.end(), piece.begin(), piece.begin() + n);
+      piece->truncate(n);
       sent += n;
     }
-    send.push_back(isc_info_end);
-    const ServiceReply reply = action.query(send, receive);
+    const db::ServiceReply reply = service.exchangeRestoreData(piece);
     showLines(reply.lines);
     wanted = reply.stdinWanted;
     more = reply.hasText() || wanted > 0 || reply.truncated || reply.waiting;
     progress.transferred(sent);
     QCoreApplication::processEvents();
   }
-  action.detach();
+  service.detach();
 }
 
 // The file a restore reads: on this computer (streamed up) or on the server.
@@ -406,12 +334,11 @@ ServerName splitServerName(const QString& database) {
   return {database.left(colon) + QStringLiteral(":service_mgr"), database.mid(colon + 1)};
 }
 
-void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
-                         BackupPlace place) {
-  const bool backup = WhatToDo.startsWith(QLatin1Char('B'), Qt::CaseInsensitive);
-  const bool restore = WhatToDo.startsWith(QLatin1Char('R'), Qt::CaseInsensitive);
+void ServerBackupRestore(JobKind kind, db::Connection& ZConn, const QString& BackupFile, BackupPlace place) {
+  const bool backup = kind == JobKind::Backup;
+  const bool restore = kind == JobKind::Restore;
   const bool local = place == BackupPlace::ThisComputer;
-  if ((!backup && !restore) || (local && BackupFile.isEmpty())) {
+  if (local && BackupFile.isEmpty()) {
     platform::ShowMessage(QStringLiteral(" Backup/Restore is not completed"));
     return;
   }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "backup/jobkind.h"
+
 namespace db {
 class Connection;
 }
@@ -31,7 +33,7 @@ enum class BackupPlace {
 // a scratch name and dropped again, then the current database is backed up on
 // the server (beside itself, with a time stamp in the name) and restored from
 // there when the real restore fails.
-void ServerBackupRestore(const QString& WhatToDo, db::Connection& ZConn, const QString& BackupFile,
+void ServerBackupRestore(JobKind kind, db::Connection& ZConn, const QString& BackupFile,
                          BackupPlace place = BackupPlace::Server);
 
 // "host[/port]:path" or "inet://host[:port]/path" split into the server's

@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "data/datafolders.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/usersettings.h"
@@ -143,7 +144,8 @@ void TestDataFolders::installedFirstStartUsesTheUsersFolders() {
   QCOMPARE(qEnvironmentVariable("FIREBIRD_LOCK"), lockBefore);
 
   // The overview names the files the program really uses.
-  TBVFormMain window;
+  const auto mainWindow = CreateMainWindow();
+  TBVFormMain& window = *mainWindow;
   const QString overview = window.Memo1->toPlainText();
   QVERIFY2(overview.contains(u"       Database: "_s + database + u'\n'), qPrintable(overview));
   QVERIFY2(overview.contains(u"LibraryLocation: "_s + folder + u"fb464/libfbclient.so"_s),

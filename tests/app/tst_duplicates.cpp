@@ -27,6 +27,7 @@
 #include "exchange/importjob.h"
 #include "app/mergeaddressesdialog.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
@@ -181,7 +182,7 @@ qint64 TestDuplicates::count(const QString& table) const {
 }
 
 void TestDuplicates::openWindow() {
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

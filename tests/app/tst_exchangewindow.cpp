@@ -29,6 +29,7 @@
 #include "widgets/findbar.h"
 #include "app/findcommands.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/translations.h"
@@ -157,13 +158,12 @@ void TestExchangeWindow::init() {
       testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++m_folders)), true, m_seeded);
   QFile::setPermissions(testsupport::databaseIn(folder), QFile::ReadOwner | QFile::WriteOwner);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestExchangeWindow::cleanup() {
-  FoundAddressesForExport = nullptr;
   m_window.reset();
   m_dataModule.reset();
 }
@@ -274,10 +274,10 @@ void TestExchangeWindow::previewShowsAtMostItsColumns() {
 
 void TestExchangeWindow::foundAddressesHook() {
   // What the find feature hands over is exported as given.
-  FoundAddressesForExport = [] { return std::optional<QList<qint64>>(QList<qint64>{110, 102}); };
-  QCOMPARE(FoundAddressesForExport()->size(), 2);
+  const auto foundAddresses = [] { return std::optional<QList<qint64>>(QList<qint64>{110, 102}); };
+  QCOMPARE(foundAddresses()->size(), 2);
   const QString path = m_dir.filePath(u"found.csv"_s);
-  QVERIFY(ExportAddresses(*m_window, path, exchange::Format::Csv, *FoundAddressesForExport()));
+  QVERIFY(ExportAddresses(*m_window, path, exchange::Format::Csv, *foundAddresses()));
   QFile f(path);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll().count("urn:uuid:"), 2);
@@ -348,7 +348,7 @@ void TestExchangeWindow::anEmptyFindExportsNothing() {
   // Without a find, every address is offered as before.
   QTest::keyClick(findIn(*m_window)->findBar()->field(), Qt::Key_Escape);
   QTRY_COMPARE(m_dataModule->ZQuery1->RowCount() > 0, true);
-  QVERIFY(!FoundAddressesForExport());
+  QVERIFY(!findIn(*m_window)->foundAddresses());
 }
 
 void TestExchangeWindow::previewNamesTheAddressesItUpdates() {

@@ -19,6 +19,7 @@
 #include "widgets/gridsorter.h"
 #include "messagerecorder.h"
 #include "db/offthreadrunner.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 
@@ -79,7 +80,7 @@ void TestFindWindow::init() {
 }
 
 void TestFindWindow::openWindow() {
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   m_tester = std::make_unique<QAbstractItemModelTester>(

@@ -23,6 +23,7 @@
 #include "platform/errorbox.h"
 #include "errorboxrecorder.h"
 #include "app/programstart.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "seededfolders.h"
@@ -113,7 +114,6 @@ void TestMainWindow::cleanup() {
   QSettings().remove(QStringLiteral("Window"));
   widgets::setDeleteConfirmation({});
   platform::setAbortAction({});
-  TBVFormMain::BackupRestoreJob = {};
   m_window.reset();
   m_dataModule.reset();
 }
@@ -121,7 +121,7 @@ void TestMainWindow::cleanup() {
 void TestMainWindow::start(bool withClient, const QString& folderName) {
   m_folder = m_folders.next(withClient, true, folderName);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(m_folder);
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCoreApplication::processEvents();
@@ -498,11 +498,11 @@ void TestMainWindow::jobButtonsChooseTheBackupFileByTag() {
   ErrorBoxRecorder box;
   start();
   QStringList calls;
-  TBVFormMain::BackupRestoreJob = [&](const QString& what, db::Connection& connection, const QString& file,
-                                      bool monitor) {
+  m_window->setBackupRestoreJob([&](const QString& what, db::Connection& connection, const QString& file,
+                                    bool monitor) {
     QCOMPARE(&connection, QuorinBRDataModule->ZConnectionMain);
     calls << what << file << (monitor ? QStringLiteral("log") : QStringLiteral("no log"));
-  };
+  });
   QTest::mouseClick(m_window->findChild<QPushButton*>(button), Qt::LeftButton);
   QCOMPARE(calls, (QStringList{whatToDo, backupFile, QStringLiteral("no log")}));
   QCOMPARE(TBVFormMain::BackupFileForTag(3), QString());
@@ -632,7 +632,7 @@ void TestMainWindow::windowPlaceAndLayoutAreRemembered() {
   const QRect saved = m_window->geometry();
   QVERIFY(m_window->close());
 
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCOMPARE(m_window->geometry(), saved);

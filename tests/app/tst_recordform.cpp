@@ -34,6 +34,7 @@
 #include "platform/errorbox.h"
 #include "errorboxrecorder.h"
 #include "app/extrascommands.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
@@ -162,7 +163,7 @@ void TestRecordForm::start(const QStringList& prepare) {
 
 void TestRecordForm::restartWindow() {
   m_window.reset();
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   QCoreApplication::processEvents();

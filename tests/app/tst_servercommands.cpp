@@ -17,6 +17,7 @@
 #include "firebirdserver.h"
 #include "messagerecorder.h"
 #include "platform/progresswindow.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/servercommands.h"
@@ -69,7 +70,8 @@ void TestServerCommands::localDatabaseHasNoServerCommand() {
     const QByteArray password = qgetenv("ISC_PASSWORD");
     qunsetenv("ISC_PASSWORD");
     TQuorinBRDataModule data(folder);
-    TBVFormMain window;
+    const auto mainWindow = CreateMainWindow();
+    TBVFormMain& window = *mainWindow;
     QAction* create = createCommand(window);
     QVERIFY(create);
     QVERIFY(!create->isEnabled());
@@ -94,7 +96,8 @@ void TestServerCommands::missingServerDatabaseIsCreatedFromTheMenu() {
   TQuorinBRDataModule data(folder);
   QCOMPARE(messages.texts().size(), 1);
   QVERIFY(messages.texts().first().contains(u"Create Database on Server"_s));
-  TBVFormMain window;
+  const auto mainWindow = CreateMainWindow();
+  TBVFormMain& window = *mainWindow;
   // The overview names the database as given; the window's connect failed.
   QVERIFY(window.findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText().contains(u"Database: "_s + name));
   QCOMPARE(errors.texts.size(), 1);
@@ -121,7 +124,8 @@ void TestServerCommands::backupAndRestoreOnThisComputerFromTheMenu() {
   ErrorBoxRecorder errors;
   TQuorinBRDataModule data(folder);
   data.CreateDatabase(*data.ZConnectionMain);
-  TBVFormMain window;
+  const auto mainWindow = CreateMainWindow();
+  TBVFormMain& window = *mainWindow;
   QVERIFY(data.ZQuery1->Active());
   const int before = data.ZQuery1->RecordCount();
 

@@ -182,7 +182,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   for (const backup::BackupPlace place : {backup::BackupPlace::Server, backup::BackupPlace::ThisComputer}) {
     testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain,
                                 place == backup::BackupPlace::Server ? QString() : here, place);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -194,7 +194,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   {
     testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, here,
+    backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
@@ -213,7 +213,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   {
     testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, here,
+    backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "widgets/dbnavigator.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/translations.h"
@@ -66,7 +67,8 @@ void TestTranslations::windowFollowsTheLanguage() {
       QCoreApplication::translate("CommandLine", "%n addresses written to %1.", nullptr, 1).arg(u"a.vcf"_s),
       locale.startsWith(u"de"_s) ? u"1 Adresse in a.vcf geschrieben."_s : u"1 address written to a.vcf."_s);
 
-  TBVFormMain window;
+  const auto mainWindow = CreateMainWindow();
+  TBVFormMain& window = *mainWindow;
   QStringList titles;
   for (QMenu* menu : {window.fileMenu(), window.editMenu(), window.viewMenu(), window.helpMenu()})
     titles << menu->title();

@@ -16,6 +16,7 @@
 #include "platform/errorbox.h"
 #include "errorboxrecorder.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
@@ -99,7 +100,7 @@ void TestUndo::start() {
   const QString folder = m_folders.next();
   m_database = folder + QLatin1String(kDatabaseName);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
-  m_window = std::make_unique<TBVFormMain>();
+  m_window = CreateMainWindow();
   m_window->show();
   m_window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

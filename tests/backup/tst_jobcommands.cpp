@@ -7,6 +7,7 @@
 #include "consoleuser.h"
 #include "platform/errorbox.h"
 #include "messagerecorder.h"
+#include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 
@@ -59,7 +60,6 @@ void TestJobCommands::initTestCase() {
   // and the second rename would find the first one's copy.
   backup::setClock(
       [seconds = 0]() mutable { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(seconds++); });
-  TBVFormMain::BackupRestoreJob = backup::DBBackupRestoreEmb;
   backup::setJobStateHook([](bool running) {
     if (BVFormMain) BVFormMain->setCommandsEnabled(!running);
   });
@@ -68,7 +68,6 @@ void TestJobCommands::initTestCase() {
 void TestJobCommands::cleanupTestCase() {
   backup::setJobStateHook({});
   backup::setClock({});
-  TBVFormMain::BackupRestoreJob = nullptr;
   qputenv("HOME", m_home);
   platform::setConsoleRunner(nullptr);
   platform::setErrorBoxSink(nullptr);
@@ -80,7 +79,9 @@ void TestJobCommands::buttonsRunOneJobAtATime() {
   const QString folder = dir.path() + u"/app/"_s;
   testsupport::makeApplicationFolder(folder);
   TQuorinBRDataModule dataModule(folder);
-  TBVFormMain window;
+  const auto mainWindow = CreateMainWindow();
+  TBVFormMain& window = *mainWindow;
+  window.setBackupRestoreJob(backup::DBBackupRestoreEmb);
   window.show();
   db::Connection& connection = *dataModule.ZConnectionMain;
   QVERIFY(dataModule.ZQuery1->Active());

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "backup/jobkind.h"
 #include "backup/jobplan.h"
 #include "backup/jobscript.h"
 #include "backup/timestamp.h"
@@ -58,6 +59,8 @@ class TestJobScript : public QObject {
  private slots:
   void names_data();
   void names();
+  void modeWordGivesTheKind_data();
+  void modeWordGivesTheKind();
   void timeStamp_data();
   void timeStamp();
   void timeStampOfLocale_data();
@@ -162,6 +165,36 @@ void TestJobScript::names() {
   // A refused mode word gets no gbak line and therefore no script.
   QCOMPARE(plan.gbakLine().isEmpty(), plan.GbakCommand().isEmpty());
   QCOMPARE(backup::jobScript(plan).isEmpty(), plan.GbakCommand().isEmpty());
+}
+
+void TestJobScript::modeWordGivesTheKind_data() {
+  QTest::addColumn<QString>("whatToDo");
+  QTest::addColumn<QString>("kind");  // "backup", "restore" or empty for neither
+  QTest::newRow("Backup") << u"Backup"_s << u"backup"_s;
+  QTest::newRow("Restore") << u"Restore"_s << u"restore"_s;
+  QTest::newRow("lower case") << u"restore"_s << u"restore"_s;
+  QTest::newRow("one letter") << u"b"_s << u"backup"_s;
+  QTest::newRow("the first letter decides") << u"Bogus"_s << u"backup"_s;
+  QTest::newRow("X") << u"X"_s << QString();
+  QTest::newRow("empty word") << QString() << QString();
+  QTest::newRow("blank before the letter") << u" Restore"_s << QString();
+  QTest::newRow("not a to z") << u"übung"_s << QString();
+}
+
+void TestJobScript::modeWordGivesTheKind() {
+  QFETCH(QString, whatToDo);
+  QFETCH(QString, kind);
+  const auto name = [](std::optional<backup::JobKind> k) {
+    if (!k) return QString();
+    return *k == backup::JobKind::Backup ? u"backup"_s : u"restore"_s;
+  };
+  QCOMPARE(name(backup::jobKindOf(whatToDo)), kind);
+  // The plan reads the word by the same rule as the server's job.
+  const JobPlan plan = JobPlan::derive(
+      JobInput{whatToDo, u"/srv/db/A.FDB"_s, u"/srv/fb464/libfbclient.so"_s, u"SYSDBA"_s, QString(), false},
+      u"STAMP"_s, ScriptDialect::Posix);
+  QCOMPARE(name(plan.kind()), kind);
+  QCOMPARE(plan.GbakCommand(), kind.toUpper());
 }
 
 void TestJobScript::timeStamp_data() {

@@ -9,6 +9,7 @@
 #include "backup/backuprestore.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
+#include "db/monitoring.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
 #include "progressrecorder.h"
@@ -32,6 +33,7 @@ class TestServerBackup : public QObject {
 
   void serverNames_data();
   void serverNames();
+  void monitoringSeesOtherUsers();
   void backupWhileAnotherUserIsAttached();
   void restoreRefusedWhileAnotherUserIsAttached();
   void restoreBringsTheBackupBack();
@@ -107,6 +109,21 @@ void TestServerBackup::serverNames() {
   const backup::ServerName name = backup::splitServerName(database);
   QCOMPARE(name.serviceManager, serviceManager);
   QCOMPARE(name.path, path);
+}
+
+void TestServerBackup::monitoringSeesOtherUsers() {
+  // The program's own connection is one other user for a second one.
+  const std::unique_ptr<db::Connection> asking = otherUser();
+  QCOMPARE(db::otherAttachments(*asking), 1);
+  {
+    const std::unique_ptr<db::Connection> another = otherUser();
+    QCOMPARE(db::otherAttachments(*asking), 2);
+  }
+  m_module->ZConnectionMain->Disconnect();
+  QCOMPARE(db::otherAttachments(*asking), 0);
+  // The file as the server names it, not the name the client used.
+  const QString file = QDir(m_server->dataFolder()).filePath(u"BACKUP%1.FDB"_s.arg(m_round));
+  QCOMPARE(QFileInfo(db::databaseFile(*asking)).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
 }
 
 void TestServerBackup::backupWhileAnotherUserIsAttached() {
@@ -233,7 +250,7 @@ void TestServerBackup::backupOnThisComputerComesBack() {
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain, file,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
     QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -259,7 +276,7 @@ void TestServerBackup::backupOnThisComputerComesBack() {
 
   ProgressRecorder progress;
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+  backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, file,
                               backup::BackupPlace::ThisComputer);
   QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'\n')));
   QVERIFY2(progress.ok, qPrintable(progress.summary));
@@ -312,7 +329,7 @@ void TestServerBackup::failedStreamedBackupLeavesNoFile() {
     if (how == u"stop"_s) m_server->stop();
   };
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Backup"_s, connection, file, backup::BackupPlace::ThisComputer);
+  backup::ServerBackupRestore(backup::JobKind::Backup, connection, file, backup::BackupPlace::ThisComputer);
   if (how != u"missing"_s) QVERIFY2(brokeIn, "the backup ended before the test could break in");
   QVERIFY(progress.ended);
   QVERIFY(!progress.ok);
@@ -342,7 +359,7 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, *m_module->ZConnectionMain, file,
+    backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain, file,
                                 backup::BackupPlace::ThisComputer);
     QVERIFY2(progress.ok, qPrintable(progress.summary));
   }
@@ -352,7 +369,7 @@ void TestServerBackup::restoreFromThisComputerRefusedWhileAnotherUserIsAttached(
 
   ProgressRecorder progress;
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, *m_module->ZConnectionMain, file,
+  backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, file,
                               backup::BackupPlace::ThisComputer);
   QCOMPARE(messages.texts().size(), 1);
   QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
@@ -388,7 +405,7 @@ void TestServerBackup::failedRestoreKeepsTheDatabase() {
   {
     ProgressRecorder progress;
     testsupport::MessageRecorder messages;
-    backup::ServerBackupRestore(u"Backup"_s, connection, onServer ? QString() : file, place);
+    backup::ServerBackupRestore(backup::JobKind::Backup, connection, onServer ? QString() : file, place);
     QVERIFY2(progress.ok, qPrintable(progress.summary));
   }
   QVERIFY2(QFileInfo(file).size() > 300000, qPrintable(QString::number(QFileInfo(file).size())));
@@ -428,7 +445,7 @@ void TestServerBackup::failedRestoreKeepsTheDatabase() {
       kill();
   };
   testsupport::MessageRecorder messages;
-  backup::ServerBackupRestore(u"Restore"_s, connection, onServer ? QString() : file, place);
+  backup::ServerBackupRestore(backup::JobKind::Restore, connection, onServer ? QString() : file, place);
   if (how == u"kill"_s) QVERIFY2(killed, "the restore ended before the test could break in");
   QVERIFY(progress.ended);
   QVERIFY(!progress.ok);

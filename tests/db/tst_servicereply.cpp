@@ -1,10 +1,10 @@
 #include <ibase.h>
 #include <QtTest>
 
-#include "backup/servicereply.h"
+#include "db/servicereply.h"
 
-using backup::parseServiceReply;
-using backup::ServiceReply;
+using db::parseServiceReply;
+using db::ServiceReply;
 
 // Answers of a server's service manager as a broken or hostile server could
 // send them, read in a buffer of exactly their size: every length they claim
@@ -100,7 +100,7 @@ void TestServiceReply::brokenRepliesAreRefused_data() {
 
 void TestServiceReply::brokenRepliesAreRefused() {
   QFETCH(QByteArray, reply);
-  QVERIFY_THROWS_EXCEPTION(backup::ServiceReplyError, parse(reply));
+  QVERIFY_THROWS_EXCEPTION(db::ServiceReplyError, parse(reply));
 }
 
 void TestServiceReply::aReplyIsReadOnlyUpToItsEnd() {

@@ -1,12 +1,14 @@
-#include "backup/servicereply.h"
+#include "db/servicereply.h"
 
 #include <ibase.h>
 #include <QCoreApplication>
 
-namespace backup {
+namespace db {
 
 namespace {
 
+// The texts end up in the backup's messages and keep the context they are
+// translated under there.
 [[noreturn]] void malformed(const QString& why) { throw ServiceReplyError(why.toStdString()); }
 
 // Reads little-endian numbers and byte runs from the reply, never past its end.
@@ -87,4 +89,4 @@ ServiceReply parseServiceReply(const unsigned char* reply, std::size_t size) {
   }
 }
 
-}  // namespace backup
+}  // namespace db

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace backup {
+namespace db {
 
 // A reply of the server's service manager that does not hold together: an item
 // runs past the end of the buffer, or an item is unknown.
@@ -37,4 +37,4 @@ struct ServiceReply {
 // hold together is a ServiceReplyError.
 ServiceReply parseServiceReply(const unsigned char* reply, std::size_t size);
 
-}  // namespace backup
+}  // namespace db
