@@ -9,6 +9,7 @@
 #include "benchdatabase.h"
 #include "db/connection.h"
 #include "db/preparedstatement.h"
+#include "db/transaction.h"
 #include "rowshapes.h"
 
 namespace bench {
@@ -16,10 +17,10 @@ namespace bench {
 namespace {
 
 void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
-  db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
+  db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   {
     db::PreparedStatement address(
-        connection, transaction.get(),
+        connection, transaction,
         QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
                        "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
                        "COUNTRY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -39,7 +40,7 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
       address.execute();
     }
     db::PreparedStatement contact(
-        connection, transaction.get(),
+        connection, transaction,
         QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
                        "VALUES (?, ?, ?, ?, ?)"));
     // Contacts come grouped by address, as they were entered; once every
@@ -59,9 +60,7 @@ void insertRows(db::Connection& connection, qint64 addresses, qint64 contacts) {
       }
     }
   }
-  db::Status st(connection.client());
-  transaction->commit(&st);
-  transaction.forget();
+  transaction.commit();
 }
 
 }  // namespace

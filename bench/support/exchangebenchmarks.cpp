@@ -26,6 +26,7 @@
 #include "harness.h"
 #include "exchange/importjob.h"
 #include "db/preparedstatement.h"
+#include "db/transaction.h"
 #include "db/query.h"
 #include "residentmemory.h"
 
@@ -71,15 +72,15 @@ QByteArray someCards(const Context& context, const QString& database, qint64 car
 
 // The generator's way: one prepared insert per table, keys given, one transaction.
 void insertPrepared(db::Connection& connection, const QList<exchange::AddressRecord>& records) {
-  db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
+  db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   {
     db::PreparedStatement address(
-        connection, transaction.get(),
+        connection, transaction,
         QStringLiteral("INSERT INTO ADRESS (ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, "
                        "MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, "
                        "COUNTRY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     db::PreparedStatement contact(
-        connection, transaction.get(),
+        connection, transaction,
         QStringLiteral("INSERT INTO CONTACT (CONTACTID, ADRESSID, TITLE, CONTENT1, CONTENT2) "
                        "VALUES (?, ?, ?, ?, ?)"));
     qint64 addressId = 0;
@@ -106,9 +107,7 @@ void insertPrepared(db::Connection& connection, const QList<exchange::AddressRec
       }
     }
   }
-  db::Status st(connection.client());
-  transaction->commit(&st);
-  transaction.forget();
+  transaction.commit();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/sqlmessage.h"
 

@@ -78,7 +78,7 @@ void ConnectionSql::execute(const QString& sql, const QVariantList& params) {
   m_connection.ExecuteDirect(sql, params);
 }
 
-TransactionSql::TransactionSql(db::Connection& connection, Firebird::ITransaction* transaction)
+TransactionSql::TransactionSql(db::Connection& connection, db::Transaction& transaction)
     : m_connection(connection), m_transaction(transaction) {}
 
 TransactionSql::~TransactionSql() = default;

@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "data/addressgroups.h"
-#include "db/clientlibrary.h"
 
 namespace db {
 class Connection;
 class PreparedStatement;
 class Query;
+class Transaction;
 }  // namespace db
 
 namespace data {
@@ -71,7 +71,7 @@ class ConnectionSql : public ExtrasSql {
 // Prepares each statement once for the transaction's life.
 class TransactionSql : public ExtrasSql {
  public:
-  TransactionSql(db::Connection& connection, Firebird::ITransaction* transaction);
+  TransactionSql(db::Connection& connection, db::Transaction& transaction);
   ~TransactionSql() override;
   QList<QVariantList> select(const QString& sql, const QVariantList& params) override;
   void execute(const QString& sql, const QVariantList& params) override;
@@ -80,7 +80,7 @@ class TransactionSql : public ExtrasSql {
   db::PreparedStatement& prepared(const QString& sql, const QVariantList& params);
 
   db::Connection& m_connection;
-  Firebird::ITransaction* m_transaction;
+  db::Transaction& m_transaction;
   QHash<QString, std::shared_ptr<db::PreparedStatement>> m_statements;
 };
 

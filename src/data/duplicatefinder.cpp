@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "db/preparedstatement.h"
+#include "db/transaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -214,15 +215,15 @@ DuplicateSearch DuplicateFinder::find() {
   const std::array<DuplicateRule, 3> rules{SamePhone, SameEmail, SameName};
   std::array<KeyGroups, 3> keys;
   {
-    db::Handle<Firebird::ITransaction> transaction = m_connection.startTransaction(true);
+    db::Transaction transaction = db::Transaction::start(m_connection, db::Transaction::Kind::ReadOnly);
     for (std::size_t r = 0; r < rules.size(); ++r) {
       const DuplicateRule rule = rules[r];
-      db::PreparedStatement members(m_connection, transaction.get(), membersSql(rule));
+      db::PreparedStatement members(m_connection, transaction, membersSql(rule));
       // A group of two is all there in its lowest and highest key; a larger
       // one is read once all groups are known, as one cursor at a time runs.
       std::vector<QString> larger;
       {
-        db::PreparedStatement groups(m_connection, transaction.get(), groupsSql(rule));
+        db::PreparedStatement groups(m_connection, transaction, groupsSql(rule));
         groups.open();
         while (groups.fetch()) {
           const qint64 count = groups.integer(0);
@@ -257,9 +258,7 @@ DuplicateSearch DuplicateFinder::find() {
       }
       keys[r].finish();
     }
-    db::Status st(m_connection.client());
-    transaction->commit(&st);
-    transaction.forget();
+    transaction.commit();
   }
   Likeliest likeliest(m_limit);
   for (std::size_t r = 0; r < rules.size(); ++r) {

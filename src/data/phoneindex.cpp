@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/preparedstatement.h"
+#include "db/transaction.h"
 
 using namespace Qt::StringLiterals;
 using i18n::phonenumbers::PhoneNumber;
@@ -75,19 +75,13 @@ void writeForms(db::PreparedStatement& remove, db::PreparedStatement& insert, co
   }
 }
 
-void commit(db::Connection& connection, db::Handle<Firebird::ITransaction>& transaction) {
-  db::Status st(connection.client());
-  transaction->commit(&st);
-  transaction.forget();
-}
-
 // Enters the contacts the triggers noted; false when there were none.
 bool catchUpNoted(db::Connection& connection) {
-  db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
+  db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   std::vector<Pending> batch;
   {
     db::PreparedStatement noted(
-        connection, transaction.get(),
+        connection, transaction,
         // In no order: a sort would read every note for each batch.
         u"SELECT FIRST %1 P.CONTACTID, C.CONTACTID, C.CONTENT1, (SELECT A.COUNTRY FROM ADRESS A WHERE "
         "A.ADRESSID = C.ADRESSID) FROM CONTACTPHONE_PENDING P LEFT JOIN CONTACT C ON C.CONTACTID = P.CONTACTID"_s
@@ -101,11 +95,10 @@ bool catchUpNoted(db::Connection& connection) {
   }
   if (batch.empty()) return false;
   {
-    db::PreparedStatement remove(connection, transaction.get(),
-                                 u"DELETE FROM CONTACTPHONE WHERE CONTACTID = ?"_s);
-    db::PreparedStatement insert(connection, transaction.get(),
+    db::PreparedStatement remove(connection, transaction, u"DELETE FROM CONTACTPHONE WHERE CONTACTID = ?"_s);
+    db::PreparedStatement insert(connection, transaction,
                                  u"INSERT INTO CONTACTPHONE (CONTACTID, DIGITS) VALUES (?, ?)"_s);
-    db::PreparedStatement done(connection, transaction.get(),
+    db::PreparedStatement done(connection, transaction,
                                u"DELETE FROM CONTACTPHONE_PENDING WHERE CONTACTID = ?"_s);
     QSet<qint64> entered;
     for (const Pending& p : batch) {
@@ -117,17 +110,17 @@ bool catchUpNoted(db::Connection& connection) {
       done.execute();
     }
   }
-  commit(connection, transaction);
+  transaction.commit();
   return true;
 }
 
 // Enters the next batch of the contacts that existed before the index, in key
 // order from where the last batch stopped; false when all are in.
 bool catchUpExisting(db::Connection& connection) {
-  db::Handle<Firebird::ITransaction> transaction = connection.startTransaction(false);
+  db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   qint64 filledTo = std::numeric_limits<qint64>::min();
   {
-    db::PreparedStatement mark(connection, transaction.get(), u"SELECT FILLED_TO FROM CONTACTPHONE_FILL"_s);
+    db::PreparedStatement mark(connection, transaction, u"SELECT FILLED_TO FROM CONTACTPHONE_FILL"_s);
     mark.open();
     if (mark.fetch()) filledTo = mark.integer(0);
     mark.close();
@@ -136,7 +129,7 @@ bool catchUpExisting(db::Connection& connection) {
   std::vector<Pending> batch;
   {
     db::PreparedStatement existing(
-        connection, transaction.get(),
+        connection, transaction,
         // One table in the FROM clause, so the server walks its key in order
         // instead of sorting every contact left for each batch.
         u"SELECT FIRST %1 C.CONTACTID, C.CONTENT1, (SELECT A.COUNTRY FROM ADRESS A WHERE A.ADRESSID = "
@@ -154,7 +147,7 @@ bool catchUpExisting(db::Connection& connection) {
     // entered anew from the notes, so nothing stale is left to delete here,
     // and the e-mail addresses cost no statement at all.
     db::PreparedStatement add(
-        connection, transaction.get(),
+        connection, transaction,
         u"UPDATE OR INSERT INTO CONTACTPHONE (CONTACTID, DIGITS) VALUES (?, ?) MATCHING (CONTACTID, DIGITS)"_s);
     for (const Pending& p : batch) {
       for (const QString& form : phoneForms(p.content, p.country)) {
@@ -164,12 +157,12 @@ bool catchUpExisting(db::Connection& connection) {
       }
     }
     db::PreparedStatement mark(
-        connection, transaction.get(),
+        connection, transaction,
         u"UPDATE OR INSERT INTO CONTACTPHONE_FILL (ONLY_ROW, FILLED_TO) VALUES (1, ?) MATCHING (ONLY_ROW)"_s);
     mark.setInteger(0, batch.empty() ? kFilled : batch.back().contact);
     mark.execute();
   }
-  commit(connection, transaction);
+  transaction.commit();
   return !batch.empty();
 }
 

@@ -482,7 +482,7 @@ void TQuorinBRDataModule::checkServerDatabase() {
 }
 
 bool TQuorinBRDataModule::isMissingDatabase(const db::DatabaseError& error) {
-  // isc_io_error: the server cannot open the file; its reason follows.
+  // The client's input/output error: the server cannot open the file; its reason follows.
   constexpr long kIoError = 335544344;
   return error.gdsCode() == kIoError && (error.message().contains(u"No such file"_s, Qt::CaseInsensitive) ||
                                          error.message().contains(u"cannot find"_s, Qt::CaseInsensitive));

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 

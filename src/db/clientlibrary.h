@@ -5,6 +5,8 @@
 
 #include <firebird/Interface.h>
 
+#include "db/clienthandle.h"
+
 namespace db {
 
 // A Firebird client library loaded at run time from a path, so that a missing or
@@ -77,50 +79,6 @@ class Status {
  private:
   Firebird::IStatus* m_status;
   StatusWrapper m_wrapper;
-};
-
-// Move-only owner of one interface of the client. The destructor releases quietly
-// (an attachment or transaction released while active is dropped by the client,
-// a transaction rolled back); explicit closing, which can fail, is followed by
-// forget() once it has succeeded.
-template <class T>
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(T* p) : m_p(p) {}
-  ~Handle() { reset(); }
-  Handle(Handle&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      m_p = other.m_p;
-      other.m_p = nullptr;
-    }
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
-  // The client released the interface itself (a successful detach, commit or close).
-  void forget() noexcept { m_p = nullptr; }
-  void reset(T* p = nullptr) noexcept {
-    if (m_p) {
-      // Builders and metadata builders are disposed; counted interfaces released.
-      if constexpr (requires(T * t) { t->release(); }) {
-        m_p->release();
-      } else {
-        m_p->dispose();
-      }
-    }
-    m_p = p;
-  }
-
- private:
-  T* m_p = nullptr;
 };
 
 }  // namespace db

@@ -6,6 +6,7 @@
 #include <csignal>
 #endif
 
+#include "db/clientlibrary.h"
 #include "db/databaseerror.h"
 #include "db/databasename.h"
 #include "db/locktable.h"

@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <functional>
 
-#include "db/clientlibrary.h"
+#include "db/clienthandle.h"
 
 namespace db {
 

@@ -1,12 +1,12 @@
 #include "db/offthreadrunner.h"
 
-#include <firebird/Interface.h>
 #include <ibase.h>
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
 #include <memory>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 
 namespace db {

@@ -2,16 +2,17 @@
 
 #include <cstring>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/transaction.h"
 
 namespace db {
 
-PreparedStatement::PreparedStatement(Connection& connection, Firebird::ITransaction* transaction,
-                                     const QString& sql)
-    : m_client(connection.client()), m_transaction(transaction) {
+PreparedStatement::PreparedStatement(Connection& connection, Transaction& transaction, const QString& sql)
+    : m_client(connection.client()), m_transaction(transaction.handle()) {
   Status st(m_client);
-  m_statement = connection.prepare(transaction, sql);
+  m_statement = connection.prepare(m_transaction, sql);
   m_input.reset(m_statement->getInputMetadata(&st));
   const unsigned count = m_input->getCount(&st);
   for (unsigned i = 0; i < count; ++i) {

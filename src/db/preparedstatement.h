@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "db/clientlibrary.h"
+#include "db/clienthandle.h"
 #include "db/sqlmessage.h"
 
 namespace db {
 
 class Connection;
+class Transaction;
 
 // One statement prepared once in a transaction the caller owns and run many
 // times, its parameters written straight into the client's message buffer:
@@ -19,7 +20,8 @@ class Connection;
 // travel as parameters.
 class PreparedStatement {
  public:
-  PreparedStatement(Connection& connection, Firebird::ITransaction* transaction, const QString& sql);
+  // Runs in `transaction`; once that has ended, the statement is of no more use.
+  PreparedStatement(Connection& connection, Transaction& transaction, const QString& sql);
   ~PreparedStatement();
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;

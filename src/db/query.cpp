@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/datasource.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "db/clientlibrary.h"
+#include "db/clienthandle.h"
 #include "db/connection.h"
 #include "db/datasource.h"
 #include "db/field.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/clientlibrary.h"
 #include "db/databaseerror.h"
 
 namespace db {

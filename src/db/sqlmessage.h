@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <vector>
 
-#include "db/clientlibrary.h"
+#include "db/clienthandle.h"
 
 namespace db {
 

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace exchange {
 
-QString databaseUuid(db::Connection& connection, Firebird::ITransaction* transaction) {
+QString databaseUuid(db::Connection& connection, db::Transaction& transaction) {
   db::PreparedStatement table(connection, transaction,
                               u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BRISVANE_DATABASE'"_s);
   table.open();

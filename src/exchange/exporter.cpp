@@ -20,14 +20,6 @@ const QString kAddressColumns =
     "POSTCODE, CITY, COUNTRY"_s;
 constexpr qsizetype kFlushAt = 64 * 1024;
 
-// A read-only snapshot, so addresses and contacts read by two cursors agree
-// even while others write.
-db::Handle<Firebird::ITransaction> startSnapshot(db::Connection& connection) {
-  const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-  db::Status st(connection.client());
-  return db::Handle<Firebird::ITransaction>(connection.attachment()->startTransaction(&st, sizeof tpb, tpb));
-}
-
 }  // namespace
 
 Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
@@ -36,27 +28,25 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
       m_out(out),
       m_format(format),
       m_all(!ids),
-      m_ids(ids.value_or(QList<qint64>())) {
-  m_transaction = startSnapshot(connection);
-  m_origin = uidOrigin(databaseUuid(connection, m_transaction.get()));
+      m_ids(ids.value_or(QList<qint64>())),
+      m_transaction(db::Transaction::start(connection, db::Transaction::Kind::Snapshot)) {
+  m_origin = uidOrigin(databaseUuid(connection, m_transaction));
   if (m_all) {
-    db::PreparedStatement count(connection, m_transaction.get(), u"SELECT COUNT(*) FROM ADRESS"_s);
+    db::PreparedStatement count(connection, m_transaction, u"SELECT COUNT(*) FROM ADRESS"_s);
     count.execute();
     m_total = count.integer(0);
     m_addresses = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction.get(),
-        u"SELECT "_s + kAddressColumns + u" FROM ADRESS ORDER BY ADRESSID"_s);
+        connection, m_transaction, u"SELECT "_s + kAddressColumns + u" FROM ADRESS ORDER BY ADRESSID"_s);
     m_contacts = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction.get(),
+        connection, m_transaction,
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID IS NOT NULL "
         "ORDER BY ADRESSID"_s);
   } else {
     m_total = m_ids.size();
     m_addresses = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction.get(),
-        u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s);
+        connection, m_transaction, u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s);
     m_contacts = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction.get(),
+        connection, m_transaction,
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? "
         "ORDER BY CONTACTID"_s);
   }
@@ -99,7 +89,7 @@ void Exporter::layOutCsv() {
   };
   if (m_all) {
     db::PreparedStatement s(
-        m_connection, m_transaction.get(),
+        m_connection, m_transaction,
         u"SELECT ADRESSID, TITLE FROM CONTACT WHERE ADRESSID IS NOT NULL ORDER BY ADRESSID"_s);
     s.open();
     std::optional<qint64> current;
@@ -116,8 +106,7 @@ void Exporter::layOutCsv() {
     count(titles);
     s.close();
   } else {
-    db::PreparedStatement s(m_connection, m_transaction.get(),
-                            u"SELECT TITLE FROM CONTACT WHERE ADRESSID = ?"_s);
+    db::PreparedStatement s(m_connection, m_transaction, u"SELECT TITLE FROM CONTACT WHERE ADRESSID = ?"_s);
     for (qint64 id : m_ids) {
       s.setInteger(0, id);
       s.open();
@@ -192,7 +181,7 @@ std::optional<AddressRecord> Exporter::nextFromIds() {
 std::optional<AddressRecord> Exporter::nextRecord() {
   std::optional<AddressRecord> r = m_all ? nextFromAll() : nextFromIds();
   if (r && r->id) {
-    if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction.get());
+    if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction);
     r->extras = data::readAddressExtras(*m_extras, *r->id);
   }
   return r;
@@ -240,9 +229,7 @@ void Exporter::finish() {
   }
   m_addresses.reset();
   m_contacts.reset();
-  db::Status st(m_connection.client());
-  m_transaction->commit(&st);
-  m_transaction.forget();
+  m_transaction.commit();
   m_done = true;
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "db/transaction.h"
 #include "exchange/addressrecord.h"
-#include "db/clientlibrary.h"
 #include "exchange/csvwriter.h"
 
 namespace db {
@@ -55,7 +55,9 @@ class Exporter {
   QList<qint64> m_ids;
   qsizetype m_nextId = 0;
   QString m_origin;  // this database's, for the UIDs
-  db::Handle<Firebird::ITransaction> m_transaction;
+  // Read-only, as of one moment, so addresses and contacts read by two
+  // cursors agree even while others write.
+  db::Transaction m_transaction;
   std::unique_ptr<db::PreparedStatement> m_addresses;
   std::unique_ptr<db::PreparedStatement> m_contacts;
   // The contact row read ahead of the address it belongs to.

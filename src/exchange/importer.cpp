@@ -79,12 +79,15 @@ QString ImportReport::details(int maxLines) const {
 }
 
 Importer::Importer(db::Connection& connection, OverlongValues overlong, ImportMode mode)
-    : m_connection(connection), m_overlong(overlong), m_mode(mode) {
-  m_transaction = connection.startTransaction(mode == ImportMode::Check);
-  Firebird::ITransaction* tra = m_transaction.get();
+    : m_connection(connection),
+      m_overlong(overlong),
+      m_mode(mode),
+      m_transaction(db::Transaction::start(connection, mode == ImportMode::Check
+                                                           ? db::Transaction::Kind::ReadOnly
+                                                           : db::Transaction::Kind::ReadWrite)) {
   {
     db::PreparedStatement lengths(
-        connection, tra,
+        connection, m_transaction,
         u"SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH "
         "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "WHERE rf.RDB$RELATION_NAME IN ('ADRESS', 'CONTACT') AND f.RDB$CHARACTER_LENGTH IS NOT NULL"_s);
@@ -93,7 +96,7 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong, ImportMo
       m_lengths.insert(lengths.text(0) + u'.' + lengths.text(1), static_cast<int>(lengths.integer(2)));
     lengths.close();
   }
-  m_origin = uidOrigin(databaseUuid(connection, tra));
+  m_origin = uidOrigin(databaseUuid(connection, m_transaction));
   if (mode == ImportMode::Check) return;
   QStringList names;
   QStringList marks;
@@ -101,14 +104,15 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong, ImportMo
     names << columnName(static_cast<Column>(c));
     marks << u"?"_s;
   }
-  m_insertAddress = std::make_unique<db::PreparedStatement>(connection, tra,
+  m_insertAddress = std::make_unique<db::PreparedStatement>(connection, m_transaction,
                                                             u"INSERT INTO ADRESS ("_s + names.join(u", "_s) +
                                                                 u") VALUES ("_s + marks.join(u", "_s) +
                                                                 u") RETURNING ADRESSID"_s);
   m_contactsOf = std::make_unique<db::PreparedStatement>(
-      connection, tra, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
+      connection, m_transaction, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
   m_insertContact = std::make_unique<db::PreparedStatement>(
-      connection, tra, u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
+      connection, m_transaction,
+      u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
 }
 
 Importer::~Importer() { rollback(); }
@@ -135,7 +139,7 @@ bool Importer::namesExisting(const AddressRecord& record) {
   if (!m_existing) {
     // One read of the keys instead of a round trip per record.
     m_existing.emplace();
-    db::PreparedStatement keys(m_connection, m_transaction.get(), u"SELECT ADRESSID FROM ADRESS"_s);
+    db::PreparedStatement keys(m_connection, m_transaction, u"SELECT ADRESSID FROM ADRESS"_s);
     keys.open();
     while (keys.fetch()) m_existing->insert(keys.integer(0));
     keys.close();
@@ -152,7 +156,7 @@ db::PreparedStatement& Importer::updateOf(const std::bitset<kColumnCount>& colum
       if (columns.test(static_cast<std::size_t>(c))) sets << columnName(static_cast<Column>(c)) + u" = ?"_s;
     // RETURNING tells an address another user deleted meanwhile (no row).
     s = std::make_shared<db::PreparedStatement>(
-        m_connection, m_transaction.get(),
+        m_connection, m_transaction,
         u"UPDATE ADRESS SET "_s + sets.join(u", "_s) + u" WHERE ADRESSID = ? RETURNING ADRESSID"_s);
   }
   return *s;
@@ -296,7 +300,7 @@ void Importer::writeExtras(const AddressRecord& record, qint64 id, const QString
     }
   }
   if (m_mode != ImportMode::Write || !extras.carriesAny()) return;
-  if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction.get());
+  if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction);
   data::writeAddressExtras(*m_extras, id, extras);
 }
 
@@ -310,15 +314,12 @@ void Importer::releaseStatements() noexcept {
 
 void Importer::commit() {
   releaseStatements();
-  db::Status st(m_connection.client());
-  m_transaction->commit(&st);
-  m_transaction.forget();
+  m_transaction.commit();
 }
 
 void Importer::rollback() noexcept {
   releaseStatements();
-  // Releasing an active transaction rolls it back.
-  m_transaction.reset();
+  m_transaction.rollback();
 }
 
 }  // namespace exchange

@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "db/transaction.h"
 #include "exchange/addressrecord.h"
-#include "db/clientlibrary.h"
 
 namespace db {
 class Connection;
@@ -95,7 +95,7 @@ class Importer {
   db::Connection& m_connection;
   OverlongValues m_overlong;
   ImportMode m_mode;
-  db::Handle<Firebird::ITransaction> m_transaction;
+  db::Transaction m_transaction;
   QHash<QString, int> m_lengths;  // "TABLE.COLUMN" -> characters
   QString m_origin;               // this database's, as UIDs name it
   // The keys that were there before the import, read when the first record

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "db/clientlibrary.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "db/datasource.h"
