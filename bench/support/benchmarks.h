@@ -72,8 +72,4 @@ int runProgramProbe(const QString& kind, const QString& argument, const Context&
 // first start.
 int firstStartProbe(const QString& folder);
 
-// Runs this executable with `arguments` as a fresh process and returns the
-// seconds from its start to its end; its standard output goes to `output`.
-double timedProbe(const Context& context, const QStringList& arguments, QByteArray* output = nullptr);
-
 }  // namespace bench

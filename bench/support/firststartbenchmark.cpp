@@ -16,6 +16,7 @@
 #include "data/quorinbrmaindata.h"
 #include "db/scriptrunner.h"
 #include "data/sqlscripts.h"
+#include "timedprobe.h"
 
 namespace bench {
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "data/quorinbrmaindata.h"
 #include "rawfetch.h"
 #include "residentmemory.h"
+#include "timedprobe.h"
 
 namespace bench {
 
@@ -234,21 +234,6 @@ int launchProbe(const QString& folder) {
 }
 
 }  // namespace
-
-double timedProbe(const Context& context, const QStringList& arguments, QByteArray* output) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QElapsedTimer timer;
-  timer.start();
-  p.start(context.self, arguments);
-  const bool finished = p.waitForFinished(-1);
-  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    throw std::runtime_error("The probe " + arguments.join(QLatin1Char(' ')).toStdString() + " failed.");
-  }
-  if (output) *output = p.readAllStandardOutput();
-  return seconds;
-}
 
 void runLaunch(const Context& context, Harness& harness) {
   const int row = harness.add(QStringLiteral("program start to first screen with data, large"),

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "data/addressgroups.h"
+
 namespace db {
 class Connection;
 class PreparedStatement;
@@ -42,18 +44,8 @@ struct AddressExtras {
 
 // The longest notes an address keeps, in characters; a longer text is cut.
 inline constexpr int kMaxNotesLength = 32000;
-// The longest name of a group, in characters (the column's length).
-inline constexpr int kMaxGroupLength = 50;
-// The most groups one address belongs to; more is a hostile file.
-inline constexpr int kMaxGroupsPerAddress = 100;
 // The most bytes a stored photo may have; a bounded photo stays far below.
 inline constexpr qsizetype kMaxStoredPhotoBytes = 2 * 1024 * 1024;
-
-// Group names as stored: trimmed, each once, none empty, none longer than a
-// group name may be, in linguistic order.
-QStringList normalizedGroups(const QStringList& groups);
-// A list of groups as the user or a file writes it, separated by commas.
-QStringList splitGroups(const QString& text);
 
 // Runs the statements of the extras, either in the connection's own
 // transaction (the one a TransactionScope holds, so the extras go with the

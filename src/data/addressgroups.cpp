@@ -1,10 +1,8 @@
+#include "data/addressgroups.h"
+
 #include <QCollator>
 #include <algorithm>
 
-#include "data/addressextras.h"
-
-// Kept apart from the database code, so the file readers that take groups
-// from a card or a row need nothing else of it.
 namespace data {
 
 QStringList normalizedGroups(const QStringList& groups) {

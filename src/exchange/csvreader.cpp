@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "data/addressgroups.h"
 #include "data/columncaptions.h"
 #include "exchange/csvcell.h"
 #include "exchange/formaterror.h"

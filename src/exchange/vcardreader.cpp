@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cctype>
 
+#include "data/addressgroups.h"
 #include "exchange/formaterror.h"
 #include "exchange/textdecoding.h"
 

@@ -40,6 +40,32 @@ QString hintOf(DBNavigator::NavigateBtn which) {
   return {};
 }
 
+NavigatorPicture pictureOf(DBNavigator::NavigateBtn which) {
+  switch (which) {
+    case DBNavigator::nbFirst:
+      return NavigatorPicture::First;
+    case DBNavigator::nbPrior:
+      return NavigatorPicture::Prior;
+    case DBNavigator::nbNext:
+      return NavigatorPicture::Next;
+    case DBNavigator::nbLast:
+      return NavigatorPicture::Last;
+    case DBNavigator::nbInsert:
+      return NavigatorPicture::Insert;
+    case DBNavigator::nbDelete:
+      return NavigatorPicture::Delete;
+    case DBNavigator::nbEdit:
+      return NavigatorPicture::Edit;
+    case DBNavigator::nbPost:
+      return NavigatorPicture::Post;
+    case DBNavigator::nbCancel:
+      return NavigatorPicture::Cancel;
+    case DBNavigator::nbRefresh:
+      return NavigatorPicture::Refresh;
+  }
+  return NavigatorPicture::Refresh;
+}
+
 bool isEditing(const db::Query& q) {
   return q.State() == db::DataSetState::dsEdit || q.State() == db::DataSetState::dsInsert;
 }
@@ -58,7 +84,7 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setMinimumSize(1, 1);
-    b->setIcon(NavigatorIcon(i));
+    b->setIcon(NavigatorIcon(pictureOf(which)));
     b->setIconSize(QSize(16, 16));
     b->setToolTip(hintOf(which));
     b->setAutoRaise(false);

@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "widgets/dbnavigator.h"
-
 namespace widgets {
 
 namespace {
@@ -17,9 +15,9 @@ const QColor kBad(0xb3, 0x26, 0x1e);
 // Draws in a 16 x 16 box, scaled to whatever size is asked for.
 class NavigatorIconEngine : public QIconEngine {
  public:
-  explicit NavigatorIconEngine(int button) : m_button(button) {}
+  explicit NavigatorIconEngine(NavigatorPicture picture) : m_picture(picture) {}
 
-  QIconEngine* clone() const override { return new NavigatorIconEngine(m_button); }
+  QIconEngine* clone() const override { return new NavigatorIconEngine(m_picture); }
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     painter->save();
@@ -52,30 +50,30 @@ class NavigatorIconEngine : public QIconEngine {
   }
 
   void draw(QPainter* p) const {
-    using B = DBNavigator::NavigateBtn;
-    switch (static_cast<B>(m_button)) {
-      case B::nbFirst:
+    using B = NavigatorPicture;
+    switch (m_picture) {
+      case B::First:
         p->fillRect(QRectF(3, 3, 2, 10), kArrow);
         triangle(p, 6, 12, kArrow);
         break;
-      case B::nbPrior:
+      case B::Prior:
         triangle(p, 4.5, 10.5, kArrow);
         break;
-      case B::nbNext:
+      case B::Next:
         triangle(p, 11.5, 5.5, kArrow);
         break;
-      case B::nbLast:
+      case B::Last:
         triangle(p, 10, 4, kArrow);
         p->fillRect(QRectF(11, 3, 2, 10), kArrow);
         break;
-      case B::nbInsert:
+      case B::Insert:
         p->fillRect(QRectF(7, 3, 2.2, 10), kGood);
         p->fillRect(QRectF(3, 6.9, 10, 2.2), kGood);
         break;
-      case B::nbDelete:
+      case B::Delete:
         p->fillRect(QRectF(3, 6.9, 10, 2.2), kBad);
         break;
-      case B::nbEdit: {
+      case B::Edit: {
         QPainterPath path;
         path.moveTo(3, 11.5);
         path.lineTo(8, 4.5);
@@ -84,16 +82,16 @@ class NavigatorIconEngine : public QIconEngine {
         p->fillPath(path, kArrow);
         break;
       }
-      case B::nbPost:
+      case B::Post:
         p->setPen(QPen(kGood, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p->drawPolyline(QPolygonF({QPointF(3.5, 8.5), QPointF(6.5, 11.5), QPointF(12.5, 4.5)}));
         break;
-      case B::nbCancel:
+      case B::Cancel:
         p->setPen(QPen(kBad, 2.2, Qt::SolidLine, Qt::RoundCap));
         p->drawLine(QPointF(4, 4), QPointF(12, 12));
         p->drawLine(QPointF(12, 4), QPointF(4, 12));
         break;
-      case B::nbRefresh: {
+      case B::Refresh: {
         p->setPen(QPen(kArrow, 1.8, Qt::SolidLine, Qt::FlatCap));
         p->drawArc(QRectF(3.5, 3.5, 9, 9), 100 * 16, 280 * 16);
         QPainterPath head;
@@ -107,11 +105,11 @@ class NavigatorIconEngine : public QIconEngine {
     }
   }
 
-  int m_button;
+  NavigatorPicture m_picture;
 };
 
 }  // namespace
 
-QIcon NavigatorIcon(int button) { return QIcon(new NavigatorIconEngine(button)); }
+QIcon NavigatorIcon(NavigatorPicture picture) { return QIcon(new NavigatorIconEngine(picture)); }
 
 }  // namespace widgets

@@ -4,8 +4,11 @@
 
 namespace widgets {
 
-// The pictures of a navigator bar's buttons, drawn rather than shipped so they
-// stay sharp at any pixel density. `button` is a DBNavigator::NavigateBtn.
-QIcon NavigatorIcon(int button);
+// The pictures a navigator bar's buttons show; the bar decides which button
+// shows which.
+enum class NavigatorPicture { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+
+// A picture drawn rather than shipped, so it stays sharp at any pixel density.
+QIcon NavigatorIcon(NavigatorPicture picture);
 
 }  // namespace widgets

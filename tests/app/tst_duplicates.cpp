@@ -17,6 +17,7 @@
 #include "data/addressmerge.h"
 #include "appfolder.h"
 #include "commitfault.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
 #include "widgets/dbgrid.h"
@@ -117,14 +118,9 @@ void TestDuplicates::initTestCase() {
   QStandardPaths::setTestModeEnabled(true);
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app"_s));
   // The program's database is made once and copied for each test.
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule module(m_folder);
-  }
-  m_template = m_dir.filePath(u"template.fdb"_s);
-  QVERIFY(QFile::copy(testsupport::databaseIn(m_folder), m_template));
+  m_template = testsupport::seededDatabase(m_dir.filePath(u"template"_s));
+  m_folder = testsupport::makeApplicationFolder(m_dir.filePath(u"app"_s));
 }
 
 void TestDuplicates::init() {

@@ -5,13 +5,11 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -23,8 +21,10 @@
 
 #include "appfolder.h"
 #include "app/application.h"
+#include "datamodulestart.h"
 #include "widgets/dbgrid.h"
 #include "errorboxrecorder.h"
+#include "exchangefiles.h"
 #include "app/exchangecommands.h"
 #include "widgets/findbar.h"
 #include "app/findcommands.h"
@@ -36,25 +36,10 @@
 #include "exchange/vcardreader.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::fixture;
+using testsupport::readWithPython;
 
 namespace {
-
-QByteArray fixture(const QString& name) {
-  QFile f(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/") + name);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
-  return f.readAll();
-}
-
-// What Python's own readers (csv, vobject) find in a written file.
-QJsonArray readWithPython(const QString& script, const QString& path) {
-  // The system's interpreter, which has the distribution's vobject.
-  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
-  QProcess p;
-  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/") + script, path});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0)
-    qFatal("python3 %s failed: %s", qPrintable(script), p.readAllStandardError().constData());
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
 
 // Presses Cancel on the progress dialog as soon as the work lets events through.
 void cancelProgressSoon(QWidget* window) {
@@ -165,12 +150,7 @@ class TestExchangeWindow : public QObject {
 void TestExchangeWindow::initTestCase() {
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  const QString folder = testsupport::makeApplicationFolder(m_dir.filePath(u"seed"_s));
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule module(folder);
-  }
-  m_seeded = testsupport::databaseIn(folder);
+  m_seeded = testsupport::seededDatabase(m_dir.filePath(u"seed"_s));
 }
 
 void TestExchangeWindow::init() {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "appfolder.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
 #include "db/locktable.h"
-#include "messagerecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
@@ -58,13 +58,7 @@ void TestLockTable::initTestCase() {
   m_gfix = QStandardPaths::findExecutable(u"gfix"_s);
   QVERIFY2(!m_isql.isEmpty() && !m_gfix.isEmpty(), "isql-fb and gfix (firebird3.0-utils) are needed");
   // The database as a first start of the program makes it.
-  const QString seedFolder = testsupport::makeApplicationFolder(m_dir.filePath(u"seed"_s));
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule firstStart(seedFolder);
-  }
-
-  m_seed = testsupport::databaseIn(seedFolder);
+  m_seed = testsupport::seededDatabase(m_dir.filePath(u"seed"_s));
 }
 
 void TestLockTable::init() {

@@ -10,7 +10,6 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
@@ -22,10 +21,12 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/deleteconfirmation.h"
 #include "platform/errorbox.h"
+#include "errorboxrecorder.h"
 #include "app/programstart.h"
 #include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
+#include "seededfolders.h"
 #include "app/windowlayoutcommands.h"
 
 using platform::ErrorBoxAnswer;
@@ -35,25 +36,16 @@ namespace {
 
 constexpr char kDatabaseName[] = "VIDURIVUVUZARI.FDB";
 
-// Takes the place of the error box: keeps each text, notes whether the main
-// window was on the screen at that moment, and gives the answer it was told.
-class ErrorBoxRecorder : public platform::ErrorBoxSink {
+// The shared recorder, which also notes for each text whether the main window
+// was on the screen at that moment.
+class ErrorBoxRecorder : public testsupport::ErrorBoxRecorder {
  public:
-  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
-  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
-
   ErrorBoxAnswer showErrorBox(const QString& text) override {
-    texts.append(text);
     windowShown.append(BVFormMain && BVFormMain->isVisible());
-    return answer;
+    return testsupport::ErrorBoxRecorder::showErrorBox(text);
   }
 
-  QStringList texts;
   QList<bool> windowShown;
-  ErrorBoxAnswer answer = ErrorBoxAnswer::Ignore;
-
- private:
-  platform::ErrorBoxSink* m_previous;
 };
 
 int mainWindowCount() {
@@ -94,17 +86,15 @@ class TestMainWindow : public QObject {
   void windowPlaceAndLayoutAreRemembered();
 
  private:
-  // A fresh application folder; with a database it holds a copy of the seeded
-  // one. `name` is the folder's own name (app1, app2 ... when empty).
-  QString makeFolder(bool withClient, bool withDatabase, const QString& name = QString());
+  // The data module and the window on a fresh application folder that holds a
+  // copy of the seeded database; `folderName` is the folder's own name (app1,
+  // app2 ... when empty).
   void start(bool withClient = true, const QString& folderName = QString());
   qint64 scalar(const QString& sql) {
     return QuorinBRDataModule->ZConnectionMain->SelectRows(sql).value(0).value(0).toLongLong();
   }
 
-  QTemporaryDir m_dir;
-  QString m_seeded;
-  int m_folders = 0;
+  testsupport::SeededFolders m_folders;
   QString m_folder;
   std::unique_ptr<TQuorinBRDataModule> m_dataModule;
   std::unique_ptr<TBVFormMain> m_window;
@@ -117,12 +107,7 @@ void TestMainWindow::initTestCase() {
   // The engine takes the folder of the first client loaded as its root; the
   // build's stays while the temporary folders come and go.
   db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
-  const QString folder = makeFolder(true, false);
-  {
-    TQuorinBRDataModule first(folder);  // a first start: creates and seeds
-  }
-  m_seeded = m_dir.filePath(QStringLiteral("seeded.fdb"));
-  QVERIFY(QFile::copy(folder + QLatin1String(kDatabaseName), m_seeded));
+  m_folders.seed();
 }
 
 void TestMainWindow::cleanup() {
@@ -133,18 +118,8 @@ void TestMainWindow::cleanup() {
   m_dataModule.reset();
 }
 
-QString TestMainWindow::makeFolder(bool withClient, bool withDatabase, const QString& name) {
-  ++m_folders;
-  const QString folder =
-      m_dir.filePath((name.isEmpty() ? QStringLiteral("app%1").arg(m_folders) : name) + QLatin1Char('/'));
-  QDir().mkpath(folder);
-  if (withClient) QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"));
-  if (withDatabase) QFile::copy(m_seeded, folder + QLatin1String(kDatabaseName));
-  return folder;
-}
-
 void TestMainWindow::start(bool withClient, const QString& folderName) {
-  m_folder = makeFolder(withClient, true, folderName);
+  m_folder = m_folders.next(withClient, true, folderName);
   m_dataModule = std::make_unique<TQuorinBRDataModule>(m_folder);
   m_window = CreateMainWindow();
   m_window->show();
@@ -319,7 +294,7 @@ void TestMainWindow::missingClientLibraryShowsBoxThenEmptyWindow() {
 void TestMainWindow::failingDataModuleEndsTheProgram() {
   ErrorBoxRecorder box;
   // A first start without the client: the database cannot be created.
-  const QString folder = makeFolder(false, false);
+  const QString folder = m_folders.next(false, false);
   QVERIFY(RunProgram(folder) != 0);
   QCOMPARE(box.texts.size(), 1);
   QCOMPARE(box.windowShown, QList<bool>{false});
@@ -335,7 +310,7 @@ void TestMainWindow::failingDataModuleEndsTheProgram() {
 }
 
 void TestMainWindow::startWithoutHomeEndsTheProgram() {
-  const QString folder = makeFolder(true, false);
+  const QString folder = m_folders.next(true, false);
   const QByteArray home = qgetenv("HOME");
   qunsetenv("HOME");
   const auto restore = qScopeGuard([&home] { qputenv("HOME", home); });

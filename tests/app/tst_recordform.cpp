@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -16,7 +15,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -34,33 +32,22 @@
 #include "widgets/deleteconfirmation.h"
 #include "platform/documentopener.h"
 #include "platform/errorbox.h"
+#include "errorboxrecorder.h"
 #include "app/extrascommands.h"
 #include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
+#include "seededfolders.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::ErrorBoxRecorder;
 using widgets::ContactClass;
 
 namespace {
 
 constexpr char kDatabaseName[] = "VIDURIVUVUZARI.FDB";
-
-class ErrorBoxRecorder : public platform::ErrorBoxSink {
- public:
-  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
-  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
-  platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
-    texts.append(text);
-    return platform::ErrorBoxAnswer::Ignore;
-  }
-  QStringList texts;
-
- private:
-  platform::ErrorBoxSink* m_previous;
-};
 
 class OpenerRecorder : public platform::DocumentOpener {
  public:
@@ -141,9 +128,7 @@ class TestRecordForm : public QObject {
     return QuorinBRDataModule->ZConnectionMain->SelectRows(sql, params).value(0).value(0);
   }
 
-  QTemporaryDir m_dir;
-  QString m_seeded;
-  int m_folders = 0;
+  testsupport::SeededFolders m_folders;
   std::unique_ptr<TQuorinBRDataModule> m_dataModule;
   std::unique_ptr<TBVFormMain> m_window;
 };
@@ -151,16 +136,9 @@ class TestRecordForm : public QObject {
 void TestRecordForm::initTestCase() {
   db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
   // The user's settings stay out of reach: every run has its own.
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-  const QString folder = m_dir.filePath(QStringLiteral("first/"));
-  QDir().mkpath(folder);
-  QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"));
-  {
-    ErrorBoxRecorder box;
-    TQuorinBRDataModule first(folder);
-  }
-  m_seeded = m_dir.filePath(QStringLiteral("seeded.fdb"));
-  QVERIFY(QFile::copy(folder + QLatin1String(kDatabaseName), m_seeded));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     m_folders.filePath(QStringLiteral("settings")));
+  m_folders.seed();
 }
 
 void TestRecordForm::cleanup() {
@@ -171,10 +149,7 @@ void TestRecordForm::cleanup() {
 }
 
 void TestRecordForm::start(const QStringList& prepare) {
-  const QString folder = m_dir.filePath(QStringLiteral("app%1/").arg(++m_folders));
-  QDir().mkpath(folder);
-  QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + QStringLiteral("fb464"));
-  QVERIFY(QFile::copy(m_seeded, folder + QLatin1String(kDatabaseName)));
+  const QString folder = m_folders.next();
   if (!prepare.isEmpty()) {
     db::Connection c;
     testsupport::configure(c, folder + QLatin1String(kDatabaseName), false);
@@ -936,7 +911,7 @@ void TestRecordForm::extrasAreShownAndSavedWithTheAddress() {
   menu->actions().first()->trigger();
   QCOMPARE(panel->groupsEdit()->text(), u"Chor, Verein"_s);
   // Something that is no picture is refused with a note; a large one is scaled.
-  QFile junk(m_dir.filePath(u"junk.jpg"_s));
+  QFile junk(m_folders.filePath(u"junk.jpg"_s));
   QVERIFY(junk.open(QIODevice::WriteOnly));
   junk.write(QByteArray(5000, 'x'));
   junk.close();
@@ -944,7 +919,7 @@ void TestRecordForm::extrasAreShownAndSavedWithTheAddress() {
   QVERIFY(panel->photoNote()->isVisibleTo(panel));
   QImage big(1600, 1200, QImage::Format_RGB32);
   big.fill(Qt::darkCyan);
-  const QString picture = m_dir.filePath(u"big.png"_s);
+  const QString picture = m_folders.filePath(u"big.png"_s);
   QVERIFY(big.save(picture));
   QVERIFY(panel->setPhotoFromFile(picture));
   QVERIFY(!panel->photoNote()->isVisibleTo(panel));

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "platform/errorbox.h"
+#include "errorboxrecorder.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
 #include "platform/progresswindow.h"
@@ -23,24 +23,9 @@
 #include "app/servercommands.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::ErrorBoxRecorder;
 
 namespace {
-
-class ErrorBoxRecorder : public platform::ErrorBoxSink {
- public:
-  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
-  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
-  ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
-  ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
-  platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
-    texts.append(text);
-    return platform::ErrorBoxAnswer::Ignore;
-  }
-  QStringList texts;
-
- private:
-  platform::ErrorBoxSink* m_previous;
-};
 
 QAction* createCommand(TBVFormMain& window) {
   return window.findChild<QAction*>(u"CreateServerDatabaseAction"_s);

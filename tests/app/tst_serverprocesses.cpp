@@ -9,37 +9,17 @@
 
 #include "appfolder.h"
 #include "backup/backuprestore.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
-#include "platform/progresssink.h"
+#include "progressrecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "backup/servicejob.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Whether the work shown by the progress window succeeded.
-class ProgressOutcome : public platform::ProgressSink {
- public:
-  ProgressOutcome() : m_previous(platform::setProgressSink(this)) {}
-  ~ProgressOutcome() override { platform::setProgressSink(m_previous); }
-  ProgressOutcome(const ProgressOutcome&) = delete;
-  ProgressOutcome& operator=(const ProgressOutcome&) = delete;
-  void begin(const QString&) override { begun = true; }
-  void line(const QString&) override {}
-  void end(bool succeeded, const QString& text) override {
-    ok = succeeded;
-    summary = text;
-  }
-  bool begun = false;
-  bool ok = false;
-  QString summary;
-
- private:
-  platform::ProgressSink* m_previous;
-};
 
 // A copy of the program that is killed if the test leaves it running.
 class Program {
@@ -120,9 +100,7 @@ void TestServerProcesses::initTestCase() {
   testsupport::MessageRecorder messages;
   m_module = std::make_unique<TQuorinBRDataModule>(m_folder);
   m_module->CreateDatabase(*m_module->ZConnectionMain);
-  m_module->ZConnectionMain->Connect();
-  m_module->ZQuery1->Open();
-  m_module->ZQuery2->Open();
+  testsupport::openDataSets(*m_module);
 }
 
 void TestServerProcesses::cleanupTestCase() {
@@ -202,7 +180,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
   // A backup works while A is attached, on the server and on this computer.
   const QString here = m_dir.filePath(u"SHARED.fbk"_s);
   for (const backup::BackupPlace place : {backup::BackupPlace::Server, backup::BackupPlace::ThisComputer}) {
-    ProgressOutcome progress;
+    testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
     backup::ServerBackupRestore(backup::JobKind::Backup, *m_module->ZConnectionMain,
                                 place == backup::BackupPlace::Server ? QString() : here, place);
@@ -214,14 +192,14 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
 
   // A restore is refused while A is attached, and says why.
   {
-    ProgressOutcome progress;
+    testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
     backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
              qPrintable(messages.texts().first()));
-    QVERIFY(!progress.begun);
+    QVERIFY(progress.titles.isEmpty());
   }
   QCOMPARE(count(u"SELECT COUNT(*) FROM ADRESS WHERE SURNAME = 'After the backup'"_s), 1);
 
@@ -233,7 +211,7 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
 
   // Now the restore goes through, and the database is as backed up.
   {
-    ProgressOutcome progress;
+    testsupport::ProgressRecorder progress;
     testsupport::MessageRecorder messages;
     backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);

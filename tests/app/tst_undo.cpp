@@ -1,13 +1,10 @@
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -17,35 +14,24 @@
 #include "db/connection.h"
 #include "widgets/dbgrid.h"
 #include "platform/errorbox.h"
+#include "errorboxrecorder.h"
 #include "messagerecorder.h"
 #include "app/mainwindowfeatures.h"
 #include "app/quorinbaremainunit.h"
 #include "data/quorinbrmaindata.h"
 #include "app/recordform.h"
+#include "seededfolders.h"
 #include "testdatabase.h"
 #include "data/undohistory.h"
 #include "widgettestsupport.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::ErrorBoxRecorder;
 
 namespace {
 
 constexpr char kDatabaseName[] = "VIDURIVUVUZARI.FDB";
 constexpr qint64 kEmilPohl = 142;
-
-class ErrorBoxRecorder : public platform::ErrorBoxSink {
- public:
-  ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
-  ~ErrorBoxRecorder() override { platform::setErrorBoxSink(m_previous); }
-  platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
-    texts.append(text);
-    return platform::ErrorBoxAnswer::Ignore;
-  }
-  QStringList texts;
-
- private:
-  platform::ErrorBoxSink* m_previous;
-};
 
 }  // namespace
 
@@ -90,10 +76,8 @@ class TestUndo : public QObject {
   data::UndoHistory& history() { return *m_window->findChild<data::UndoHistory*>(u"UndoHistory"_s); }
   QString statusText() const { return m_window->statusBar()->currentMessage(); }
 
-  QTemporaryDir m_dir;
-  QString m_seeded;
+  testsupport::SeededFolders m_folders;
   QString m_database;
-  int m_folders = 0;
   std::unique_ptr<TQuorinBRDataModule> m_dataModule;
   std::unique_ptr<TBVFormMain> m_window;
 };
@@ -101,16 +85,8 @@ class TestUndo : public QObject {
 void TestUndo::initTestCase() {
   qunsetenv("ISC_PASSWORD");
   db::ClientLibrary::load(QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY));
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
-  const QString folder = m_dir.filePath(u"first/"_s);
-  QDir().mkpath(folder);
-  QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + u"fb464"_s);
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule first(folder);
-  }
-  m_seeded = m_dir.filePath(u"seeded.fdb"_s);
-  QVERIFY(QFile::copy(folder + QLatin1String(kDatabaseName), m_seeded));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folders.filePath(u"settings"_s));
+  m_folders.seed();
 }
 
 void TestUndo::cleanup() {
@@ -121,11 +97,8 @@ void TestUndo::cleanup() {
 }
 
 void TestUndo::start() {
-  const QString folder = m_dir.filePath(u"app%1/"_s.arg(++m_folders));
-  QDir().mkpath(folder);
-  QFile::link(QStringLiteral(BRISVANE_TEST_CLIENT_DIR), folder + u"fb464"_s);
+  const QString folder = m_folders.next();
   m_database = folder + QLatin1String(kDatabaseName);
-  QVERIFY(QFile::copy(m_seeded, m_database));
   m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
   m_window = CreateMainWindow();
   m_window->show();

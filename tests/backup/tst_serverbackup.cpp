@@ -3,66 +3,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "appfolder.h"
 #include "backup/backuprestore.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
 #include "db/monitoring.h"
 #include "firebirdserver.h"
 #include "messagerecorder.h"
-#include "platform/progresssink.h"
+#include "progressrecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "backup/servicejob.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Keeps what the progress window would show.
-class ProgressRecorder : public platform::ProgressSink {
- public:
-  ProgressRecorder() : m_previous(platform::setProgressSink(this)) {}
-  ~ProgressRecorder() override { platform::setProgressSink(m_previous); }
-  ProgressRecorder(const ProgressRecorder&) = delete;
-  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
-
-  void begin(const QString& title) override { titles << title; }
-  void line(const QString& text) override {
-    lines << text;
-    if (onLine) onLine(text);
-  }
-  void end(bool succeeded, const QString& summary) override {
-    ended = true;
-    ok = succeeded;
-    this->summary = summary;
-  }
-  void transferred(qint64 count) override {
-    bytes = count;
-    if (count > 0 && onBytes) onBytes();
-  }
-  void setCancellable(bool can) override { cancellable = can; }
-  bool cancelRequested() const override { return cancel; }
-
-  QStringList titles;
-  qint64 bytes = -1;
-  bool cancellable = false;
-  bool cancel = false;
-  // Called on each report of bytes moved: a test's chance to break in midway.
-  std::function<void()> onBytes;
-  std::function<void(const QString&)> onLine;
-  QStringList lines;
-  bool ended = false;
-  bool ok = false;
-  QString summary;
-
- private:
-  platform::ProgressSink* m_previous;
-};
-
-}  // namespace
+using testsupport::ProgressRecorder;
 
 // Backup and restore of a database on a server of the test's own, done by
 // the server through its service manager.
@@ -116,9 +72,7 @@ void TestServerBackup::init() {
   testsupport::MessageRecorder messages;
   m_module = std::make_unique<TQuorinBRDataModule>(folder);
   m_module->CreateDatabase(*m_module->ZConnectionMain);
-  m_module->ZConnectionMain->Connect();
-  m_module->ZQuery1->Open();
-  m_module->ZQuery2->Open();
+  testsupport::openDataSets(*m_module);
 }
 
 void TestServerBackup::cleanup() {

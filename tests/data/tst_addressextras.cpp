@@ -5,8 +5,8 @@
 #include "data/addressextras.h"
 #include "data/addressfilter.h"
 #include "appfolder.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
-#include "messagerecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
@@ -54,14 +54,7 @@ void TestAddressExtras::initTestCase() {
 void TestAddressExtras::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   QVERIFY(m_dir->isValid());
-  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
-  {
-    testsupport::MessageRecorder created;
-    m_module = std::make_unique<TQuorinBRDataModule>(folder);
-  }
-  m_module->ZConnectionMain->Connect();
-  m_module->ZQuery1->Open();
-  m_module->ZQuery2->Open();
+  m_module = testsupport::openedDataModule(testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s)));
 }
 
 void TestAddressExtras::cleanup() {

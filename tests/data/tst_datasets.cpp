@@ -5,14 +5,15 @@
 #include <memory>
 
 #include "appfolder.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
-#include "db/databaseerror.h"
-#include "messagerecorder.h"
+#include "errorof.h"
 #include "data/quorinbrmaindata.h"
 #include "rereadfault.h"
 #include "testdatabase.h"
 
 using db::DataSetState;
+using testsupport::errorOf;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(db::DataSetState)
@@ -22,15 +23,6 @@ namespace {
 QVariant scalar(db::Connection& c, const QString& sql, const QVariantList& params = {}) {
   const QList<QVariantList> rows = c.SelectRows(sql, params);
   return rows.isEmpty() ? QVariant() : rows.first().value(0);
-}
-
-QString errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const db::DatabaseError& e) {
-    return e.message();
-  }
-  return {};
 }
 
 }  // namespace
@@ -88,15 +80,10 @@ void TestDataSets::initTestCase() {
 void TestDataSets::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   QVERIFY(m_dir->isValid());
-  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
-  {
-    testsupport::MessageRecorder created;
-    m_module = std::make_unique<TQuorinBRDataModule>(folder);
-    QCOMPARE(created.texts().size(), 1);
-  }
-  m_module->ZConnectionMain->Connect();
-  m_module->ZQuery1->Open();
-  m_module->ZQuery2->Open();
+  QStringList created;
+  m_module =
+      testsupport::openedDataModule(testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s)), &created);
+  QCOMPARE(created.size(), 1);
   m_other = std::make_unique<db::Connection>();
   testsupport::configure(*m_other, m_module->ZConnectionMain->Database(), false);
   m_other->Connect();

@@ -6,9 +6,9 @@
 
 #include "data/addressfilter.h"
 #include "appfolder.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
-#include "messagerecorder.h"
 #include "db/offthreadrunner.h"
 #include "data/phoneindex.h"
 #include "data/quorinbrmaindata.h"
@@ -105,14 +105,7 @@ void TestFind::initTestCase() {
 void TestFind::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   QVERIFY(m_dir->isValid());
-  const QString folder = testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s));
-  {
-    testsupport::MessageRecorder created;
-    m_module = std::make_unique<TQuorinBRDataModule>(folder);
-  }
-  m_module->ZConnectionMain->Connect();
-  m_module->ZQuery1->Open();
-  m_module->ZQuery2->Open();
+  m_module = testsupport::openedDataModule(testsupport::makeApplicationFolder(m_dir->filePath(u"app"_s)));
 }
 
 void TestFind::cleanup() {

@@ -2,29 +2,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "appfolder.h"
 #include "db/connection.h"
-#include "db/databaseerror.h"
+#include "errorof.h"
 #include "firebirdserver.h"
 #include "platform/loginprompt.h"
 #include "messagerecorder.h"
 #include "data/quorinbrmaindata.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::errorOf;
 
 namespace {
-
-QString errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const db::DatabaseError& e) {
-    return e.message();
-  }
-  return {};
-}
 
 // Answers the login dialog as a user would, and counts the questions.
 class LoginAnswer : public platform::LoginPrompt {

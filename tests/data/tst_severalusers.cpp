@@ -1,29 +1,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "appfolder.h"
 #include "commitfault.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
-#include "db/databaseerror.h"
+#include "errorof.h"
 #include "messagerecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "testdatabase.h"
 
 using db::DataSetState;
+using testsupport::errorOf;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const db::DatabaseError& e) {
-    return e.message();
-  }
-  return {};
-}
 
 bool gotoRow(db::Query& q, db::Field& key, qint64 id) {
   q.First();
@@ -85,11 +77,7 @@ void TestSeveralUsers::init() {
     m_b = std::make_unique<TQuorinBRDataModule>(folder);
     QCOMPARE(created.texts().size(), 1);
   }
-  for (TQuorinBRDataModule* d : {m_a.get(), m_b.get()}) {
-    d->ZConnectionMain->Connect();
-    d->ZQuery1->Open();
-    d->ZQuery2->Open();
-  }
+  for (TQuorinBRDataModule* d : {m_a.get(), m_b.get()}) testsupport::openDataSets(*d);
 }
 
 void TestSeveralUsers::cleanup() {

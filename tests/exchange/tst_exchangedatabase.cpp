@@ -2,28 +2,27 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "data/addressextras.h"
 #include "appfolder.h"
+#include "datamodulestart.h"
 #include "db/connection.h"
+#include "exchangefiles.h"
 #include "exchange/exporter.h"
 #include "exchange/formaterror.h"
 #include "exchange/importjob.h"
-#include "messagerecorder.h"
 #include "exchange/photo.h"
-#include "data/quorinbrmaindata.h"
 #include "data/schemaupgrade.h"
 #include "testdatabase.h"
 #include "exchange/vcardreader.h"
 
 using namespace exchange;
 using namespace Qt::StringLiterals;
+using testsupport::readWithPython;
 
 namespace {
 
@@ -100,21 +99,6 @@ ImportReport importBytes(db::Connection& c, const QByteArray& bytes,
   while (job.step(5)) {
   }
   return job.report();
-}
-
-QJsonArray readWithPython(const QString& script, const QByteArray& bytes, const QString& folder) {
-  const QString path = folder + u"/read-back"_s;
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-    qFatal("cannot write %s", qPrintable(path));
-  f.close();
-  // The system's interpreter, which has the distribution's vobject.
-  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
-  QProcess p;
-  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/") + script, path});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0)
-    qFatal("python3 %s failed: %s", qPrintable(script), p.readAllStandardError().constData());
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 QByteArray imageBytes(int width, int height, const char* format, bool transparent = false) {
@@ -207,20 +191,16 @@ std::unique_ptr<db::Connection> TestExchangeDatabase::open(const QString& databa
 void TestExchangeDatabase::initTestCase() {
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  const QString folder = testsupport::makeApplicationFolder(m_templates.filePath(u"app"_s));
-  {
-    testsupport::MessageRecorder created;
-    TQuorinBRDataModule module(folder);
-  }
+  const QString seeded = testsupport::seededDatabase(m_templates.filePath(u"app"_s));
   {
     // As the program opens it: with its schema steps, and so an identity.
-    auto seed = open(testsupport::databaseIn(folder));
+    auto seed = open(seeded);
     data::upgradeSchema(*seed);
   }
   m_demo = m_templates.filePath(u"demo.fdb"_s);
   m_empty = m_templates.filePath(u"empty.fdb"_s);
-  QVERIFY(QFile::copy(testsupport::databaseIn(folder), m_demo));
-  QVERIFY(QFile::copy(testsupport::databaseIn(folder), m_empty));
+  QVERIFY(QFile::copy(seeded, m_demo));
+  QVERIFY(QFile::copy(seeded, m_empty));
   auto empty = open(m_empty);
   empty->ExecuteDirect(u"DELETE FROM CONTACT"_s);
   empty->ExecuteDirect(u"DELETE FROM ADRESS"_s);

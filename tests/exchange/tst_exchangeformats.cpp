@@ -1,8 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +12,7 @@
 
 #include "exchange/csvreader.h"
 #include "exchange/csvwriter.h"
+#include "exchangefiles.h"
 #include "exchange/formaterror.h"
 #include "exchange/importfile.h"
 #include "exchange/linereader.h"
@@ -21,15 +20,10 @@
 #include "exchange/vcardwriter.h"
 
 using namespace exchange;
+using testsupport::fixture;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fixture(const QString& name) {
-  QFile f(QStringLiteral(BRISVANE_EXCHANGE_FIXTURES "/") + name);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
-  return f.readAll();
-}
 
 // "COLUMN=value|COLUMN=value" for the columns a case checks.
 using Expected = QMap<QString, QString>;
@@ -75,17 +69,7 @@ AddressRecord sample() {
 // Every CSV record as Python's csv module reads it, an independent reader.
 QJsonArray readCsvWithPython(const QByteArray& bytes) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(u"read-back.csv"_s);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-    qFatal("cannot write %s", qPrintable(path));
-  f.close();
-  const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
-  QProcess p;
-  p.start(python, {QStringLiteral(BRISVANE_EXCHANGE_SCRIPTS "/readcsv.py"), path});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0)
-    qFatal("python3 readcsv.py failed: %s", p.readAllStandardError().constData());
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+  return testsupport::readWithPython(u"readcsv.py"_s, bytes, dir.path());
 }
 
 enum class Way { VCard4, VCard3, Csv };

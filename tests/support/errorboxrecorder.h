@@ -7,7 +7,8 @@
 namespace testsupport {
 
 // Takes the place of the default error box while it lives and keeps every
-// text it would have shown; the answer is OK (go on).
+// text it would have shown; it gives `answer`, which is OK (go on) unless a
+// test says otherwise.
 class ErrorBoxRecorder : public platform::ErrorBoxSink {
  public:
   ErrorBoxRecorder() : m_previous(platform::setErrorBoxSink(this)) {}
@@ -17,9 +18,10 @@ class ErrorBoxRecorder : public platform::ErrorBoxSink {
 
   platform::ErrorBoxAnswer showErrorBox(const QString& text) override {
     texts.append(text);
-    return platform::ErrorBoxAnswer::Ignore;
+    return answer;
   }
   QStringList texts;
+  platform::ErrorBoxAnswer answer = platform::ErrorBoxAnswer::Ignore;
 
  private:
   platform::ErrorBoxSink* m_previous;
