@@ -517,7 +517,7 @@
 <context>
     <name>ExchangeCommands</name>
     <message>
-        <location filename="../src/app/exchangecommands.cpp" line="+53"/>
+        <location filename="../src/app/exchangecommands.cpp" line="+51"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -573,12 +573,12 @@
     </message>
     <message>
         <location line="+30"/>
-        <location line="+129"/>
+        <location line="+130"/>
         <source>Import addresses</source>
         <translation>Adressen importieren</translation>
     </message>
     <message>
-        <location line="-128"/>
+        <location line="-129"/>
         <source>Contacts (*.vcf *.vcard *.csv *.txt);;All files (*)</source>
         <translation>Kontakte (*.vcf *.vcard *.csv *.txt);;Alle Dateien (*)</translation>
     </message>
@@ -622,7 +622,7 @@
         </translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>Importing addresses…</source>
         <translation>Adressen werden importiert…</translation>
     </message>
@@ -760,7 +760,7 @@
         <translation>Ge&amp;burtstage …</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+33"/>
         <source>All addresses shown</source>
         <translation>Alle Adressen angezeigt</translation>
     </message>
@@ -788,22 +788,22 @@
 <context>
     <name>FindCommands</name>
     <message>
-        <location filename="../src/app/findcommands.cpp" line="+53"/>
+        <location filename="../src/app/findcommands.cpp" line="+49"/>
         <source>&amp;Find…</source>
         <translation>&amp;Suchen…</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Find &amp;Next</source>
         <translation>&amp;Weitersuchen</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Find &amp;Previous</source>
         <translation>&amp;Rückwärts suchen</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>&amp;Show All Addresses</source>
         <translation>&amp;Alle Adressen anzeigen</translation>
     </message>
@@ -823,12 +823,12 @@
         <translation>Zeigt beide Tabellen in der Reihenfolge, in der die Adressen und Kontakte erfasst wurden</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+109"/>
         <source>The search is still running. Export again when it has found everything.</source>
         <translation>Die Suche läuft noch. Exportieren Sie erneut, wenn sie alles gefunden hat.</translation>
     </message>
     <message>
-        <location line="+125"/>
+        <location line="+126"/>
         <source>No addresses</source>
         <translation>Keine Adressen</translation>
     </message>
@@ -1076,7 +1076,7 @@
 <context>
     <name>RecordFormCommands</name>
     <message>
-        <location filename="../src/app/recordformcommands.cpp" line="+77"/>
+        <location filename="../src/app/recordformcommands.cpp" line="+78"/>
         <source>Addresses</source>
         <translation>Adressen</translation>
     </message>
@@ -1096,7 +1096,7 @@
         <translation>Kontaktnavigator</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Connection parameters</source>
         <translation>Verbindungsparameter</translation>
     </message>
@@ -1106,7 +1106,7 @@
         <translation>Adressen und Kontakte</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Connection overview</source>
         <translation>Verbindungsübersicht</translation>
     </message>
@@ -1126,7 +1126,7 @@
         <translation>Kontakt</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>&amp;Edit address...</source>
         <translation>Adresse &amp;bearbeiten...</translation>
     </message>
@@ -1151,12 +1151,12 @@
         <translation>Datensatz s&amp;peichern</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>&amp;Refresh</source>
         <translation>&amp;Aktualisieren</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>&amp;Address columns</source>
         <translation>A&amp;dressspalten</translation>
     </message>
@@ -1225,7 +1225,7 @@
 <context>
     <name>TBVFormMain</name>
     <message>
-        <location filename="../src/app/quorinbaremainunit.cpp" line="+169"/>
+        <location filename="../src/app/quorinbaremainunit.cpp" line="+158"/>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
@@ -1299,7 +1299,7 @@
 <context>
     <name>WindowLayoutCommands</name>
     <message>
-        <location filename="../src/app/windowlayoutcommands.cpp" line="+57"/>
+        <location filename="../src/app/windowlayoutcommands.cpp" line="+59"/>
         <source>&amp;Large Lists</source>
         <translation>&amp;Große Listen</translation>
     </message>
@@ -1314,7 +1314,7 @@
         <translation>&amp;Verbindungsdetails …</translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="+89"/>
         <source>Connection Details</source>
         <translation>Verbindungsdetails</translation>
     </message>
@@ -1322,7 +1322,7 @@
 <context>
     <name>backup::ServerBackupRestore</name>
     <message>
-        <location filename="../src/backup/servicereply.cpp" line="+39"/>
+        <location filename="../src/db/servicereply.cpp" line="+41"/>
         <source>The server&apos;s service manager sent a reply that ends in the middle of an item.</source>
         <translation>Der Dienstmanager des Servers hat eine Antwort gesendet, die mitten in einem Eintrag endet.</translation>
     </message>
@@ -1332,7 +1332,7 @@
         <translation>Der Dienstmanager des Servers hat eine unbekannte Antwort gesendet (%1).</translation>
     </message>
     <message>
-        <location filename="../src/backup/servicejob.cpp" line="+436"/>
+        <location filename="../src/backup/servicejob.cpp" line="+363"/>
         <source>The backup file %1 cannot be written: %2
 The backup was not started.</source>
         <translation>Die Sicherungsdatei %1 kann nicht geschrieben werden: %2
@@ -1373,19 +1373,19 @@ Die Rücksicherung wurde nicht gestartet, nichts wurde geändert.</translation>
 %3</translation>
     </message>
     <message>
-        <location line="-134"/>
+        <location line="-133"/>
         <source>The restore of %1 from %2 failed:
 %3</source>
         <translation>Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen:
 %3</translation>
     </message>
     <message>
-        <location line="-211"/>
+        <location line="-204"/>
         <source>gbak on the server ended before the restore was complete; its last line was: %1</source>
         <translation>gbak auf dem Server endete, bevor die Wiederherstellung vollständig war; seine letzte Zeile war: %1</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+83"/>
         <source>unknown error</source>
         <translation>unbekannter Fehler</translation>
     </message>
@@ -1452,7 +1452,7 @@ It is kept as the backup %2 on the server; restore it from there once the server
 Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wieder her, sobald der Server wieder arbeitet.</translation>
     </message>
     <message>
-        <location line="+125"/>
+        <location line="+124"/>
         <source>The backup into %1 (on this computer) is complete.</source>
         <translation>Die Sicherung in %1 (auf diesem Computer) ist abgeschlossen.</translation>
     </message>
@@ -1462,7 +1462,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>Die Sicherung nach %1 (auf dem Server) ist abgeschlossen.</translation>
     </message>
     <message>
-        <location line="-152"/>
+        <location line="-151"/>
         <source>The database %1 is restored from %2 and online.</source>
         <translation>Die Datenbank %1 ist aus %2 wiederhergestellt und online.</translation>
     </message>
@@ -1600,12 +1600,12 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
 <context>
     <name>db::Query</name>
     <message>
-        <location filename="../src/db/query.cpp" line="+1247"/>
+        <location filename="../src/db/rowposting.cpp" line="+189"/>
         <source>The row %1 of %2</source>
         <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+33"/>
         <source>%1 was deleted by another user.</source>
         <translation>%1 wurde von einem anderen Benutzer gelöscht.</translation>
     </message>
@@ -1615,12 +1615,12 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>%1 wurde seit dem Lesen von einem anderen Benutzer geändert und deshalb nicht gelöscht. Aktualisieren Sie, um die geänderte Fassung zu sehen.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>%1 was changed by another user since you read it. Your input is kept; cancel and refresh to see their version.</source>
         <translation>%1 wurde seit dem Lesen von einem anderen Benutzer geändert. Ihre Eingabe bleibt erhalten; brechen Sie ab und aktualisieren Sie, um die geänderte Fassung zu sehen.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>%1 is being changed by another user right now. Try again later.</source>
         <translation>%1 wird gerade von einem anderen Benutzer geändert. Versuchen Sie es später erneut.</translation>
     </message>
@@ -1628,7 +1628,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
 <context>
     <name>exchange</name>
     <message>
-        <location filename="../src/exchange/csvreader.cpp" line="+188"/>
+        <location filename="../src/exchange/csvreader.cpp" line="+189"/>
         <source>the record is longer than %1 MiB, the most a record may hold</source>
         <translation>der Datensatz ist länger als %1 MiB, das Höchste, was ein Datensatz fassen darf</translation>
     </message>
@@ -1640,7 +1640,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
     <message>
         <location line="+15"/>
         <location line="+15"/>
-        <location filename="../src/exchange/vcardreader.cpp" line="+125"/>
+        <location filename="../src/exchange/vcardreader.cpp" line="+126"/>
         <location line="+42"/>
         <source>not text: the file holds binary data</source>
         <translation>kein Text: die Datei enthält Binärdaten</translation>
@@ -1706,12 +1706,12 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>der Datensatz hat mehr als %1 Kontakte</translation>
     </message>
     <message>
-        <location filename="../src/exchange/exporter.cpp" line="+229"/>
+        <location filename="../src/exchange/exporter.cpp" line="+218"/>
         <source>Writing the file failed: %1</source>
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="+290"/>
+        <location filename="../src/exchange/importer.cpp" line="+294"/>
         <location filename="../src/exchange/importjob.cpp" line="+29"/>
         <source>line %1</source>
         <translation>Zeile %1</translation>
@@ -1758,7 +1758,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>END:VCARD erwartet</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="-246"/>
+        <location filename="../src/exchange/importer.cpp" line="-250"/>
         <source>, %1 updated, %2 skipped; </source>
         <translation>, %1 aktualisiert, %2 übersprungen; </translation>
     </message>
@@ -1819,7 +1819,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>… und %1 weitere.</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+48"/>
         <source>%1: %2 has %3 characters, the column takes %4</source>
         <translation>%1: %2 hat %3 Zeichen, die Spalte fasst %4</translation>
     </message>

@@ -34,7 +34,7 @@
 <context>
     <name>ExchangeCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/exchangecommands.cpp" line="+225"/>
+        <location filename="../src/app/exchangecommands.cpp" line="+223"/>
         <source>%n addresses written to %1 as %2.</source>
         <translation>
             <numerusform>%n address written to %1 as %2.</numerusform>
@@ -57,7 +57,7 @@
 <context>
     <name>RecordFormCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/recordformcommands.cpp" line="+215"/>
+        <location filename="../src/app/recordformcommands.cpp" line="+220"/>
         <source>Delete %1 and its %n contacts?</source>
         <translation>
             <numerusform>Delete %1 and its %n contact?</numerusform>
