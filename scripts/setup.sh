@@ -11,6 +11,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   xvfb xauth
   python3 python3-vobject universal-ctags
+  qtkeychain-qt6-dev radicale vdirsyncer openssl
   libphonenumber-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core
