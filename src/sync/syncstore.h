@@ -103,6 +103,9 @@ class SyncStore {
   // The address whose UID (as an export or this sync wrote it) a card
   // carries, if it is in this database and not linked yet.
   std::optional<qint64> unlinkedAddressOfUid(const QString& uid);
+  // The UID an export gives the address (naming this database), which a new
+  // card of it carries.
+  QString uidOf(qint64 adressId);
 
   // Addresses.
   std::optional<exchange::AddressRecord> readAddress(qint64 adressId);
