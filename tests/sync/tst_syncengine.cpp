@@ -1,4 +1,8 @@
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -7,6 +11,7 @@
 #include "data/schemaupgrade.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
+#include "exchangefiles.h"
 #include "radicaleserver.h"
 #include "sync/cardtext.h"
 #include "sync/syncengine.h"
@@ -82,6 +87,7 @@ class TestSyncEngine : public QObject {
   void deleteAgainstEditKeepsTheEdit_data();
   void deleteAgainstEditKeepsTheEdit();
   void unknownPropertiesSurviveALocalEdit();
+  void aRoundTripThroughAnotherClientLosesNoProperty();
   void aLostRaceIsMergedNotOverwritten();
   void aSyncCutOffChangesNothingAndTheNextConverges();
   void wrongPasswordChangesNothing();
@@ -369,6 +375,66 @@ void TestSyncEngine::unknownPropertiesSurviveALocalEdit() {
   for (const QString& l : std::as_const(added))
     QVERIFY2(l.startsWith(u"N:"_s) || l.startsWith(u"FN:"_s) || l.startsWith(u"REV:"_s), qPrintable(l));
   QVERIFY(after.contains(u"N:Novak-Berg;Jana;;;\r"_s));
+}
+
+// vdirsyncer, another CardDAV client, keeps the address book in a folder of
+// card files, as a phone keeps it in its own store.
+void TestSyncEngine::aRoundTripThroughAnotherClientLosesNoProperty() {
+  const QString vdirsyncer = u"/usr/bin/vdirsyncer"_s;
+  if (!QFile::exists(vdirsyncer)) QSKIP("vdirsyncer is not installed");
+  const QString folder = m_dir->filePath(u"phone"_s);
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(QDir().mkpath(m_dir->filePath(u"status"_s)));
+  const QString config = m_dir->filePath(u"vdirsyncer.conf"_s);
+  {
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(u"[general]\nstatus_path = \"%1/\"\n\n[pair book]\na = \"server\"\nb = \"phone\"\n"
+            "collections = null\nconflict_resolution = \"a wins\"\n\n[storage server]\ntype = \"carddav\"\n"
+            "url = \"%2\"\nusername = \"%3\"\npassword.fetch = [\"command\", \"printenv\", "
+            "\"VDIRSYNCER_TEST_PASSWORD\"]\n\n[storage phone]\ntype = \"filesystem\"\npath = \"%4/\"\n"
+            "fileext = \".vcf\"\n"_s.arg(m_dir->filePath(u"status"_s), m_server->addressBookUrl().toString(),
+                                        m_server->user(), folder)
+                .toUtf8());
+  }
+  const auto runVdirsyncer = [&](const QString& command) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VDIRSYNCER_TEST_PASSWORD"_s, m_server->password());
+    p.setProcessEnvironment(env);
+    p.start(vdirsyncer, {u"-c"_s, config, command});
+    p.write("y\ny\n");
+    p.closeWriteChannel();
+    QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, p.readAllStandardError().constData());
+  };
+  const QString phoneCardFile = folder + u"/rich-1.vcf"_s;
+  {
+    QFile f(phoneCardFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kRichCard);
+  }
+  runVdirsyncer(u"discover"_s);
+  runVdirsyncer(u"sync"_s);
+  QCOMPARE(sync().received, 1);
+  const qint64 id = idOf(u"Novak"_s);
+  m_db->ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Novak-Berg"_s, id});
+  QCOMPARE(sync().sent, 1);
+  runVdirsyncer(u"sync"_s);
+
+  const QJsonArray before = testsupport::readWithPython(u"cardproperties.py"_s, kRichCard, m_dir->path());
+  const QJsonArray after = testsupport::readWithPython(u"cardproperties.py"_s, phoneCardFile);
+  QCOMPARE(after.size(), 1);
+  const auto without = [](const QJsonArray& props, bool names) {
+    QStringList out;
+    for (const QJsonValue& p : props) {
+      const QString name = p.toArray()[1].toString();
+      if (name == u"REV"_s || (names && (name == u"N"_s || name == u"FN"_s))) continue;
+      out << QString::fromUtf8(QJsonDocument(p.toArray()).toJson(QJsonDocument::Compact));
+    }
+    return out;
+  };
+  QCOMPARE(without(after[0].toArray(), true), without(before[0].toArray(), true));
+  QVERIFY(without(after[0].toArray(), false).join(u'\n').contains(u"Novak-Berg"_s));
 }
 
 void TestSyncEngine::aLostRaceIsMergedNotOverwritten() {
