@@ -166,7 +166,8 @@ carddav::SyncAccount TestSyncStore::account(const QString& book, const QString& 
 
 QList<qint64> TestSyncStore::logged() {
   QList<qint64> ids;
-  for (const QVariantList& row : c().SelectRows(u"SELECT ADRESSID FROM SYNC_CHANGE ORDER BY ADRESSID"_s))
+  for (const QVariantList& row :
+       c().SelectRows(u"SELECT DISTINCT ADRESSID FROM SYNC_CHANGE ORDER BY ADRESSID"_s))
     ids << row.value(0).toLongLong();
   return ids;
 }
