@@ -1,6 +1,7 @@
 #include "sync/carddavclient.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include "sync/davxml.h"
@@ -48,14 +49,20 @@ QUrl onServer(const QUrl& asked, const QString& href) {
   return url;
 }
 
-[[noreturn]] void refused(const QByteArray& method, const QUrl& url, int status) {
+[[noreturn]] void refused(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
+  const QString why = davxml::precondition(response.body);
+  if (!why.isEmpty())
+    throw SyncError(SyncError::Kind::Refused, tr("The server refused %1 %2 with status %3 (%4).")
+                                                  .arg(QString::fromLatin1(method), shown(url))
+                                                  .arg(response.status)
+                                                  .arg(why));
   throw SyncError(SyncError::Kind::Refused, tr("The server refused %1 %2 with status %3.")
                                                 .arg(QString::fromLatin1(method), shown(url))
-                                                .arg(status));
+                                                .arg(response.status));
 }
 
 davxml::Multistatus multistatus(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
-  if (response.status != 207) refused(method, url, response.status);
+  if (response.status != 207) refused(method, url, response);
   return davxml::parseMultistatus(response.body, url);
 }
 
@@ -184,30 +191,31 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
 
 std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const QByteArray& token) {
   const QUrl url = asCollection(book);
-  RemoteChanges changes;
-  changes.complete = token.isEmpty();
+  bool complete = token.isEmpty();
   QByteArray from = token;
-  QSet<QString> changed;
+  // Each href's last state over all parts, in the order first seen: its ETag,
+  // or none when it was removed.
+  QStringList order;
+  QHash<QString, std::optional<QByteArray>> state;
   // A server may hand out the changes in parts (507 on the collection): each
   // part's token asks for the next. The number of parts is bounded.
   for (int part = 0; part < 1000; ++part) {
     const HttpResponse response =
         m_http.request("REPORT", url, davxml::syncCollection(from), {{"Depth", "0"}, {"Content-Type", kXml}});
     if ((response.status == 403 || response.status == 409) && !from.isEmpty() &&
-        davxml::namesPrecondition(response.body, QStringLiteral("valid-sync-token"))) {
+        davxml::precondition(response.body) == QLatin1String("valid-sync-token")) {
       // The server forgot the token: everything again, from nothing.
-      changes = RemoteChanges{};
-      changes.complete = true;
-      changed.clear();
+      complete = true;
+      order.clear();
+      state.clear();
       from.clear();
       continue;
     }
     if (response.status != 207) {
-      if (part == 0 && from == token &&
-          (response.status == 400 || response.status == 403 || response.status == 405 || response.status == 415 ||
-           response.status == 422 || response.status == 501))
+      if (part == 0 && (response.status == 400 || response.status == 403 || response.status == 405 ||
+                        response.status == 415 || response.status == 422 || response.status == 501))
         return std::nullopt;
-      refused("REPORT", url, response.status);
+      refused("REPORT", url, response);
     }
     const davxml::Multistatus answer = davxml::parseMultistatus(response.body, url);
     bool truncated = false;
@@ -220,24 +228,27 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
       const QString href = hrefOf(url, entry.href);
       // Sub-collections are no cards.
       if (href.endsWith(QLatin1Char('/')) || entry.collection) continue;
-      if (entry.status == 404) {
-        changes.removed.append(href);
-        changes.changed.removeIf([&](const RemoteCard& card) { return card.href == href; });
-        changed.remove(href);
-      } else if (!changed.contains(href)) {
-        changed.insert(href);
-        changes.removed.removeAll(href);
-        changes.changed.append(RemoteCard{href, entry.etag, {}});
-      } else {
-        for (RemoteCard& card : changes.changed)
-          if (card.href == href) card.etag = entry.etag;
-      }
+      if (!state.contains(href)) order.append(href);
+      state.insert(href, entry.status == 404 ? std::nullopt : std::optional<QByteArray>(entry.etag));
     }
     if (answer.syncToken.isEmpty())
-      throw SyncError(SyncError::Kind::Protocol, tr("The server's changes of %1 came without a sync token.").arg(shown(url)));
+      throw SyncError(SyncError::Kind::Protocol,
+                      tr("The server's changes of %1 came without a sync token.").arg(shown(url)));
+    if (truncated) {
+      from = answer.syncToken;
+      continue;
+    }
+    RemoteChanges changes;
+    changes.complete = complete;
     changes.token = answer.syncToken;
-    if (!truncated) return changes;
-    from = answer.syncToken;
+    for (const QString& href : order) {
+      const std::optional<QByteArray>& etag = state[href];
+      if (etag)
+        changes.changed.append(RemoteCard{href, *etag, {}});
+      else
+        changes.removed.append(href);
+    }
+    return changes;
   }
   throw SyncError(SyncError::Kind::Protocol, tr("The server's changes of %1 do not end.").arg(shown(url)));
 }
@@ -296,7 +307,7 @@ PutResult CardDavClient::putCard(const QUrl& book, const QString& href, const QB
     result.preconditionFailed = true;
     return result;
   }
-  if (response.status < 200 || response.status > 299) refused("PUT", url, response.status);
+  if (response.status < 200 || response.status > 299) refused("PUT", url, response);
   result.etag = response.header("etag").trimmed();
   return result;
 }
@@ -308,7 +319,7 @@ bool CardDavClient::deleteCard(const QUrl& book, const QString& href, const QByt
   const HttpResponse response = m_http.request("DELETE", url, {}, headers);
   if (response.status == 412) return false;
   if (response.status == 404 || response.status == 410) return true;
-  if (response.status < 200 || response.status > 299) refused("DELETE", url, response.status);
+  if (response.status < 200 || response.status > 299) refused("DELETE", url, response);
   return true;
 }
 

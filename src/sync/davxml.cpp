@@ -122,6 +122,7 @@ class Reader {
       fail(tr("%1 (line %2)").arg(m_xml.errorString()).arg(m_xml.lineNumber()));
   }
 
+  QString name() const { return m_xml.name().toString(); }
   const Limits& limits() const { return m_limits; }
 
  private:
@@ -262,13 +263,13 @@ Multistatus parseMultistatus(const QByteArray& xml, const QUrl& source, const Li
   return result;
 }
 
-bool namesPrecondition(const QByteArray& xml, const QString& name) {
+QString precondition(const QByteArray& xml) {
   try {
     Reader reader(xml, QUrl(), Limits{});
-    if (!reader.root() || !reader.is(kDav, QLatin1String("error"))) return false;
-    return contains(reader, kDav, QLatin1String(name.toLatin1()));
+    if (!reader.root() || !reader.is(kDav, QLatin1String("error")) || !reader.child()) return {};
+    return reader.name().left(100);
   } catch (const SyncError&) {
-    return false;
+    return {};
   }
 }
 

@@ -45,9 +45,9 @@ struct Multistatus {
 // expanded. Throws SyncError::Protocol naming `source`.
 Multistatus parseMultistatus(const QByteArray& xml, const QUrl& source, const Limits& limits = {});
 
-// Whether an error body (<DAV:error>) names the precondition `name` in the
-// DAV: namespace; false for anything that is not such a body.
-bool namesPrecondition(const QByteArray& xml, const QString& name);
+// The precondition an error body (<DAV:error>) names, as its element's local
+// name ("valid-sync-token", "no-uid-conflict"); empty for any other body.
+QString precondition(const QByteArray& xml);
 
 // Request bodies.
 enum class Prop { ETag, ResourceType, DisplayName, CurrentUserPrincipal, AddressBookHomeSet, SupportedReports };

@@ -1,3 +1,6 @@
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -47,10 +50,21 @@ QString hrefIn(const RadicaleServer& server, const QString& name) {
 class HostileServer : public QObject {
  public:
   using Answer = std::function<void(QTcpSocket*)>;
-  explicit HostileServer(Answer answer) : m_answer(std::move(answer)) {
-    if (!m_server.listen(QHostAddress::LocalHost, 0)) qFatal("no port for the hostile server");
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+  // With a TLS configuration it speaks https, with that certificate.
+  explicit HostileServer(Answer answer, const std::optional<QSslConfiguration>& tls = std::nullopt)
+      : m_answer(std::move(answer)) {
+    if (tls) {
+      auto server = std::make_unique<QSslServer>();
+      server->setSslConfiguration(*tls);
+      m_server = std::move(server);
+    } else {
+      m_server = std::make_unique<QTcpServer>();
+    }
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) qFatal("no port for the hostile server");
+    m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
+    // Emitted once a connection can be taken: for TLS, after the handshake.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+      while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
           *buffer += socket->readAll();
@@ -72,11 +86,12 @@ class HostileServer : public QObject {
     });
   }
   QUrl url(const QString& path = QStringLiteral("/anna/contacts/")) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(path));
   }
 
  private:
-  QTcpServer m_server;
+  std::unique_ptr<QTcpServer> m_server;
+  QString m_scheme;
   Answer m_answer;
 };
 
@@ -393,6 +408,10 @@ class TestCardDavClient : public QObject {
     QTest::addColumn<QString>("says");
     QTest::newRow("endless body") << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n\r\n")
                                   << int(Endless) << SyncError::Kind::TooLarge << QStringLiteral("100000");
+    // Headers count as one step: the timeout bounds what a server that never
+    // ends them can send.
+    QTest::newRow("endless headers") << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n")
+                                     << int(Endless) << SyncError::Kind::Offline << QStringLiteral("did not answer");
     QTest::newRow("length beyond the limit")
         << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Length: 99999999999\r\n\r\n<") << int(Open)
         << SyncError::Kind::TooLarge << QStringLiteral("100000");
@@ -444,10 +463,44 @@ class TestCardDavClient : public QObject {
     CardDavClient client(http);
     const auto error = errorOf([&] { client.listCards(hostile.url()); });
     QVERIFY(error);
-    QCOMPARE(error->kind(), kind);
+    QVERIFY2(error->kind() == kind, error->what());
     QVERIFY2(error->message().contains(says), error->what());
     QVERIFY(!error->message().contains(QStringLiteral("secret")));
     if (kind == SyncError::Kind::TooLarge) QVERIFY(error->message().contains(hostile.url().toString()));
+  }
+
+  // An https server that sends the client on to plain http: the password
+  // must not follow.
+  void hostileRedirectToPlainHttp() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const testsupport::TestCertificate made = testsupport::makeTestCertificate(folder.path());
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(made.certificatePath);
+    QCOMPARE(certificates.size(), 1);
+    QFile keyFile(made.keyPath);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+
+    HostileServer plain([](QTcpSocket* socket) {
+      socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n");
+    });
+    const QByteArray location = plain.url().toEncoded();
+    HostileServer hostile(
+        [&](QTcpSocket* socket) {
+          socket->write("HTTP/1.1 301 Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+        },
+        tls);
+    HttpClient::Options options;
+    options.pinnedSha256 = made.sha256;
+    HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"), options);
+    CardDavClient client(http);
+    const auto error = errorOf([&] { client.listCards(hostile.url()); });
+    QVERIFY(error);
+    QVERIFY2(error->kind() == SyncError::Kind::Protocol, error->what());
+    QVERIFY2(error->message().contains(QStringLiteral("unencrypted")), error->what());
+    QCOMPARE(http.requestCount(), 1);
   }
 
   // The flag is set while the request waits for an answer that never comes.

@@ -63,6 +63,24 @@ QByteArray runOpenssl(const QStringList& arguments) {
 
 }  // namespace
 
+TestCertificate makeTestCertificate(const QString& folder) {
+  const QDir root(folder);
+  TestCertificate made{root.filePath(QStringLiteral("cert.pem")), root.filePath(QStringLiteral("key.pem")), {}};
+  runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+              QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+              QStringLiteral("-keyout"), made.keyPath, QStringLiteral("-out"), made.certificatePath});
+  // openssl prints "sha256 Fingerprint=AB:CD:..." (the prefix's case varies
+  // between versions): the part after '=' is the form the client shows.
+  const QByteArray line = runOpenssl({QStringLiteral("x509"), QStringLiteral("-in"), made.certificatePath,
+                                      QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})
+                              .trimmed();
+  const qsizetype equals = line.indexOf('=');
+  if (equals < 0) fail(QStringLiteral("No fingerprint from openssl: %1").arg(QString::fromLatin1(line)));
+  made.sha256 = QString::fromLatin1(line.mid(equals + 1)).toUpper();
+  return made;
+}
+
 bool RadicaleServer::available() { return !radicaleBinary().isEmpty(); }
 
 RadicaleServer::RadicaleServer(const Options& options)
@@ -76,21 +94,9 @@ RadicaleServer::RadicaleServer(const Options& options)
 
   QString tls = QStringLiteral("ssl = False\n");
   if (options.tls) {
-    const QString certificate = root.filePath(QStringLiteral("cert.pem"));
-    const QString key = root.filePath(QStringLiteral("key.pem"));
-    runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
-    // openssl prints "sha256 Fingerprint=AB:CD:..." (the prefix's case varies
-    // between versions): the part after '=' is the form the client shows.
-    const QByteArray line = runOpenssl({QStringLiteral("x509"), QStringLiteral("-in"), certificate,
-                                        QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})
-                                .trimmed();
-    const qsizetype equals = line.indexOf('=');
-    if (equals < 0) fail(QStringLiteral("No fingerprint from openssl: %1").arg(QString::fromLatin1(line)));
-    m_fingerprint = QString::fromLatin1(line.mid(equals + 1)).toUpper();
-    tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificate, key);
+    const TestCertificate certificate = makeTestCertificate(root.path());
+    m_fingerprint = certificate.sha256;
+    tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificate.certificatePath, certificate.keyPath);
   }
 
   const QString storage = storageFolder();

@@ -10,6 +10,16 @@
 
 namespace testsupport {
 
+// A self-signed certificate for 127.0.0.1 made by openssl in `folder`, with
+// its SHA-256 as colon-separated upper-case hex (as openssl computes it).
+// Throws std::runtime_error when openssl fails.
+struct TestCertificate {
+  QString certificatePath;
+  QString keyPath;
+  QString sha256;
+};
+TestCertificate makeTestCertificate(const QString& folder);
+
 // A CardDAV server of the run's own: Debian's Radicale on 127.0.0.1 and a
 // free port, with its configuration, storage and htpasswd user in a
 // temporary folder. Stopped by its process id, within a bounded time, when
