@@ -32,7 +32,8 @@ struct HttpResponse {
 // user accepted; plain http:// only to 127.0.0.1, ::1 or localhost. An answer
 // is read as it comes and refused past its limit, so a hostile server cannot
 // fill the memory; a server that stops answering is given up after the
-// timeout. Failures throw SyncError naming the URL.
+// timeout. Failures throw SyncError naming the URL. Used, and let go, on one
+// thread (its network manager is made on the first request's thread).
 class HttpClient {
  public:
   struct Options {

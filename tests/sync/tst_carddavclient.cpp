@@ -385,19 +385,28 @@ class TestCardDavClient : public QObject {
     QVERIFY(error->message().contains(tls.certificateSha256()));
   }
 
-  void refusedAddress_data() {
+  // Plain http only to this computer: elsewhere the request is not sent at
+  // all; to a loopback address it is (and finds nobody on port 1).
+  void plainHttp_data() {
     QTest::addColumn<QString>("url");
-    QTest::newRow("plain http elsewhere") << QStringLiteral("http://192.0.2.1/dav/");
-    QTest::newRow("plain http by name") << QStringLiteral("http://example.invalid/dav/");
-    QTest::newRow("no web address") << QStringLiteral("ftp://127.0.0.1/dav/");
+    QTest::addColumn<SyncError::Kind>("kind");
+    QTest::newRow("another address") << QStringLiteral("http://192.0.2.1/dav/") << SyncError::Kind::Protocol;
+    QTest::newRow("a host name") << QStringLiteral("http://example.invalid/dav/") << SyncError::Kind::Protocol;
+    QTest::newRow("127.0.0.2") << QStringLiteral("http://127.0.0.2:1/dav/") << SyncError::Kind::Protocol;
+    QTest::newRow("no web address") << QStringLiteral("ftp://127.0.0.1/dav/") << SyncError::Kind::Protocol;
+    QTest::newRow("127.0.0.1") << QStringLiteral("http://127.0.0.1:1/dav/") << SyncError::Kind::Offline;
+    QTest::newRow("localhost") << QStringLiteral("http://localhost:1/dav/") << SyncError::Kind::Offline;
+    QTest::newRow("::1") << QStringLiteral("http://[::1]:1/dav/") << SyncError::Kind::Offline;
   }
-  void refusedAddress() {
+  void plainHttp() {
     QFETCH(QString, url);
+    QFETCH(SyncError::Kind, kind);
     HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"));
     const auto error = errorOf([&] { http.request("GET", QUrl(url)); });
     QVERIFY(error);
-    QCOMPARE(error->kind(), SyncError::Kind::Protocol);
-    QCOMPARE(http.requestCount(), 0);
+    QVERIFY2(error->kind() == kind, error->what());
+    QCOMPARE(http.requestCount(), kind == SyncError::Kind::Offline ? 1 : 0);
+    if (kind == SyncError::Kind::Protocol) QVERIFY2(error->message().contains(QStringLiteral("https://")), error->what());
   }
 
   // What a real server does not do: a hostile or broken one, in the test.
@@ -467,6 +476,49 @@ class TestCardDavClient : public QObject {
     QVERIFY2(error->message().contains(says), error->what());
     QVERIFY(!error->message().contains(QStringLiteral("secret")));
     if (kind == SyncError::Kind::TooLarge) QVERIFY(error->message().contains(hostile.url().toString()));
+  }
+
+  // A server without sync-collection: the caller falls back to listing.
+  void hostileWithoutSyncCollection_data() {
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray error = "<?xml version=\"1.0\"?><d:error xmlns:d=\"DAV:\"><d:supported-report/></d:error>";
+    QTest::newRow("refused with a WebDAV error")
+        << QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml\r\nContent-Length: " +
+                      QByteArray::number(error.size()) + "\r\n\r\n" + error);
+    QTest::newRow("not implemented") << QByteArray("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n");
+    QTest::newRow("not allowed") << QByteArray("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+  }
+  void hostileWithoutSyncCollection() {
+    QFETCH(QByteArray, answer);
+    HostileServer hostile([&](QTcpSocket* socket) { socket->write(answer); });
+    HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"));
+    CardDavClient client(http);
+    QVERIFY(!client.changesSince(hostile.url(), "old"));
+  }
+
+  // Changes handed out in parts (507 on the collection): asked for until
+  // the last part; a card changed in one part and removed in a later one is
+  // removed.
+  void hostileChangesInParts() {
+    QList<QByteArray> parts = {
+        multistatus(member("/anna/contacts/a.vcf") + member("/anna/contacts/b.vcf") +
+                    "<d:response><d:href>/anna/contacts/</d:href><d:status>HTTP/1.1 507 Insufficient Storage"
+                    "</d:status></d:response><d:sync-token>t1</d:sync-token>"),
+        multistatus("<d:response><d:href>/anna/contacts/a.vcf</d:href><d:status>HTTP/1.1 404 Not Found"
+                    "</d:status></d:response>" +
+                    member("/anna/contacts/c.vcf") + "<d:sync-token>t2</d:sync-token>")};
+    HostileServer hostile([&](QTcpSocket* socket) { socket->write(parts.takeFirst()); });
+    HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"));
+    CardDavClient client(http);
+    const auto changes = client.changesSince(hostile.url(), "t0");
+    QVERIFY(changes);
+    QCOMPARE(http.requestCount(), 2);
+    QCOMPARE(changes->token, QByteArray("t2"));
+    QVERIFY(!changes->complete);
+    QCOMPARE(changes->removed, QStringList{QStringLiteral("/anna/contacts/a.vcf")});
+    QStringList changed;
+    for (const RemoteCard& card : changes->changed) changed.append(card.href);
+    QCOMPARE(changed, (QStringList{QStringLiteral("/anna/contacts/b.vcf"), QStringLiteral("/anna/contacts/c.vcf")}));
   }
 
   // An https server that sends the client on to plain http: the password
