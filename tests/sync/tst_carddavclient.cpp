@@ -10,6 +10,7 @@
 
 #include "radicaleserver.h"
 #include "sync/carddavclient.h"
+#include "sync/davxml.h"
 #include "sync/httpclient.h"
 #include "sync/syncerror.h"
 
@@ -133,7 +134,10 @@ class TestCardDavClient : public QObject {
 
  private slots:
   void init() {
-    if (QByteArray(QTest::currentTestFunction()).startsWith("hostile")) return;
+    // The hostile server, the parser and the address check need no Radicale.
+    const QByteArray function = QTest::currentTestFunction();
+    for (const char* own : {"hostile", "parse", "plainHttp"})
+      if (function.startsWith(own)) return;
     if (!RadicaleServer::available()) QSKIP("Radicale is not installed");
     emptyBook();
   }
@@ -407,6 +411,82 @@ class TestCardDavClient : public QObject {
     QVERIFY2(error->kind() == kind, error->what());
     QCOMPARE(http.requestCount(), kind == SyncError::Kind::Offline ? 1 : 0);
     if (kind == SyncError::Kind::Protocol) QVERIFY2(error->message().contains(QStringLiteral("https://")), error->what());
+  }
+
+  // What other servers write, read the same: prefixes of their own, the
+  // default namespace, a status for several hrefs, a property refused
+  // beside one given, line ends escaped or not.
+  void parseMultistatus_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("hrefs");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("card");
+    QTest::newRow("default namespace")
+        << QByteArray("<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><response>"
+                      "<href>/b/a.vcf</href><propstat><prop><getetag>\"e\"</getetag>"
+                      "<C:address-data>BEGIN:VCARD&#13;\nEND:VCARD&#13;\n</C:address-data></prop>"
+                      "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray("\"e\"") << QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n");
+    QTest::newRow("bare line ends, CDATA")
+        << QByteArray("<x:multistatus xmlns:x=\"DAV:\"><x:response><x:href>/b/a.vcf</x:href><x:propstat><x:prop>"
+                      "<y:address-data xmlns:y=\"urn:ietf:params:xml:ns:carddav\"><![CDATA[BEGIN:VCARD\nN:<&>\nEND:VCARD\n]]>"
+                      "</y:address-data></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>"
+                      "</x:multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray() << QByteArray("BEGIN:VCARD\r\nN:<&>\r\nEND:VCARD\r\n");
+    QTest::newRow("one status, two hrefs")
+        << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href><d:href>/b/c.vcf</d:href>"
+                      "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf"), QStringLiteral("/b/c.vcf")} << 404 << QByteArray() << QByteArray();
+    QTest::newRow("refused property ignored")
+        << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href>"
+                      "<d:propstat><d:prop><d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                      "<d:propstat><d:prop><c:address-data xmlns:c=\"urn:ietf:params:xml:ns:carddav\">x</c:address-data></d:prop>"
+                      "<d:status>HTTP/1.1 404 Not Found</d:status></d:propstat></d:response></d:multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray("\"e\"") << QByteArray();
+  }
+  void parseMultistatus() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, hrefs);
+    QFETCH(int, status);
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, card);
+    const carddav::davxml::Multistatus parsed = carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")));
+    QStringList seen;
+    for (const carddav::davxml::Response& response : parsed.responses) {
+      seen.append(response.href);
+      QCOMPARE(response.status, status);
+      QCOMPARE(response.etag, etag);
+      QCOMPARE(response.addressData.value_or(QByteArray()), card);
+    }
+    QCOMPARE(seen, hrefs);
+  }
+
+  // Beyond the bounds the parser keeps, the answer is refused.
+  void parseMultistatusBounded_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("says");
+    const QByteArray open = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href>";
+    const QByteArray close = "</d:response></d:multistatus>";
+    QTest::newRow("nested deeply") << open + QByteArray("<d:x>").repeated(100) + QByteArray("</d:x>").repeated(100) + close
+                                   << QStringLiteral("nested");
+    QTest::newRow("many elements") << open + QByteArray("<d:x/>").repeated(2000) + close << QStringLiteral("too many");
+    QTest::newRow("long href") << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" +
+                                             QByteArray(20000, 'a') + "</d:href>" + close)
+                               << QStringLiteral("longer");
+    QTest::newRow("undeclared entity") << open + "<d:x>&x;</d:x>" + close << QStringLiteral("cannot be read");
+    QTest::newRow("not WebDAV") << QByteArray("<html><body>login</body></html>") << QStringLiteral("multistatus");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("cannot be read");
+  }
+  void parseMultistatusBounded() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, says);
+    carddav::davxml::Limits limits;
+    limits.maxElements = 1000;
+    const auto error = errorOf([&] { carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")), limits); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), SyncError::Kind::Protocol);
+    QVERIFY2(error->message().contains(says), error->what());
   }
 
   // What a real server does not do: a hostile or broken one, in the test.
