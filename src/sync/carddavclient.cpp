@@ -39,14 +39,34 @@ bool hasDotDot(const QString& href) {
   return false;
 }
 
-// Where an href found during discovery points: on the server asked, at any
-// path there.
+bool samePath(const QUrl& a, const QUrl& b) {
+  auto path = [](const QUrl& url) {
+    QString p = url.path(QUrl::FullyDecoded);
+    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+    return p;
+  };
+  return path(a) == path(b);
+}
+
+// Where an href found during discovery points. A server may keep the books
+// on another host of its own (iCloud names one per account); the password it
+// already has goes there too, but only as HttpClient allows: encrypted, or
+// to this computer. No encrypted server sends the client to plain http.
 QUrl onServer(const QUrl& asked, const QString& href) {
-  const QUrl url = asked.resolved(QUrl(href));
-  if (href.isEmpty() || hasDotDot(href) || !sameOrigin(url, asked))
+  const QUrl url = asked.resolved(QUrl(href)).adjusted(QUrl::RemoveUserInfo);
+  const QString scheme = url.scheme().toLower();
+  const bool web = scheme == QLatin1String("https") ||
+                   (scheme == QLatin1String("http") && asked.scheme().toLower() == QLatin1String("http"));
+  if (href.isEmpty() || hasDotDot(href) || !web || url.host().isEmpty())
     throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server %1 named an address outside itself: %2").arg(shown(asked), href.left(200)));
+                    tr("The server %1 named an address that cannot be used: %2").arg(shown(asked), href.left(200)));
   return url;
+}
+
+// Whether an href names the URL asked itself.
+bool isItself(const QUrl& asked, const QString& href) {
+  const QUrl url = onServer(asked, href);
+  return sameOrigin(url, asked) && samePath(url, asked);
 }
 
 [[noreturn]] void refused(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
@@ -64,15 +84,6 @@ QUrl onServer(const QUrl& asked, const QString& href) {
 davxml::Multistatus multistatus(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
   if (response.status != 207) refused(method, url, response);
   return davxml::parseMultistatus(response.body, url);
-}
-
-bool samePath(const QUrl& a, const QUrl& b) {
-  auto path = [](const QUrl& url) {
-    QString p = url.path(QUrl::FullyDecoded);
-    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
-    return p;
-  };
-  return path(a) == path(b);
 }
 
 AddressBookInfo infoOf(const QUrl& url, const davxml::Response& response) {
@@ -117,7 +128,7 @@ AddressBookInfo CardDavClient::addressBook(const QUrl& book) {
   const QUrl url = asCollection(book);
   const davxml::Multistatus answer = multistatus("PROPFIND", url, propfind(url, 0, kBookProps));
   for (const davxml::Response& response : answer.responses)
-    if (samePath(onServer(url, response.href), url) && response.addressBook) return infoOf(url, response);
+    if (response.addressBook && isItself(url, response.href)) return infoOf(url, response);
   throw SyncError(SyncError::Kind::Protocol, tr("%1 is not an address book.").arg(shown(url)));
 }
 
@@ -138,7 +149,7 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     if (response.status != 207) return;
     const davxml::Multistatus answer = davxml::parseMultistatus(response.body, response.url);
     for (const davxml::Response& entry : answer.responses) {
-      if (entry.addressBook && samePath(onServer(response.url, entry.href), response.url))
+      if (entry.addressBook && isItself(response.url, entry.href))
         itself = infoOf(response.url, entry);
       if (!entry.principal.isEmpty() && principal.isEmpty()) principal = onServer(response.url, entry.principal);
       for (const QString& home : entry.homeSets) homes.append(asCollection(onServer(response.url, home)));

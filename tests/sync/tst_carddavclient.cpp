@@ -78,6 +78,7 @@ class HostileServer : public QObject {
             for (const QByteArray& line : buffer->left(end).split('\n'))
               if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
             if (buffer->size() < end + 4 + length) return;
+            m_lastRequest = buffer->left(end + 4 + length);
             buffer->remove(0, end + 4 + length);
             m_answer(socket);
           }
@@ -86,13 +87,17 @@ class HostileServer : public QObject {
       }
     });
   }
-  QUrl url(const QString& path = QStringLiteral("/anna/contacts/")) const {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(path));
+  QUrl url(const QString& path = QStringLiteral("/anna/contacts/"),
+           const QString& host = QStringLiteral("127.0.0.1")) const {
+    return QUrl(QStringLiteral("%1://%2:%3%4").arg(m_scheme, host).arg(m_server->serverPort()).arg(path));
   }
+  // The last request's head and body, as they came.
+  const QByteArray& lastRequest() const { return m_lastRequest; }
 
  private:
   std::unique_ptr<QTcpServer> m_server;
   QString m_scheme;
+  QByteArray m_lastRequest;
   Answer m_answer;
 };
 
@@ -556,6 +561,36 @@ class TestCardDavClient : public QObject {
     QVERIFY2(error->message().contains(says), error->what());
     QVERIFY(!error->message().contains(QStringLiteral("secret")));
     if (kind == SyncError::Kind::TooLarge) QVERIFY(error->message().contains(hostile.url().toString()));
+  }
+
+  // The books on another host of the server's (as iCloud keeps them): found
+  // there, and asked with the password.
+  void hostileHomeOnAnotherHost() {
+    HostileServer books([](QTcpSocket* socket) {
+      socket->write(multistatus(
+          "<d:response><d:href>/home/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>"
+          "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+          "<d:response><d:href>/home/book/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+          "<c:addressbook xmlns:c=\"urn:ietf:params:xml:ns:carddav\"/></d:resourcetype><d:displayname>Private"
+          "</d:displayname></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+    });
+    const QByteArray home = books.url(QStringLiteral("/home/"), QStringLiteral("localhost")).toEncoded();
+    HostileServer principal([&](QTcpSocket* socket) {
+      socket->write(multistatus("<d:response><d:href>/</d:href><d:propstat><d:prop><d:current-user-principal>"
+                                "<d:href>/p/</d:href></d:current-user-principal><c:addressbook-home-set "
+                                "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:href>" +
+                                home + "</d:href></c:addressbook-home-set></d:prop>"
+                                       "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+    });
+    HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"));
+    CardDavClient client(http);
+    const QList<carddav::AddressBookInfo> found = client.discover(principal.url(QStringLiteral("/")));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().url, books.url(QStringLiteral("/home/book/"), QStringLiteral("localhost")));
+    QCOMPARE(found.first().displayName, QStringLiteral("Private"));
+    QVERIFY(!found.first().syncCollection);
+    QVERIFY(books.lastRequest().startsWith("PROPFIND /home/ "));
+    QVERIFY(books.lastRequest().contains("Authorization: Basic " + QByteArray("anna:secret").toBase64()));
   }
 
   // A server without sync-collection: the caller falls back to listing.
