@@ -139,8 +139,8 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
                                           davxml::Prop::SupportedReports, davxml::Prop::CurrentUserPrincipal,
                                           davxml::Prop::AddressBookHomeSet};
 
-  // The principal, asked of one URL: returns the URL that answered, and
-  // fills the book when that URL is itself one.
+  // What one URL says of the user: the principal, the homes of the books, or
+  // that it is itself a book.
   QUrl principal;
   QList<QUrl> homes;
   std::optional<AddressBookInfo> itself;
@@ -180,6 +180,8 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
   // Without a principal the URL typed may be the home itself.
   if (homes.isEmpty()) homes.append(asCollection(context));
 
+  // A server naming homes without end is not followed past a few.
+  homes = homes.mid(0, 16);
   QList<AddressBookInfo> books;
   QSet<QString> seen;
   for (const QUrl& home : homes) {
@@ -187,9 +189,9 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     seen.insert(home.toString());
     const HttpResponse response = propfind(home, 1, kBookProps);
     if (response.status != 207) continue;
-    for (const davxml::Response& entry : davxml::parseMultistatus(response.body, home).responses) {
+    for (const davxml::Response& entry : davxml::parseMultistatus(response.body, response.url).responses) {
       if (!entry.addressBook) continue;
-      const QUrl url = asCollection(onServer(home, entry.href));
+      const QUrl url = asCollection(onServer(response.url, entry.href));
       if (seen.contains(url.toString())) continue;
       seen.insert(url.toString());
       books.append(infoOf(url, entry));
