@@ -227,7 +227,10 @@ class TestCardDavClient : public QObject {
     QCOMPARE(next->changed.first().etag, edited);
     QCOMPARE(next->removed, QStringList{hrefIn(server(), QStringLiteral("b.vcf"))});
 
+    // Nothing changed: one request tells.
+    const int before = http.requestCount();
     auto quiet = client.changesSince(book, next->token);
+    QCOMPARE(http.requestCount() - before, 1);
     QVERIFY(quiet);
     QVERIFY(quiet->changed.isEmpty() && quiet->removed.isEmpty());
     QCOMPARE(quiet->token, next->token);
