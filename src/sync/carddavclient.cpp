@@ -12,8 +12,6 @@ namespace carddav {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("CardDavClient", text); }
-
 QString shown(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
 
 const QByteArray kXml = "application/xml; charset=utf-8";
@@ -58,8 +56,10 @@ QUrl onServer(const QUrl& asked, const QString& href) {
   const bool web = scheme == QLatin1String("https") ||
                    (scheme == QLatin1String("http") && asked.scheme().toLower() == QLatin1String("http"));
   if (href.isEmpty() || hasDotDot(href) || !web || url.host().isEmpty())
-    throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server %1 named an address that cannot be used: %2").arg(shown(asked), href.left(200)));
+    throw SyncError(
+        SyncError::Kind::Protocol,
+        QCoreApplication::translate("CardDavClient", "The server %1 named an address that cannot be used: %2")
+            .arg(shown(asked), href.left(200)));
   return url;
 }
 
@@ -72,13 +72,16 @@ bool isItself(const QUrl& asked, const QString& href) {
 [[noreturn]] void refused(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
   const QString why = davxml::precondition(response.body);
   if (!why.isEmpty())
-    throw SyncError(SyncError::Kind::Refused, tr("The server refused %1 %2 with status %3 (%4).")
-                                                  .arg(QString::fromLatin1(method), shown(url))
-                                                  .arg(response.status)
-                                                  .arg(why));
-  throw SyncError(SyncError::Kind::Refused, tr("The server refused %1 %2 with status %3.")
-                                                .arg(QString::fromLatin1(method), shown(url))
-                                                .arg(response.status));
+    throw SyncError(
+        SyncError::Kind::Refused,
+        QCoreApplication::translate("CardDavClient", "The server refused %1 %2 with status %3 (%4).")
+            .arg(QString::fromLatin1(method), shown(url))
+            .arg(response.status)
+            .arg(why));
+  throw SyncError(SyncError::Kind::Refused,
+                  QCoreApplication::translate("CardDavClient", "The server refused %1 %2 with status %3.")
+                      .arg(QString::fromLatin1(method), shown(url))
+                      .arg(response.status));
 }
 
 davxml::Multistatus multistatus(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
@@ -109,7 +112,9 @@ QUrl CardDavClient::urlOf(const QUrl& book, const QString& href) const {
   if (href.trimmed().isEmpty() || hasDotDot(href) || !sameOrigin(url, base) || !path.startsWith(basePath) ||
       path.size() == basePath.size() || url.hasFragment())
     throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server named a card outside the address book %1: %2").arg(shown(base), href.left(200)));
+                    QCoreApplication::translate("CardDavClient",
+                                                "The server named a card outside the address book %1: %2")
+                        .arg(shown(base), href.left(200)));
   return url;
 }
 
@@ -129,7 +134,8 @@ AddressBookInfo CardDavClient::addressBook(const QUrl& book) {
   const davxml::Multistatus answer = multistatus("PROPFIND", url, propfind(url, 0, kBookProps));
   for (const davxml::Response& response : answer.responses)
     if (response.addressBook && isItself(url, response.href)) return infoOf(url, response);
-  throw SyncError(SyncError::Kind::Protocol, tr("%1 is not an address book.").arg(shown(url)));
+  throw SyncError(SyncError::Kind::Protocol,
+                  QCoreApplication::translate("CardDavClient", "%1 is not an address book.").arg(shown(url)));
 }
 
 QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
@@ -149,9 +155,9 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     if (response.status != 207) return;
     const davxml::Multistatus answer = davxml::parseMultistatus(response.body, response.url);
     for (const davxml::Response& entry : answer.responses) {
-      if (entry.addressBook && isItself(response.url, entry.href))
-        itself = infoOf(response.url, entry);
-      if (!entry.principal.isEmpty() && principal.isEmpty()) principal = onServer(response.url, entry.principal);
+      if (entry.addressBook && isItself(response.url, entry.href)) itself = infoOf(response.url, entry);
+      if (!entry.principal.isEmpty() && principal.isEmpty())
+        principal = onServer(response.url, entry.principal);
       for (const QString& home : entry.homeSets) homes.append(asCollection(onServer(response.url, home)));
     }
   };
@@ -198,7 +204,9 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     }
   }
   if (books.isEmpty())
-    throw SyncError(SyncError::Kind::Protocol, tr("No address book was found at %1.").arg(shown(context)));
+    throw SyncError(
+        SyncError::Kind::Protocol,
+        QCoreApplication::translate("CardDavClient", "No address book was found at %1.").arg(shown(context)));
   return books;
 }
 
@@ -246,7 +254,9 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
     }
     if (answer.syncToken.isEmpty())
       throw SyncError(SyncError::Kind::Protocol,
-                      tr("The server's changes of %1 came without a sync token.").arg(shown(url)));
+                      QCoreApplication::translate("CardDavClient",
+                                                  "The server's changes of %1 came without a sync token.")
+                          .arg(shown(url)));
     if (truncated) {
       from = answer.syncToken;
       continue;
@@ -263,7 +273,9 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
     }
     return changes;
   }
-  throw SyncError(SyncError::Kind::Protocol, tr("The server's changes of %1 do not end.").arg(shown(url)));
+  throw SyncError(
+      SyncError::Kind::Protocol,
+      QCoreApplication::translate("CardDavClient", "The server's changes of %1 do not end.").arg(shown(url)));
 }
 
 QList<RemoteCard> CardDavClient::listCards(const QUrl& book) {

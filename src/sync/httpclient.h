@@ -17,7 +17,7 @@ namespace carddav {
 
 struct HttpResponse {
   int status = 0;
-  QUrl url;  // the URL that answered, after redirects
+  QUrl url;                                      // the URL that answered, after redirects
   QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
   QByteArray body;
 

@@ -188,7 +188,8 @@ class TestCardDavClient : public QObject {
   void notAnAddressBook() {
     HttpClient http(server().user(), server().password());
     CardDavClient client(http);
-    const auto error = errorOf([&] { client.addressBook(server().baseUrl().resolved(QUrl(QStringLiteral("anna/")))); });
+    const auto error =
+        errorOf([&] { client.addressBook(server().baseUrl().resolved(QUrl(QStringLiteral("anna/")))); });
     QVERIFY(error);
     QCOMPARE(error->kind(), SyncError::Kind::Protocol);
   }
@@ -208,8 +209,8 @@ class TestCardDavClient : public QObject {
 
     QMap<QString, QByteArray> etags;
     for (const char* name : {"a", "b", "c"})
-      etags[hrefIn(server(), QLatin1String(name) + QLatin1String(".vcf"))] =
-          peer.put(QLatin1String(name) + QLatin1String(".vcf"), card(QLatin1String(name), QStringLiteral("Berg")));
+      etags[hrefIn(server(), QLatin1String(name) + QLatin1String(".vcf"))] = peer.put(
+          QLatin1String(name) + QLatin1String(".vcf"), card(QLatin1String(name), QStringLiteral("Berg")));
     auto added = client.changesSince(book, first->token);
     QVERIFY(added);
     QVERIFY(!added->complete);
@@ -218,7 +219,8 @@ class TestCardDavClient : public QObject {
     for (const RemoteCard& card : added->changed) seen[card.href] = card.etag;
     QCOMPARE(seen, etags);
 
-    const QByteArray edited = peer.put(QStringLiteral("a.vcf"), card(QStringLiteral("a"), QStringLiteral("Brook")));
+    const QByteArray edited =
+        peer.put(QStringLiteral("a.vcf"), card(QStringLiteral("a"), QStringLiteral("Brook")));
     peer.remove(QStringLiteral("b.vcf"));
     auto next = client.changesSince(book, added->token);
     QVERIFY(next);
@@ -262,8 +264,8 @@ class TestCardDavClient : public QObject {
     CardDavPeer peer = this->peer();
     QMap<QString, QByteArray> etags;
     for (const char* name : {"a", "b@c", "d e"})
-      etags[client.hrefOf(server().addressBookUrl(), QLatin1String(name) + QLatin1String(".vcf"))] =
-          peer.put(QLatin1String(name) + QLatin1String(".vcf"), card(QLatin1String(name), QStringLiteral("Berg")));
+      etags[client.hrefOf(server().addressBookUrl(), QLatin1String(name) + QLatin1String(".vcf"))] = peer.put(
+          QLatin1String(name) + QLatin1String(".vcf"), card(QLatin1String(name), QStringLiteral("Berg")));
     QMap<QString, QByteArray> listed;
     for (const RemoteCard& card : client.listCards(server().addressBookUrl())) {
       QVERIFY(card.cardData.isEmpty());
@@ -350,7 +352,8 @@ class TestCardDavClient : public QObject {
     CardDavPeer peer = this->peer();
     QByteArray etag = "\"stale\"";
     if (exists) {
-      const QByteArray current = peer.put(QStringLiteral("a.vcf"), card(QStringLiteral("a"), QStringLiteral("Berg")));
+      const QByteArray current =
+          peer.put(QStringLiteral("a.vcf"), card(QStringLiteral("a"), QStringLiteral("Berg")));
       if (currentEtag) etag = current;
     }
     QCOMPARE(client.deleteCard(server().addressBookUrl(), QStringLiteral("a.vcf"), etag), deleted);
@@ -381,12 +384,12 @@ class TestCardDavClient : public QObject {
     RadicaleServer tls(options);
     HttpClient::Options httpOptions;
     if (pin == QLatin1String("right")) httpOptions.pinnedSha256 = tls.certificateSha256();
-    if (pin == QLatin1String("wrong")) httpOptions.pinnedSha256 = QStringLiteral("AB:").repeated(31) + QStringLiteral("AB");
+    if (pin == QLatin1String("wrong"))
+      httpOptions.pinnedSha256 = QStringLiteral("AB:").repeated(31) + QStringLiteral("AB");
     HttpClient http(tls.user(), tls.password(), httpOptions);
     CardDavClient client(http);
-    const auto error = errorOf([&] {
-      QCOMPARE(client.discover(tls.baseUrl()).value(0).url, tls.addressBookUrl());
-    });
+    const auto error =
+        errorOf([&] { QCOMPARE(client.discover(tls.baseUrl()).value(0).url, tls.addressBookUrl()); });
     if (pin == QLatin1String("right")) {
       QVERIFY2(!error, error ? error->what() : "");
       return;
@@ -403,7 +406,8 @@ class TestCardDavClient : public QObject {
     QTest::addColumn<QString>("url");
     QTest::addColumn<SyncError::Kind>("kind");
     QTest::newRow("another address") << QStringLiteral("http://192.0.2.1/dav/") << SyncError::Kind::Protocol;
-    QTest::newRow("a host name") << QStringLiteral("http://example.invalid/dav/") << SyncError::Kind::Protocol;
+    QTest::newRow("a host name") << QStringLiteral("http://example.invalid/dav/")
+                                 << SyncError::Kind::Protocol;
     QTest::newRow("127.0.0.2") << QStringLiteral("http://127.0.0.2:1/dav/") << SyncError::Kind::Protocol;
     QTest::newRow("no web address") << QStringLiteral("ftp://127.0.0.1/dav/") << SyncError::Kind::Protocol;
     QTest::newRow("127.0.0.1") << QStringLiteral("http://127.0.0.1:1/dav/") << SyncError::Kind::Offline;
@@ -418,7 +422,8 @@ class TestCardDavClient : public QObject {
     QVERIFY(error);
     QVERIFY2(error->kind() == kind, error->what());
     QCOMPARE(http.requestCount(), kind == SyncError::Kind::Offline ? 1 : 0);
-    if (kind == SyncError::Kind::Protocol) QVERIFY2(error->message().contains(QStringLiteral("https://")), error->what());
+    if (kind == SyncError::Kind::Protocol)
+      QVERIFY2(error->message().contains(QStringLiteral("https://")), error->what());
   }
 
   // What other servers write, read the same: prefixes of their own, the
@@ -431,26 +436,37 @@ class TestCardDavClient : public QObject {
     QTest::addColumn<QByteArray>("etag");
     QTest::addColumn<QByteArray>("card");
     QTest::newRow("default namespace")
-        << QByteArray("<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><response>"
-                      "<href>/b/a.vcf</href><propstat><prop><getetag>\"e\"</getetag>"
-                      "<C:address-data>BEGIN:VCARD&#13;\nEND:VCARD&#13;\n</C:address-data></prop>"
-                      "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>")
-        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray("\"e\"") << QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n");
+        << QByteArray(
+               "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><response>"
+               "<href>/b/a.vcf</href><propstat><prop><getetag>\"e\"</getetag>"
+               "<C:address-data>BEGIN:VCARD&#13;\nEND:VCARD&#13;\n</C:address-data></prop>"
+               "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray("\"e\"")
+        << QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n");
     QTest::newRow("bare line ends, CDATA")
-        << QByteArray("<x:multistatus xmlns:x=\"DAV:\"><x:response><x:href>/b/a.vcf</x:href><x:propstat><x:prop>"
-                      "<y:address-data xmlns:y=\"urn:ietf:params:xml:ns:carddav\"><![CDATA[BEGIN:VCARD\nN:<&>\nEND:VCARD\n]]>"
-                      "</y:address-data></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>"
-                      "</x:multistatus>")
-        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray() << QByteArray("BEGIN:VCARD\r\nN:<&>\r\nEND:VCARD\r\n");
+        << QByteArray(
+               "<x:multistatus xmlns:x=\"DAV:\"><x:response><x:href>/b/a.vcf</x:href><x:propstat><x:prop>"
+               "<y:address-data "
+               "xmlns:y=\"urn:ietf:params:xml:ns:carddav\"><![CDATA[BEGIN:VCARD\nN:<&>\nEND:VCARD\n]]>"
+               "</y:address-data></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>"
+               "</x:multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray()
+        << QByteArray("BEGIN:VCARD\r\nN:<&>\r\nEND:VCARD\r\n");
     QTest::newRow("one status, two hrefs")
-        << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href><d:href>/b/c.vcf</d:href>"
-                      "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>")
-        << QStringList{QStringLiteral("/b/a.vcf"), QStringLiteral("/b/c.vcf")} << 404 << QByteArray() << QByteArray();
+        << QByteArray(
+               "<d:multistatus "
+               "xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href><d:href>/b/c.vcf</d:href>"
+               "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>")
+        << QStringList{QStringLiteral("/b/a.vcf"), QStringLiteral("/b/c.vcf")} << 404 << QByteArray()
+        << QByteArray();
     QTest::newRow("refused property ignored")
-        << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href>"
-                      "<d:propstat><d:prop><d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
-                      "<d:propstat><d:prop><c:address-data xmlns:c=\"urn:ietf:params:xml:ns:carddav\">x</c:address-data></d:prop>"
-                      "<d:status>HTTP/1.1 404 Not Found</d:status></d:propstat></d:response></d:multistatus>")
+        << QByteArray(
+               "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href>"
+               "<d:propstat><d:prop><d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 "
+               "OK</d:status></d:propstat>"
+               "<d:propstat><d:prop><c:address-data "
+               "xmlns:c=\"urn:ietf:params:xml:ns:carddav\">x</c:address-data></d:prop>"
+               "<d:status>HTTP/1.1 404 Not Found</d:status></d:propstat></d:response></d:multistatus>")
         << QStringList{QStringLiteral("/b/a.vcf")} << 0 << QByteArray("\"e\"") << QByteArray();
   }
   void parseMultistatus() {
@@ -459,7 +475,8 @@ class TestCardDavClient : public QObject {
     QFETCH(int, status);
     QFETCH(QByteArray, etag);
     QFETCH(QByteArray, card);
-    const carddav::davxml::Multistatus parsed = carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")));
+    const carddav::davxml::Multistatus parsed =
+        carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")));
     QStringList seen;
     for (const carddav::davxml::Response& response : parsed.responses) {
       seen.append(response.href);
@@ -476,14 +493,17 @@ class TestCardDavClient : public QObject {
     QTest::addColumn<QString>("says");
     const QByteArray open = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/b/a.vcf</d:href>";
     const QByteArray close = "</d:response></d:multistatus>";
-    QTest::newRow("nested deeply") << open + QByteArray("<d:x>").repeated(100) + QByteArray("</d:x>").repeated(100) + close
+    QTest::newRow("nested deeply") << open + QByteArray("<d:x>").repeated(100) +
+                                          QByteArray("</d:x>").repeated(100) + close
                                    << QStringLiteral("nested");
-    QTest::newRow("many elements") << open + QByteArray("<d:x/>").repeated(2000) + close << QStringLiteral("too many");
+    QTest::newRow("many elements") << open + QByteArray("<d:x/>").repeated(2000) + close
+                                   << QStringLiteral("too many");
     QTest::newRow("long href") << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" +
                                              QByteArray(20000, 'a') + "</d:href>" + close)
                                << QStringLiteral("longer");
     QTest::newRow("undeclared entity") << open + "<d:x>&x;</d:x>" + close << QStringLiteral("cannot be read");
-    QTest::newRow("not WebDAV") << QByteArray("<html><body>login</body></html>") << QStringLiteral("multistatus");
+    QTest::newRow("not WebDAV") << QByteArray("<html><body>login</body></html>")
+                                << QStringLiteral("multistatus");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("cannot be read");
   }
   void parseMultistatusBounded() {
@@ -491,7 +511,8 @@ class TestCardDavClient : public QObject {
     QFETCH(QString, says);
     carddav::davxml::Limits limits;
     limits.maxElements = 1000;
-    const auto error = errorOf([&] { carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")), limits); });
+    const auto error = errorOf(
+        [&] { carddav::davxml::parseMultistatus(xml, QUrl(QStringLiteral("https://h/b/")), limits); });
     QVERIFY(error);
     QCOMPARE(error->kind(), SyncError::Kind::Protocol);
     QVERIFY2(error->message().contains(says), error->what());
@@ -503,12 +524,15 @@ class TestCardDavClient : public QObject {
     QTest::addColumn<int>("mode");  // Open, Close or Endless
     QTest::addColumn<SyncError::Kind>("kind");
     QTest::addColumn<QString>("says");
-    QTest::newRow("endless body") << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n\r\n")
+    QTest::newRow("endless body") << QByteArray(
+                                         "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n\r\n")
                                   << int(Endless) << SyncError::Kind::TooLarge << QStringLiteral("100000");
     // Headers count as one step: the timeout bounds what a server that never
     // ends them can send.
-    QTest::newRow("endless headers") << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n")
-                                     << int(Endless) << SyncError::Kind::Offline << QStringLiteral("did not answer");
+    QTest::newRow("endless headers") << QByteArray(
+                                            "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n")
+                                     << int(Endless) << SyncError::Kind::Offline
+                                     << QStringLiteral("did not answer");
     QTest::newRow("length beyond the limit")
         << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Length: 99999999999\r\n\r\n<") << int(Open)
         << SyncError::Kind::TooLarge << QStringLiteral("100000");
@@ -520,24 +544,31 @@ class TestCardDavClient : public QObject {
                                           << SyncError::Kind::Protocol << QStringLiteral("/anna/other/a.vcf");
     QTest::newRow("href climbing up") << multistatus(member("/anna/contacts/../other/a.vcf")) << int(Open)
                                       << SyncError::Kind::Protocol << QStringLiteral("..");
-    QTest::newRow("href climbing up, encoded") << multistatus(member("/anna/contacts/%2e%2e/other/a.vcf")) << int(Open)
-                                               << SyncError::Kind::Protocol << QStringLiteral("a.vcf");
-    QTest::newRow("href on another host") << multistatus(member("http://192.0.2.1/anna/contacts/a.vcf")) << int(Open)
-                                          << SyncError::Kind::Protocol << QStringLiteral("192.0.2.1");
-    QTest::newRow("no XML") << multistatus("<d:response><d:href>a</d:href>") << int(Open) << SyncError::Kind::Protocol
-                            << QStringLiteral("cannot be read");
-    QTest::newRow("body cut short") << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Length: 5000\r\n\r\n<d:")
-                                    << int(Close) << SyncError::Kind::Offline << QStringLiteral("cannot be reached");
+    QTest::newRow("href climbing up, encoded")
+        << multistatus(member("/anna/contacts/%2e%2e/other/a.vcf")) << int(Open) << SyncError::Kind::Protocol
+        << QStringLiteral("a.vcf");
+    QTest::newRow("href on another host")
+        << multistatus(member("http://192.0.2.1/anna/contacts/a.vcf")) << int(Open)
+        << SyncError::Kind::Protocol << QStringLiteral("192.0.2.1");
+    QTest::newRow("no XML") << multistatus("<d:response><d:href>a</d:href>") << int(Open)
+                            << SyncError::Kind::Protocol << QStringLiteral("cannot be read");
+    QTest::newRow("body cut short") << QByteArray(
+                                           "HTTP/1.1 207 Multi-Status\r\nContent-Length: 5000\r\n\r\n<d:")
+                                    << int(Close) << SyncError::Kind::Offline
+                                    << QStringLiteral("cannot be reached");
     QTest::newRow("never answers") << QByteArray() << int(Open) << SyncError::Kind::Offline
                                    << QStringLiteral("did not answer");
-    QTest::newRow("redirects without end") << QByteArray("HTTP/1.1 301 Moved\r\nLocation: /anna/contacts/\r\n"
-                                                         "Content-Length: 0\r\n\r\n")
-                                           << int(Open) << SyncError::Kind::Protocol << QStringLiteral("redirected");
+    QTest::newRow("redirects without end")
+        << QByteArray(
+               "HTTP/1.1 301 Moved\r\nLocation: /anna/contacts/\r\n"
+               "Content-Length: 0\r\n\r\n")
+        << int(Open) << SyncError::Kind::Protocol << QStringLiteral("redirected");
     QTest::newRow("redirect to plain http elsewhere")
-        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://192.0.2.1/\r\nContent-Length: 0\r\n\r\n") << int(Open)
-        << SyncError::Kind::Protocol << QStringLiteral("https://");
-    QTest::newRow("forbidden") << QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n") << int(Open)
-                               << SyncError::Kind::Login << QStringLiteral("user name or password");
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://192.0.2.1/\r\nContent-Length: 0\r\n\r\n")
+        << int(Open) << SyncError::Kind::Protocol << QStringLiteral("https://");
+    QTest::newRow("forbidden") << QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+                               << int(Open) << SyncError::Kind::Login
+                               << QStringLiteral("user name or password");
   }
   void hostile() {
     QFETCH(QByteArray, answer);
@@ -571,7 +602,8 @@ class TestCardDavClient : public QObject {
   void hostileHomeOnAnotherHost() {
     HostileServer books([](QTcpSocket* socket) {
       socket->write(multistatus(
-          "<d:response><d:href>/home/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>"
+          "<d:response><d:href>/home/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></"
+          "d:resourcetype>"
           "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
           "<d:response><d:href>/home/book/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
           "<c:addressbook xmlns:c=\"urn:ietf:params:xml:ns:carddav\"/></d:resourcetype><d:displayname>Private"
@@ -579,11 +611,13 @@ class TestCardDavClient : public QObject {
     });
     const QByteArray home = books.url(QStringLiteral("/home/"), QStringLiteral("localhost")).toEncoded();
     HostileServer principal([&](QTcpSocket* socket) {
-      socket->write(multistatus("<d:response><d:href>/</d:href><d:propstat><d:prop><d:current-user-principal>"
-                                "<d:href>/p/</d:href></d:current-user-principal><c:addressbook-home-set "
-                                "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:href>" +
-                                home + "</d:href></c:addressbook-home-set></d:prop>"
-                                       "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+      socket->write(
+          multistatus("<d:response><d:href>/</d:href><d:propstat><d:prop><d:current-user-principal>"
+                      "<d:href>/p/</d:href></d:current-user-principal><c:addressbook-home-set "
+                      "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:href>" +
+                      home +
+                      "</d:href></c:addressbook-home-set></d:prop>"
+                      "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
     });
     HttpClient http(QStringLiteral("anna"), QStringLiteral("secret"));
     CardDavClient client(http);
@@ -599,12 +633,15 @@ class TestCardDavClient : public QObject {
   // A server without sync-collection: the caller falls back to listing.
   void hostileWithoutSyncCollection_data() {
     QTest::addColumn<QByteArray>("answer");
-    const QByteArray error = "<?xml version=\"1.0\"?><d:error xmlns:d=\"DAV:\"><d:supported-report/></d:error>";
+    const QByteArray error =
+        "<?xml version=\"1.0\"?><d:error xmlns:d=\"DAV:\"><d:supported-report/></d:error>";
     QTest::newRow("refused with a WebDAV error")
         << QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: application/xml\r\nContent-Length: " +
                       QByteArray::number(error.size()) + "\r\n\r\n" + error);
-    QTest::newRow("not implemented") << QByteArray("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n");
-    QTest::newRow("not allowed") << QByteArray("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+    QTest::newRow("not implemented") << QByteArray(
+        "HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n");
+    QTest::newRow("not allowed") << QByteArray(
+        "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
   }
   void hostileWithoutSyncCollection() {
     QFETCH(QByteArray, answer);
@@ -636,7 +673,8 @@ class TestCardDavClient : public QObject {
     QCOMPARE(changes->removed, QStringList{QStringLiteral("/anna/contacts/a.vcf")});
     QStringList changed;
     for (const RemoteCard& card : changes->changed) changed.append(card.href);
-    QCOMPARE(changed, (QStringList{QStringLiteral("/anna/contacts/b.vcf"), QStringLiteral("/anna/contacts/c.vcf")}));
+    QCOMPARE(changed,
+             (QStringList{QStringLiteral("/anna/contacts/b.vcf"), QStringLiteral("/anna/contacts/c.vcf")}));
   }
 
   // An https server that sends the client on to plain http: the password
@@ -653,9 +691,8 @@ class TestCardDavClient : public QObject {
     tls.setLocalCertificate(certificates.first());
     tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
 
-    HostileServer plain([](QTcpSocket* socket) {
-      socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n");
-    });
+    HostileServer plain(
+        [](QTcpSocket* socket) { socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"); });
     const QByteArray location = plain.url().toEncoded();
     HostileServer hostile(
         [&](QTcpSocket* socket) {

@@ -80,7 +80,7 @@ class CardDavPeer {
   QByteArray put(const QString& name, const QByteArray& card);
   QByteArray get(const QString& name);  // the card's text; empty when gone
   void remove(const QString& name);
-  QStringList names();                   // the card resources' names in the book
+  QStringList names();  // the card resources' names in the book
 
  private:
   QUrl m_book;
