@@ -224,7 +224,7 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
     const HttpResponse response =
         m_http.request("REPORT", url, davxml::syncCollection(from), {{"Depth", "0"}, {"Content-Type", kXml}});
     if ((response.status == 403 || response.status == 409) && !from.isEmpty() &&
-        davxml::precondition(response.body) == QLatin1String("valid-sync-token")) {
+        davxml::namesPrecondition(response.body, QStringLiteral("valid-sync-token"))) {
       // The server forgot the token: everything again, from nothing.
       complete = true;
       order.clear();

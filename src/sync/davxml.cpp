@@ -283,6 +283,8 @@ QString precondition(const QByteArray& xml) {
   }
 }
 
+bool namesPrecondition(const QByteArray& xml, const QString& name) { return precondition(xml) == name; }
+
 namespace {
 
 void writeProp(QXmlStreamWriter& writer, Prop prop) {

@@ -48,6 +48,8 @@ Multistatus parseMultistatus(const QByteArray& xml, const QUrl& source, const Li
 // The precondition an error body (<DAV:error>) names, as its element's local
 // name ("valid-sync-token", "no-uid-conflict"); empty for any other body.
 QString precondition(const QByteArray& xml);
+// Whether an error body names the precondition `name` ("valid-sync-token").
+bool namesPrecondition(const QByteArray& xml, const QString& name);
 
 // Request bodies.
 enum class Prop {
