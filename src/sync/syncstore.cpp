@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "db/connection.h"
+#include "db/databaseerror.h"
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
 #include "exchange/vcardreader.h"
@@ -19,6 +20,12 @@ using namespace Qt::StringLiterals;
 namespace carddav {
 
 namespace {
+
+// Another transaction holds an uncommitted change of the row, or committed
+// one after this transaction began.
+constexpr long kLockConflict = 335544345;
+constexpr long kUpdateConflict = 335544451;
+constexpr long kDeadlock = 335544336;
 
 // Longest href and ETag a link keeps (the columns' lengths).
 constexpr qsizetype kMaxHref = 1000;
@@ -75,6 +82,26 @@ QString storedEtag(const QByteArray& etag) {
 
 void bindUtf8(db::PreparedStatement& s, unsigned index, const QByteArray& utf8) {
   s.setUtf8(index, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+// One sync of a database at a time: the account's row is locked for the
+// whole sync, so that a second one (another window, a script) stops before it
+// asks the server anything, rather than sending the same cards again and then
+// failing on the first's links at its commit.
+void lockAccount(db::Connection& connection, db::Transaction& transaction) {
+  try {
+    db::PreparedStatement s(connection, transaction, u"SELECT ONLY_ROW FROM SYNC_ACCOUNT WITH LOCK"_s);
+    s.open();
+    while (s.fetch()) {
+    }
+    s.close();
+  } catch (const db::DatabaseError& e) {
+    if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
+    throw SyncError(SyncError::Kind::Local,
+                    QCoreApplication::translate("carddav",
+                                                "Another sync of this address book is running or has just "
+                                                "ended; nothing was changed. Sync again when it is done."));
+  }
 }
 
 SyncError noAccount() {
@@ -383,6 +410,7 @@ std::optional<CardLink> SyncStore::Impl::link(std::unique_ptr<db::PreparedStatem
 
 SyncStore::SyncStore(db::Connection& connection) : d(std::make_unique<Impl>(connection)) {
   setSyncContext(connection, d->transaction);
+  lockAccount(connection, d->transaction);
   d->account = accountIn(connection, d->transaction);
   {
     db::PreparedStatement last(connection, d->transaction, u"SELECT MAX(CHANGE_NO) FROM SYNC_CHANGE"_s);
