@@ -88,6 +88,10 @@ void bindUtf8(db::PreparedStatement& s, unsigned index, const QByteArray& utf8) 
 // whole sync, so that a second one (another window, a script) stops before it
 // asks the server anything, rather than sending the same cards again and then
 // failing on the first's links at its commit.
+bool heldByOther(const db::DatabaseError& e) {
+  return e.gdsCode() == kLockConflict || e.gdsCode() == kUpdateConflict || e.gdsCode() == kDeadlock;
+}
+
 void lockAccount(db::Connection& connection, db::Transaction& transaction) {
   try {
     db::PreparedStatement s(connection, transaction, u"SELECT ONLY_ROW FROM SYNC_ACCOUNT WITH LOCK"_s);
@@ -96,12 +100,20 @@ void lockAccount(db::Connection& connection, db::Transaction& transaction) {
     }
     s.close();
   } catch (const db::DatabaseError& e) {
-    if (e.gdsCode() != kLockConflict && e.gdsCode() != kUpdateConflict && e.gdsCode() != kDeadlock) throw;
+    if (!heldByOther(e)) throw;
     throw SyncError(SyncError::Kind::Local,
                     QCoreApplication::translate("carddav",
                                                 "Another sync of this address book is running or has just "
                                                 "ended; nothing was changed. Sync again when it is done."));
   }
+}
+
+// The account cannot change under a running sync, which holds its row.
+SyncError accountInUse() {
+  return SyncError(SyncError::Kind::Local,
+                   QCoreApplication::translate("carddav",
+                                               "A sync of this address book is running; the account can be "
+                                               "changed when it has ended."));
 }
 
 SyncError noAccount() {
@@ -216,7 +228,7 @@ std::optional<SyncAccount> readSyncAccount(db::Connection& connection) {
   return account;
 }
 
-void saveSyncAccount(db::Connection& connection, const SyncAccount& account) {
+void saveSyncAccount(db::Connection& connection, const SyncAccount& account) try {
   db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   const std::optional<SyncAccount> before = accountIn(connection, transaction);
   const bool sameBook = before && before->addressBook == account.addressBook &&
@@ -247,14 +259,20 @@ void saveSyncAccount(db::Connection& connection, const SyncAccount& account) {
     s.setNull(6);
   s.execute();
   transaction.commit();
+} catch (const db::DatabaseError& e) {
+  if (!heldByOther(e)) throw;
+  throw accountInUse();
 }
 
-void removeSyncAccount(db::Connection& connection) {
+void removeSyncAccount(db::Connection& connection) try {
   db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   execute(connection, transaction, u"DELETE FROM SYNC_CARD"_s);
   execute(connection, transaction, u"DELETE FROM SYNC_CHANGE"_s);
   execute(connection, transaction, u"DELETE FROM SYNC_ACCOUNT"_s);
   transaction.commit();
+} catch (const db::DatabaseError& e) {
+  if (!heldByOther(e)) throw;
+  throw accountInUse();
 }
 
 // --- Conflicts ---------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "db/connection.h"
 #include "exchangefiles.h"
 #include "radicaleserver.h"
+#include "sync/syncstore.h"
 #include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,8 @@ class TestSyncFaults : public QObject {
   void killedMidSyncConverges_data();
   void killedMidSyncConverges();
   void twoSyncsAtOnce();
+  void whileASyncRuns_data();
+  void whileASyncRuns();
   void selfSignedServer();
   void offlineKeepsLocalEdits();
 
@@ -298,6 +301,40 @@ void TestSyncFaults::twoSyncsAtOnce() {
   QVERIFY2(differs.isEmpty(), qPrintable(differs));
   const Run again = run({u"--sync"_s});
   QCOMPARE(counts(again.out), (QList<int>{0, 0, 0, 0}));
+}
+
+// A sync holding the database (as the window's would, here one begun by the
+// test): a second sync and a change of the account both stop at once, saying
+// why, and leave everything as it was.
+void TestSyncFaults::whileASyncRuns_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("says");
+  QTest::newRow("sync") << QStringList{u"--sync"_s} << u"Another sync of this address book is running"_s;
+  QTest::newRow("setup") << QStringList{u"--sync-setup"_s, u"BOOK"_s, u"--sync-user"_s, u"anna"_s}
+                         << u"A sync of this address book is running"_s;
+}
+
+void TestSyncFaults::whileASyncRuns() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, says);
+  m_server = std::make_unique<testsupport::RadicaleServer>();
+  open()->ExecuteDirect(u"INSERT INTO ADRESS (FORENAME, SURNAME, CITY) VALUES ('Erika', 'Mustermann', 'Köln')"_s);
+  QCOMPARE(run({u"--sync-setup"_s, m_server->addressBookUrl().toString(), u"--sync-user"_s, m_server->user()})
+               .exitCode,
+           0);
+  arguments.replaceInStrings(u"BOOK"_s, m_server->addressBookUrl().toString());
+  {
+    const std::unique_ptr<db::Connection> holder = open();
+    carddav::SyncStore running(*holder);
+    const Run r = run(arguments);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith(u"brisvane: "_s + says) && r.err.count(u'\n') == 1, qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+  }
+  QCOMPARE(cardsHolding("Mustermann"), 0);
+  const Run after = run({u"--sync"_s});
+  QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+  QCOMPARE(counts(after.out), (QList<int>{0, 1, 0, 0}));
 }
 
 void TestSyncFaults::selfSignedServer() {
