@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "appfolder.h"
@@ -87,7 +88,7 @@ class TestSyncFaults : public QObject {
   int cardsHolding(const QByteArray& text) const;
   QStringList localAddresses() const;
   QJsonArray serverCards() const;
-  QString convergence() const;
+  QString convergence(int expected = kLocalAddresses + kServerCards) const;
 
   QTemporaryDir m_templates;
   QString m_empty;
@@ -211,7 +212,7 @@ QJsonArray TestSyncFaults::serverCards() const {
 }
 
 // Empty when both sides hold the same addresses, each once; else what differs.
-QString TestSyncFaults::convergence() const {
+QString TestSyncFaults::convergence(int expected) const {
   const QStringList local = localAddresses();
   QStringList server;
   QStringList uids;
@@ -219,7 +220,6 @@ QString TestSyncFaults::convergence() const {
     server << c[u"n"_s][0].toString() + u'|' + c[u"adr"_s][3].toString();
     uids << c[u"uid"_s].toString();
   }
-  const int expected = kLocalAddresses + kServerCards;
   if (local.size() != expected || !unique(local))
     return u"%1 addresses here (%2 distinct), not %3"_s.arg(local.size())
         .arg(QSet<QString>(local.cbegin(), local.cend()).size())
@@ -234,40 +234,49 @@ QString TestSyncFaults::convergence() const {
 }
 
 void TestSyncFaults::killedMidSyncConverges_data() {
-  QTest::addColumn<bool>("edits");
-  QTest::addColumn<QByteArray>("sent");  // what a card the run has sent holds
-  QTest::newRow("first sync") << false << "Köln"_ba;
-  QTest::newRow("local edits after a sync") << true << "Aachen"_ba;
+  QTest::addColumn<QString>("change");     // made here after a first sync; none: the first sync is killed
+  QTest::addColumn<QByteArray>("marker");  // cards holding it change in number as the sync goes
+  QTest::addColumn<int>("markedAtEnd");
+  QTest::addColumn<int>("addresses");  // on each side at the end
+  QTest::newRow("first sync") << QString() << "Köln"_ba << kLocalAddresses << kLocalAddresses + kServerCards;
+  QTest::newRow("local edits") << u"UPDATE ADRESS SET CITY = 'Aachen' WHERE SURNAME STARTING WITH 'Local'"_s
+                               << "Aachen"_ba << kLocalAddresses << kLocalAddresses + kServerCards;
+  QTest::newRow("local deletes")
+      << u"DELETE FROM ADRESS WHERE SURNAME STARTING WITH 'Local1' OR SURNAME STARTING WITH 'Local2'"_s
+      << "Local"_ba << kLocalAddresses - 200 << kLocalAddresses + kServerCards - 200;
 }
 
 void TestSyncFaults::killedMidSyncConverges() {
-  QFETCH(bool, edits);
-  QFETCH(QByteArray, sent);
+  QFETCH(QString, change);
+  QFETCH(QByteArray, marker);
+  QFETCH(int, markedAtEnd);
+  QFETCH(int, addresses);
   m_server = std::make_unique<testsupport::RadicaleServer>();
   fillBothSides();
   if (QTest::currentTestFailed()) return;
-  if (edits) {
+  if (!change.isEmpty()) {
     const Run r = run({u"--sync"_s});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    open()->ExecuteDirect(u"UPDATE ADRESS SET CITY = 'Aachen' WHERE SURNAME STARTING WITH 'Local'"_s);
+    open()->ExecuteDirect(change);
   }
 
-  // Killed once the server holds some of what it sends, but not all.
+  // Killed once the server has taken some of what the sync sends, but not all.
+  const int before = cardsHolding(marker);
   const std::unique_ptr<QProcess> first = start({u"--sync"_s});
   while (!first->waitForFinished(10)) {
-    if (cardsHolding(sent) >= 10) break;
+    if (std::abs(cardsHolding(marker) - before) >= 10) break;
   }
   QVERIFY2(first->state() == QProcess::Running, "the sync ended before it could be killed");
   first->kill();
   QVERIFY(first->waitForFinished(kRunBound));
-  const int held = cardsHolding(sent);
-  QVERIFY2(held > 0 && held < kLocalAddresses, qPrintable(QString::number(held)));
+  const int held = cardsHolding(marker);
+  QVERIFY2(held != before && held != markedAtEnd, qPrintable(QString::number(held)));
 
   const Run second = run({u"--sync"_s});
   QVERIFY2(second.exitCode == 0, qPrintable(second.err));
-  const QString differs = convergence();
+  const QString differs = convergence(addresses);
   QVERIFY2(differs.isEmpty(), qPrintable(differs));
-  QCOMPARE(cardsHolding(sent), kLocalAddresses);
+  QCOMPARE(cardsHolding(marker), markedAtEnd);
   const Run third = run({u"--sync"_s});
   QVERIFY2(third.exitCode == 0, qPrintable(third.err));
   QCOMPARE(counts(third.out), (QList<int>{0, 0, 0, 0}));
