@@ -60,9 +60,10 @@ bool unique(const QStringList& list) { return QSet<QString>(list.cbegin(), list.
 
 }  // namespace
 
-// The sync broken off or run twice at once, by the real program as a script
-// runs it, against a real Radicale: whatever happened, the next sync leaves
-// the database and the server holding the same addresses, each once.
+// The sync broken off, run twice at once, offline, or against a server whose
+// certificate no authority vouches for, by the real program as a script runs
+// it, against a real Radicale: whatever happened, the next sync leaves the
+// database and the server holding the same addresses, each once.
 class TestSyncFaults : public QObject {
   Q_OBJECT
 
