@@ -45,7 +45,7 @@ SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(h
   m_menu->setObjectName(u"SyncMenu"_s);
   m_syncNow = m_menu->addAction(QCoreApplication::translate("SyncCommands", "Sync &now"));
   m_syncNow->setObjectName(u"SyncNowAction"_s);
-  m_syncNow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  m_syncNow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
   // The shortcut works while the menu bar is closed.
   host.widget()->addAction(m_syncNow);
   m_menu->addSeparator();

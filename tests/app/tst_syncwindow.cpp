@@ -1,0 +1,425 @@
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/mainwindowfeatures.h"
+#include "app/quorinbaremainunit.h"
+#include "app/syncaccountdialog.h"
+#include "app/synccommands.h"
+#include "app/syncconflictdialog.h"
+#include "appfolder.h"
+#include "data/quorinbrmaindata.h"
+#include "datamodulestart.h"
+#include "db/connection.h"
+#include "messagerecorder.h"
+#include "radicaleserver.h"
+#include "sync/syncpassword.h"
+#include "sync/syncstore.h"
+#include "widgettestsupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Long enough for a first sync of the demo addresses on a busy machine; the
+// wait ends as soon as the sync does.
+constexpr int kSyncWaitMs = 180000;
+
+QByteArray card(const QString& uid, const QString& forename, const QString& surname, const QString& city) {
+  return u"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nN:%3;%2;;;\r\nFN:%2 %3\r\n"
+         u"ADR;TYPE=HOME:;;;%4;;;\r\nNOTE:put by the phone\r\nEND:VCARD\r\n"_s
+             .arg(uid, forename, surname, city)
+             .toUtf8();
+}
+
+// The name of the card on the server whose text holds `text`; empty when none.
+QString cardHolding(testsupport::CardDavPeer& peer, const QString& text) {
+  for (const QString& name : peer.names())
+    if (QString::fromUtf8(peer.get(name)).contains(text)) return name;
+  return {};
+}
+
+}  // namespace
+
+// File → Sync in the main window, against a real Radicale and the program's
+// own database.
+class TestSyncWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void menuIsDisabledWithoutADatabase();
+  void syncShowsTheServersAddressOnTheUsersRow_data();
+  void syncShowsTheServersAddressOnTheUsersRow();
+  void periodicSyncWaitsForTheRowBeingTyped();
+  void failureIsToldWithWhatFailed_data();
+  void failureIsToldWithWhatFailed();
+  void conflictIsListedAndDecided_data();
+  void conflictIsListedAndDecided();
+  void accountDialogSavesOnlyWhatLogsIn_data();
+  void accountDialogSavesOnlyWhatLogsIn();
+  void closingTheWindowEndsTheSync();
+
+ private:
+  void requireRadicale();
+  void setUpAccount(const QUrl& server, const QUrl& book);
+  SyncCommands* commands() const { return m_window->findChild<SyncCommands*>(u"SyncCommands"_s); }
+  db::Connection& connection() const { return *m_dataModule->ZConnectionMain; }
+  qint64 currentId() const;
+  QString surnameOf(qint64 adressId);
+  qint64 addAddress(const QString& forename, const QString& surname);
+  bool syncFromMenu();
+
+  QTemporaryDir m_dir;
+  QString m_seeded;
+  int m_folders = 0;
+  std::unique_ptr<testsupport::RadicaleServer> m_server;
+  std::unique_ptr<TQuorinBRDataModule> m_dataModule;
+  std::unique_ptr<TBVFormMain> m_window;
+};
+
+void TestSyncWindow::initTestCase() {
+  qunsetenv("ISC_PASSWORD");
+  testsupport::loadClientFromBuild();
+  m_seeded = testsupport::seededDatabase(m_dir.filePath(u"seed"_s));
+}
+
+void TestSyncWindow::init() {
+  qunsetenv(carddav::kPasswordVariable);
+  const QString folder =
+      testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++m_folders)), true, m_seeded);
+  QFile::setPermissions(testsupport::databaseIn(folder), QFile::ReadOwner | QFile::WriteOwner);
+  m_dataModule = std::make_unique<TQuorinBRDataModule>(folder);
+  m_window = CreateMainWindow();
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestSyncWindow::cleanup() {
+  m_window.reset();
+  m_dataModule.reset();
+  m_server.reset();
+  QCOMPARE(widgettest::app()->takeErrors(), QStringList());
+}
+
+void TestSyncWindow::requireRadicale() {
+  if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
+  m_server = std::make_unique<testsupport::RadicaleServer>();
+  qputenv(carddav::kPasswordVariable, m_server->password().toUtf8());
+}
+
+void TestSyncWindow::setUpAccount(const QUrl& server, const QUrl& book) {
+  carddav::SyncAccount account;
+  account.serverUrl = server;
+  account.user = u"anna"_s;
+  account.addressBook = book;
+  carddav::saveSyncAccount(connection(), account);
+}
+
+qint64 TestSyncWindow::currentId() const {
+  db::Query& q = *m_dataModule->ZQuery1;
+  return q.FieldValueAt(q.CurrentRow(), m_dataModule->ZQuery1ADRESSID->Index()).toLongLong();
+}
+
+QString TestSyncWindow::surnameOf(qint64 adressId) {
+  return connection()
+      .SelectRows(u"SELECT SURNAME FROM ADRESS WHERE ADRESSID = ?"_s, {adressId})
+      .value(0)
+      .value(0)
+      .toString();
+}
+
+qint64 TestSyncWindow::addAddress(const QString& forename, const QString& surname) {
+  QVariantList key;
+  connection().ExecuteDirect(u"INSERT INTO ADRESS (FORENAME, SURNAME) VALUES (?, ?) RETURNING ADRESSID"_s,
+                             {forename, surname}, &key);
+  return key.value(0).toLongLong();
+}
+
+// Triggers Sync now as the user does and waits for the sync to end.
+bool TestSyncWindow::syncFromMenu() {
+  QSignalSpy ended(commands(), &SyncCommands::syncEnded);
+  QAction* syncNow = m_window->findChild<QAction*>(u"SyncNowAction"_s);
+  if (!syncNow || !syncNow->isEnabled()) return false;
+  syncNow->trigger();
+  if (!commands()->running()) return false;
+  return ended.wait(kSyncWaitMs);
+}
+
+void TestSyncWindow::menuIsDisabledWithoutADatabase() {
+  auto* menu = m_window->findChild<QMenu*>(u"SyncMenu"_s);
+  QVERIFY(menu);
+  QVERIFY(m_window->fileMenu()->actions().contains(menu->menuAction()));
+  QStringList names;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) names << a->objectName();
+  QCOMPARE(names, QStringList({u"SyncNowAction"_s, u"SyncAccountAction"_s, u"SyncConflictsAction"_s}));
+  // Import and Export keep the top of the menu, with their line below them.
+  QCOMPARE(m_window->fileMenu()->actions().value(0)->objectName(), u"ImportAction"_s);
+  QVERIFY(m_window->fileMenu()->actions().value(2)->isSeparator());
+  for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || a->isEnabled());
+
+  connection().Disconnect();
+  QVERIFY(!menu->isEnabled());
+  for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || !a->isEnabled());
+  QVERIFY(!commands()->syncNow());
+  QVERIFY(!commands()->editAccount());
+
+  m_window->openDatabase();
+  QVERIFY(menu->isEnabled());
+  QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
+}
+
+void TestSyncWindow::syncShowsTheServersAddressOnTheUsersRow_data() {
+  QTest::addColumn<bool>("typing");
+  QTest::newRow("a row shown") << false;
+  // Sync now posts the row first, as leaving it would.
+  QTest::newRow("a row being typed") << true;
+}
+
+void TestSyncWindow::syncShowsTheServersAddressOnTheUsersRow() {
+  QFETCH(bool, typing);
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  testsupport::CardDavPeer peer(m_server->addressBookUrl(), m_server->user(), m_server->password());
+  peer.put(u"phone-1.vcf"_s, card(u"phone-1"_s, u"Zander"_s, u"Quellwasser"_s, u"Lindau"_s));
+
+  db::Query& q = *m_dataModule->ZQuery1;
+  q.MoveTo(4);
+  const qint64 userRow = currentId();
+  if (typing) {
+    q.Edit();
+    m_dataModule->ZQuery1CITY->setValue(u"Typed-City"_s);
+  }
+  testsupport::MessageRecorder messages;
+  QVERIFY(syncFromMenu());
+  QCOMPARE(messages.texts(), QStringList());
+
+  // The new address is in the grid at once, and the user is where they were.
+  QCOMPARE(currentId(), userRow);
+  QCOMPARE(q.State(), db::DataSetState::dsBrowse);
+  q.RecordCount();
+  QStringList surnames;
+  for (int row = 0; row < q.RowCount(); ++row)
+    surnames << q.FieldValueAt(row, m_dataModule->ZQuery1SURNAME->Index()).toString();
+  QVERIFY(surnames.contains(u"Quellwasser"_s));
+  QCOMPARE(currentId(), userRow);
+
+  // Both ways: the demo addresses went up, the typed value among them.
+  const QStringList cards = peer.names();
+  const int local = connection().SelectRows(u"SELECT COUNT(*) FROM ADRESS"_s).value(0).value(0).toInt();
+  QCOMPARE(cards.size(), local);
+  QCOMPARE(!cardHolding(peer, u"Typed-City"_s).isEmpty(), typing);
+
+  const QString status = commands()->statusLabel()->text();
+  const QRegularExpression line(u"^Synced \\S.* — 1 received, %1 sent$"_s.arg(local - 1));
+  QVERIFY2(line.match(status).hasMatch(), qPrintable(status));
+  QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
+  QVERIFY(!m_window->findChild<QWidget*>(u"SyncProgress"_s)->isVisible());
+}
+
+void TestSyncWindow::periodicSyncWaitsForTheRowBeingTyped() {
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  db::Query& q = *m_dataModule->ZQuery1;
+  q.Edit();
+  m_dataModule->ZQuery1CITY->setValue(u"Half-typed"_s);
+  QVERIFY(!commands()->periodicSync());
+  QCOMPARE(q.State(), db::DataSetState::dsEdit);
+  QCOMPARE(m_dataModule->ZQuery1CITY->AsString(), u"Half-typed"_s);
+  q.Cancel();
+  QSignalSpy ended(commands(), &SyncCommands::syncEnded);
+  QVERIFY(commands()->periodicSync());
+  QVERIFY(ended.wait(kSyncWaitMs));
+  QVERIFY(commands()->statusLabel()->text().startsWith(u"Synced "_s));
+}
+
+void TestSyncWindow::failureIsToldWithWhatFailed_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("server stopped")
+      << u"offline"_s << u"the server cannot be reached; your changes stay and go with the next sync"_s
+      << u"Offline "_s;
+  QTest::newRow("wrong password") << u"login"_s << u"refused the user name or password"_s << u"Not synced "_s;
+}
+
+void TestSyncWindow::failureIsToldWithWhatFailed() {
+  QFETCH(QString, fault);
+  QFETCH(QString, message);
+  QFETCH(QString, status);
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  if (fault == u"offline"_s) m_server->stop();
+  if (fault == u"login"_s) qputenv(carddav::kPasswordVariable, "not-the-password");
+  const QString surname = m_dataModule->ZQuery1SURNAME->AsString();
+  testsupport::MessageRecorder messages;
+  QVERIFY(syncFromMenu());
+  QCOMPARE(messages.texts().size(), 1);
+  QVERIFY2(messages.texts().first().contains(message), qPrintable(messages.texts().first()));
+  // Never the password, in the message nor in the window.
+  QVERIFY(!messages.texts().first().contains(m_server->password()));
+  QVERIFY2(commands()->statusLabel()->text().startsWith(status),
+           qPrintable(commands()->statusLabel()->text()));
+  QCOMPARE(m_dataModule->ZQuery1SURNAME->AsString(), surname);
+  QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
+}
+
+void TestSyncWindow::conflictIsListedAndDecided_data() {
+  QTest::addColumn<bool>("keepMine");
+  QTest::newRow("keep mine") << true;
+  QTest::newRow("keep server's") << false;
+}
+
+void TestSyncWindow::conflictIsListedAndDecided() {
+  QFETCH(bool, keepMine);
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  const qint64 id = addAddress(u"Lore"_s, u"Brightwater"_s);
+  QVERIFY(syncFromMenu());
+  testsupport::CardDavPeer peer(m_server->addressBookUrl(), m_server->user(), m_server->password());
+  const QString name = cardHolding(peer, u"Brightwater"_s);
+  QVERIFY(!name.isEmpty());
+
+  // Both sides change the surname before the next sync.
+  peer.put(name, QString::fromUtf8(peer.get(name)).replace(u"Brightwater"_s, u"Serverstone"_s).toUtf8());
+  connection().ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Herestone"_s, id});
+  QVERIFY(syncFromMenu());
+  QVERIFY2(commands()->statusLabel()->text().endsWith(u", 1 conflict"_s),
+           qPrintable(commands()->statusLabel()->text()));
+  QCOMPARE(surnameOf(id), u"Serverstone"_s);
+
+  // A sync the user asked for shows what it found.
+  auto* dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
+  QVERIFY(dialog);
+  QVERIFY(dialog->isVisible());
+  QTableWidget* table = dialog->table();
+  QCOMPARE(table->rowCount(), 1);
+  QVERIFY(table->item(0, SyncConflictDialog::AddressColumn)->text().contains(u"Lore"_s));
+  QVERIFY(!table->item(0, SyncConflictDialog::FieldColumn)->text().isEmpty());
+  QCOMPARE(table->item(0, SyncConflictDialog::ServerColumn)->text(), u"Serverstone"_s);
+  QCOMPARE(table->item(0, SyncConflictDialog::LocalColumn)->text(), u"Herestone"_s);
+  if (const QByteArray folder = qgetenv("BRISVANE_GUIDE_PICTURES"); !folder.isEmpty())
+    QVERIFY(dialog->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(u"sync-conflicts.png"_s)));
+
+  auto* button = table->cellWidget(0, SyncConflictDialog::ChoiceColumn)
+                     ->findChild<QPushButton*>(keepMine ? u"KeepMineButton"_s : u"KeepServersButton"_s);
+  QVERIFY(button);
+  button->click();
+  QCOMPARE(table->rowCount(), 0);
+  QCOMPARE(carddav::loggedConflicts(connection()).size(), 0);
+  const QString kept = keepMine ? u"Herestone"_s : u"Serverstone"_s;
+  QCOMPARE(surnameOf(id), kept);
+
+  // The choice reaches the server with the next sync, and the grid shows it.
+  QVERIFY(syncFromMenu());
+  QVERIFY(QString::fromUtf8(peer.get(name)).contains(kept));
+  db::Query& q = *m_dataModule->ZQuery1;
+  q.RecordCount();
+  QStringList surnames;
+  for (int row = 0; row < q.RowCount(); ++row)
+    surnames << q.FieldValueAt(row, m_dataModule->ZQuery1SURNAME->Index()).toString();
+  QVERIFY(surnames.contains(kept));
+}
+
+void TestSyncWindow::accountDialogSavesOnlyWhatLogsIn_data() {
+  QTest::addColumn<bool>("tls");
+  QTest::addColumn<QString>("password");  // "right" stands for the server's
+  QTest::addColumn<bool>("trust");
+  QTest::addColumn<bool>("saved");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("right password") << false << u"right"_s << false << true << QString();
+  QTest::newRow("wrong password") << false << u"wrong"_s << false << false
+                                  << u"refused the user name or password"_s;
+  QTest::newRow("certificate trusted") << true << u"right"_s << true << true << QString();
+  QTest::newRow("certificate refused")
+      << true << u"right"_s << false << false << u"certificate was not trusted"_s;
+}
+
+void TestSyncWindow::accountDialogSavesOnlyWhatLogsIn() {
+  QFETCH(bool, tls);
+  QFETCH(QString, password);
+  QFETCH(bool, trust);
+  QFETCH(bool, saved);
+  QFETCH(QString, message);
+  if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
+  testsupport::RadicaleServer::Options options;
+  options.tls = tls;
+  m_server = std::make_unique<testsupport::RadicaleServer>(options);
+  // As in a script: the keyring is not there, the variable is.
+  qputenv(carddav::kPasswordVariable, m_server->password().toUtf8());
+  const QString typed = password == u"right"_s ? m_server->password() : u"wrong-%1"_s.arg(password);
+
+  SyncAccountDialog dialog(connection(), m_window.get());
+  QStringList asked;
+  dialog.setTrustQuestion([&](const QString&, const QString& fingerprint) {
+    asked << fingerprint;
+    return trust;
+  });
+  dialog.serverEdit()->setText(m_server->baseUrl().toString());
+  dialog.userEdit()->setText(m_server->user());
+  dialog.passwordEdit()->setText(typed);
+  dialog.intervalBox()->setValue(15);
+  QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+  testsupport::MessageRecorder messages;
+  dialog.accept();
+
+  QCOMPARE(dialog.result() == QDialog::Accepted, saved);
+  QCOMPARE(asked, tls ? QStringList{m_server->certificateSha256()} : QStringList());
+  const std::optional<carddav::SyncAccount> account = carddav::readSyncAccount(connection());
+  QCOMPARE(account.has_value(), saved);
+  if (saved) {
+    QCOMPARE(account->addressBook, m_server->addressBookUrl());
+    QCOMPARE(account->user, m_server->user());
+    QCOMPARE(account->intervalMinutes, 15);
+    QCOMPARE(account->pinnedSha256, tls ? m_server->certificateSha256() : QString());
+    // No keyring here: said, without a box, since the variable gives it.
+    QVERIFY(dialog.keyringNote().contains(QString::fromLatin1(carddav::kPasswordVariable)));
+  } else {
+    QVERIFY2(dialog.messageLabel()->text().contains(message), qPrintable(dialog.messageLabel()->text()));
+  }
+  QCOMPARE(messages.texts(), QStringList());
+  // The password is in none of what the dialog shows.
+  for (QLabel* label : dialog.findChildren<QLabel*>()) QVERIFY(!label->text().contains(typed));
+}
+
+void TestSyncWindow::closingTheWindowEndsTheSync() {
+  // A server that takes the request and never answers: only Cancel ends it.
+  QTcpServer silent;
+  QVERIFY(silent.listen(QHostAddress::LocalHost));
+  QList<QTcpSocket*> held;
+  connect(&silent, &QTcpServer::newConnection, this, [&] {
+    while (QTcpSocket* s = silent.nextPendingConnection()) held << s;
+  });
+  const QUrl url(u"http://127.0.0.1:%1/anna/contacts/"_s.arg(silent.serverPort()));
+  setUpAccount(url, url);
+  qputenv(carddav::kPasswordVariable, "secret");
+  QVERIFY(commands()->syncNow());
+  QTRY_VERIFY(!held.isEmpty());
+  QVERIFY(commands()->running());
+  QPointer<SyncCommands> sync = commands();
+  m_window->close();
+  QTRY_VERIFY(!sync->running());
+  m_window.reset();
+  QVERIFY(!sync);
+}
+
+WIDGETTEST_MAIN(TestSyncWindow)
+#include "tst_syncwindow.moc"
