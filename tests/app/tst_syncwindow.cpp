@@ -302,7 +302,9 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   peer.put(name, QString::fromUtf8(peer.get(name)).replace(u"Brightwater"_s, u"Serverstone"_s).toUtf8());
   connection().ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Herestone"_s, id});
   QVERIFY(syncFromMenu());
-  QVERIFY2(commands()->statusLabel()->text().endsWith(u", 1 conflict"_s),
+  // Without the English forms of counted texts installed, the source's.
+  const QRegularExpression oneConflict(u", 1 conflict(\\(s\\))?$"_s);
+  QVERIFY2(oneConflict.match(commands()->statusLabel()->text()).hasMatch(),
            qPrintable(commands()->statusLabel()->text()));
   QCOMPARE(surnameOf(id), u"Serverstone"_s);
 
