@@ -52,8 +52,10 @@ class HttpClient {
 
   // Any status the server answers is returned (the caller decides what 404,
   // 412 or 207 mean), except 401/403 (SyncError::Login) and redirects (followed,
-  // same scheme or http→https only). Throws on network, certificate, size,
-  // timeout and cancel.
+  // same scheme or http→https only; the password goes only to the host of
+  // `url`). A 403 with an XML body is a WebDAV precondition (an expired sync
+  // token) and is returned. Throws on network, certificate, size, timeout and
+  // cancel.
   HttpResponse request(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                        const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
@@ -64,6 +66,10 @@ class HttpClient {
   int requestCount() const { return m_requests; }
 
  private:
+  // One request without following redirects.
+  HttpResponse send(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                    const QList<QPair<QByteArray, QByteArray>>& headers, bool withCredentials);
+
   QString m_user;
   QString m_password;
   Options m_options;
