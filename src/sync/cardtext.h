@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "exchange/addressrecord.h"
+#include "sync/recordmerge.h"
 
 namespace carddav {
 
@@ -29,40 +30,5 @@ QByteArray newCard(const exchange::AddressRecord& record, const QString& uid);
 // line that carried it. REV, when present, is set to now.
 QByteArray mergeIntoCard(const QByteArray& serverCard, const exchange::AddressRecord& before,
                          const exchange::AddressRecord& after);
-
-// One field both sides changed, to different values. `field` is its caption as
-// the grid shows it ("Surname", "Contacts", "Birthday"…); the values are as a
-// user reads them.
-struct FieldConflict {
-  QString key;    // the field's key: a column name, or CONTACTS, BIRTHDAY, NOTES, PHOTO, GROUPS
-  QString field;
-  QString local;
-  QString server;
-};
-
-struct MergedRecord {
-  exchange::AddressRecord record;  // what both sides are to hold now
-  bool localChanges = false;       // the server's card must take some of it
-  bool serverChanges = false;      // the address must take some of it
-  QList<FieldConflict> conflicts;  // in `record`, the server's value won
-};
-
-// The three-way merge of one address: `localBase` is the address as it was at
-// the last sync, `local` as it is now; `serverBase` the server's card as it was
-// then, `server` as it is now. A field changed on one side only takes that
-// side's value; changed on both to the same value is no conflict; changed on
-// both to different values keeps the server's and is reported. Contacts merge
-// as a set: each side's additions and removals apply. Empty and absent count
-// the same.
-MergedRecord mergeRecords(const exchange::AddressRecord& localBase, const exchange::AddressRecord& local,
-                          const exchange::AddressRecord& serverBase, const exchange::AddressRecord& server);
-
-// Sets the field named by `key` (as FieldConflict::key) in `into` to its
-// value in `from`.
-void takeField(exchange::AddressRecord& into, const exchange::AddressRecord& from, const QString& key);
-
-// Whether two records hold the same address (columns, contacts as a set,
-// extras), empty and absent counting the same.
-bool sameAddress(const exchange::AddressRecord& a, const exchange::AddressRecord& b);
 
 }  // namespace carddav
