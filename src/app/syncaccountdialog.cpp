@@ -234,7 +234,7 @@ bool SyncAccountDialog::findAddressBooks() {
   const int again = m_books->findData(chosen);
   m_books->setCurrentIndex(again >= 0 ? again : 0);
   m_message->setText(
-      QCoreApplication::translate("SyncAccount", "%n address book(s) found.", nullptr, int(m_found.size())));
+      QCoreApplication::translate("SyncAccount", "Address books found: %1").arg(m_found.size()));
   return true;
 }
 

@@ -54,7 +54,10 @@ SyncConflictDialog::SyncConflictDialog(db::Connection& connection, QWidget* pare
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->verticalHeader()->hide();
-  m_table->horizontalHeader()->setStretchLastSection(false);
+  // The two values share what room there is; the rest takes what it needs.
+  m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_table->horizontalHeader()->setSectionResizeMode(ServerColumn, QHeaderView::Stretch);
+  m_table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
   layout->addWidget(m_table, 1);
   m_summary = new QLabel(this);
   m_summary->setObjectName(u"ConflictSummary"_s);
@@ -63,7 +66,7 @@ SyncConflictDialog::SyncConflictDialog(db::Connection& connection, QWidget* pare
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   reload();
-  resize(820, 360);
+  resize(760, 320);
 }
 
 void SyncConflictDialog::reload() {
@@ -103,14 +106,11 @@ void SyncConflictDialog::reload() {
             [this, rowOf] { widgets::RunGuarded(this, [&] { keepMine(rowOf()); }); });
     m_table->setCellWidget(row, ChoiceColumn, choice);
   }
-  m_table->resizeColumnsToContents();
-  for (int column : {ServerColumn, LocalColumn})
-    m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), 260));
   m_table->resizeRowsToContents();
-  m_summary->setText(m_conflicts.isEmpty()
-                         ? QCoreApplication::translate("SyncConflicts", "No conflicts are waiting.")
-                         : QCoreApplication::translate("SyncConflicts", "%n conflict(s) waiting.", nullptr,
-                                                       int(m_conflicts.size())));
+  m_summary->setText(
+      m_conflicts.isEmpty()
+          ? QCoreApplication::translate("SyncConflicts", "No conflicts are waiting.")
+          : QCoreApplication::translate("SyncConflicts", "Conflicts waiting: %1").arg(m_conflicts.size()));
 }
 
 void SyncConflictDialog::keepServers(int row) {

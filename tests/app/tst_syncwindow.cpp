@@ -292,21 +292,21 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   QFETCH(bool, keepMine);
   requireRadicale();
   setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
-  const qint64 id = addAddress(u"Lore"_s, u"Brightwater"_s);
+  const qint64 id = addAddress(u"Lore"_s, u"Vossberg"_s);
   QVERIFY(syncFromMenu());
   testsupport::CardDavPeer peer(m_server->addressBookUrl(), m_server->user(), m_server->password());
-  const QString name = cardHolding(peer, u"Brightwater"_s);
+  const QString name = cardHolding(peer, u"Vossberg"_s);
   QVERIFY(!name.isEmpty());
 
   // Both sides change the surname before the next sync.
-  peer.put(name, QString::fromUtf8(peer.get(name)).replace(u"Brightwater"_s, u"Serverstone"_s).toUtf8());
-  connection().ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Herestone"_s, id});
+  peer.put(name, QString::fromUtf8(peer.get(name)).replace(u"Vossberg"_s, u"Vossberg-Amadi"_s).toUtf8());
+  connection().ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Amadi"_s, id});
   QVERIFY(syncFromMenu());
   // Without the English forms of counted texts installed, the source's.
   const QRegularExpression oneConflict(u", 1 conflict(\\(s\\))?$"_s);
   QVERIFY2(oneConflict.match(commands()->statusLabel()->text()).hasMatch(),
            qPrintable(commands()->statusLabel()->text()));
-  QCOMPARE(surnameOf(id), u"Serverstone"_s);
+  QCOMPARE(surnameOf(id), u"Vossberg-Amadi"_s);
 
   // A sync the user asked for shows what it found.
   auto* dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
@@ -316,8 +316,8 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   QCOMPARE(table->rowCount(), 1);
   QVERIFY(table->item(0, SyncConflictDialog::AddressColumn)->text().contains(u"Lore"_s));
   QVERIFY(!table->item(0, SyncConflictDialog::FieldColumn)->text().isEmpty());
-  QCOMPARE(table->item(0, SyncConflictDialog::ServerColumn)->text(), u"Serverstone"_s);
-  QCOMPARE(table->item(0, SyncConflictDialog::LocalColumn)->text(), u"Herestone"_s);
+  QCOMPARE(table->item(0, SyncConflictDialog::ServerColumn)->text(), u"Vossberg-Amadi"_s);
+  QCOMPARE(table->item(0, SyncConflictDialog::LocalColumn)->text(), u"Amadi"_s);
   if (const QByteArray folder = qgetenv("BRISVANE_GUIDE_PICTURES"); !folder.isEmpty())
     QVERIFY(dialog->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(u"sync-conflicts.png"_s)));
 
@@ -327,12 +327,12 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   button->click();
   QCOMPARE(table->rowCount(), 0);
   QCOMPARE(carddav::loggedConflicts(connection()).size(), 0);
-  const QString kept = keepMine ? u"Herestone"_s : u"Serverstone"_s;
+  const QString kept = keepMine ? u"Amadi"_s : u"Vossberg-Amadi"_s;
   QCOMPARE(surnameOf(id), kept);
 
   // The choice reaches the server with the next sync, and the grid shows it.
   QVERIFY(syncFromMenu());
-  QVERIFY(QString::fromUtf8(peer.get(name)).contains(kept));
+  QVERIFY(QString::fromUtf8(peer.get(name)).contains(u"\nN:%1;"_s.arg(kept)));
   db::Query& q = *m_dataModule->ZQuery1;
   q.RecordCount();
   QStringList surnames;
