@@ -65,24 +65,12 @@ SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(h
 
   m_status = new QLabel(host.widget());
   m_status->setObjectName(u"SyncStatusLabel"_s);
-  m_progress = new QProgressBar(host.widget());
-  m_progress->setObjectName(u"SyncProgress"_s);
-  m_progress->setMaximumWidth(240);
-  m_progress->setTextVisible(true);
-  m_progress->hide();
-  m_cancel = new QToolButton(host.widget());
-  m_cancel->setObjectName(u"SyncCancelButton"_s);
-  m_cancel->setText(QCoreApplication::translate("SyncCommands", "Cancel sync"));
-  m_cancel->hide();
   host.statusBar()->addPermanentWidget(m_status);
-  host.statusBar()->addPermanentWidget(m_progress);
-  host.statusBar()->addPermanentWidget(m_cancel);
 
   m_runner = new SyncRunner(this);
   connect(m_runner, &SyncRunner::progress, this, &SyncCommands::showProgress);
   connect(m_runner, &SyncRunner::finished, this, &SyncCommands::succeeded);
   connect(m_runner, &SyncRunner::failed, this, &SyncCommands::failed);
-  connect(m_cancel, &QToolButton::clicked, this, &SyncCommands::cancel);
   connect(m_syncNow, &QAction::triggered, this,
           [this] { widgets::RunGuarded(m_host.widget(), [&] { syncNow(); }); });
   connect(m_account, &QAction::triggered, this,
@@ -122,8 +110,8 @@ bool SyncCommands::running() const { return m_runner->running(); }
 void SyncCommands::cancel() {
   if (!running()) return;
   m_runner->cancel();
-  m_progress->setFormat(QCoreApplication::translate("SyncCommands", "Cancelling…"));
-  m_cancel->setEnabled(false);
+  if (m_progress) m_progress->setFormat(QCoreApplication::translate("SyncCommands", "Cancelling…"));
+  if (m_cancel) m_cancel->setEnabled(false);
 }
 
 bool SyncCommands::editing() const {
@@ -207,17 +195,40 @@ bool SyncCommands::start(bool periodic) {
   }
   m_periodic = periodic;
   if (!m_runner->start(connection, password)) return false;
-  m_progress->setRange(0, 0);
-  m_progress->setFormat(QCoreApplication::translate("SyncCommands", "Syncing…"));
-  m_progress->show();
-  m_cancel->setEnabled(true);
-  m_cancel->show();
+  showBusy(true);
   if (m_conflictDialog) m_conflictDialog->setChoicesEnabled(false);
   updateActions();
   return true;
 }
 
+void SyncCommands::showBusy(bool busy) {
+  // Made for each sync and gone after it: the bar is as high as the
+  // designed window left it whenever no sync runs.
+  if (busy && !m_progress) {
+    m_progress = new QProgressBar(m_host.statusBar());
+    m_progress->setObjectName(u"SyncProgress"_s);
+    m_progress->setMaximumWidth(240);
+    m_progress->setTextVisible(true);
+    m_progress->setRange(0, 0);
+    m_progress->setFormat(QCoreApplication::translate("SyncCommands", "Syncing…"));
+    m_cancel = new QToolButton(m_host.statusBar());
+    m_cancel->setObjectName(u"SyncCancelButton"_s);
+    m_cancel->setText(QCoreApplication::translate("SyncCommands", "Cancel sync"));
+    connect(m_cancel, &QToolButton::clicked, this, &SyncCommands::cancel);
+    m_host.statusBar()->addPermanentWidget(m_progress);
+    m_host.statusBar()->addPermanentWidget(m_cancel);
+  } else if (!busy && m_progress) {
+    m_host.statusBar()->removeWidget(m_progress);
+    m_host.statusBar()->removeWidget(m_cancel);
+    delete m_progress;
+    delete m_cancel;
+    m_progress = nullptr;
+    m_cancel = nullptr;
+  }
+}
+
 void SyncCommands::showProgress(const QString& what, int done, int total) {
+  if (!m_progress) return;
   if (total > 0) {
     m_progress->setRange(0, total);
     m_progress->setValue(std::min(done, total));
@@ -229,8 +240,7 @@ void SyncCommands::showProgress(const QString& what, int done, int total) {
 }
 
 void SyncCommands::ended() {
-  m_progress->hide();
-  m_cancel->hide();
+  showBusy(false);
   if (m_conflictDialog) m_conflictDialog->setChoicesEnabled(true);
   updateActions();
 }

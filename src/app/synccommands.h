@@ -62,6 +62,7 @@ class SyncCommands : public QObject {
   void databaseClosed();
   void updateActions();
   void readSchedule();
+  void showBusy(bool busy);
   void showProgress(const QString& what, int done, int total);
   void succeeded(const carddav::SyncReport& report);
   void failed(carddav::SyncError::Kind kind, const QString& message, const QString& fingerprint);

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -75,7 +76,8 @@ class TestSyncWindow : public QObject {
   void conflictIsListedAndDecided();
   void accountDialogSavesOnlyWhatLogsIn_data();
   void accountDialogSavesOnlyWhatLogsIn();
-  void closingTheWindowEndsTheSync();
+  void theUserEndsARunningSync_data();
+  void theUserEndsARunningSync();
 
  private:
   void requireRadicale();
@@ -232,7 +234,7 @@ void TestSyncWindow::syncShowsTheServersAddressOnTheUsersRow() {
   const QRegularExpression line(u"^Synced \\S.* — 1 received, %1 sent$"_s.arg(local - 1));
   QVERIFY2(line.match(status).hasMatch(), qPrintable(status));
   QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
-  QVERIFY(!m_window->findChild<QWidget*>(u"SyncProgress"_s)->isVisible());
+  QVERIFY(!m_window->findChild<QWidget*>(u"SyncProgress"_s));
 }
 
 void TestSyncWindow::periodicSyncWaitsForTheRowBeingTyped() {
@@ -309,9 +311,15 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   QCOMPARE(surnameOf(id), u"Vossberg-Amadi"_s);
 
   // A sync the user asked for shows what it found.
-  auto* dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
+  QPointer<SyncConflictDialog> dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
   QVERIFY(dialog);
   QVERIFY(dialog->isVisible());
+  // Closed, it is there again from the menu until the user decides.
+  dialog->close();
+  QTRY_VERIFY(!dialog);
+  m_window->findChild<QAction*>(u"SyncConflictsAction"_s)->trigger();
+  dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
+  QVERIFY(dialog);
   QTableWidget* table = dialog->table();
   QCOMPARE(table->rowCount(), 1);
   QVERIFY(table->item(0, SyncConflictDialog::AddressColumn)->text().contains(u"Lore"_s));
@@ -402,8 +410,15 @@ void TestSyncWindow::accountDialogSavesOnlyWhatLogsIn() {
   for (QLabel* label : dialog.findChildren<QLabel*>()) QVERIFY(!label->text().contains(typed));
 }
 
-void TestSyncWindow::closingTheWindowEndsTheSync() {
-  // A server that takes the request and never answers: only Cancel ends it.
+void TestSyncWindow::theUserEndsARunningSync_data() {
+  QTest::addColumn<bool>("closeWindow");
+  QTest::newRow("Cancel") << false;
+  QTest::newRow("closing the window") << true;
+}
+
+void TestSyncWindow::theUserEndsARunningSync() {
+  QFETCH(bool, closeWindow);
+  // A server that takes the request and never answers: only the user ends it.
   QTcpServer silent;
   QVERIFY(silent.listen(QHostAddress::LocalHost));
   QList<QTcpSocket*> held;
@@ -413,14 +428,31 @@ void TestSyncWindow::closingTheWindowEndsTheSync() {
   const QUrl url(u"http://127.0.0.1:%1/anna/contacts/"_s.arg(silent.serverPort()));
   setUpAccount(url, url);
   qputenv(carddav::kPasswordVariable, "secret");
+  testsupport::MessageRecorder messages;
   QVERIFY(commands()->syncNow());
   QTRY_VERIFY(!held.isEmpty());
   QVERIFY(commands()->running());
+  // Meanwhile the window is the user's: no second sync, and progress with a
+  // way to stop it.
+  QVERIFY(!m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
+  QVERIFY(!commands()->syncNow());
+  QVERIFY(m_window->findChild<QWidget*>(u"SyncProgress"_s));
+  auto* cancel = m_window->findChild<QAbstractButton*>(u"SyncCancelButton"_s);
+  QVERIFY(cancel);
   QPointer<SyncCommands> sync = commands();
-  m_window->close();
-  QTRY_VERIFY(!sync->running());
-  m_window.reset();
-  QVERIFY(!sync);
+  if (closeWindow) {
+    m_window->close();
+    QTRY_VERIFY(!sync->running());
+    m_window.reset();
+    QVERIFY(!sync);
+  } else {
+    cancel->click();
+    QTRY_VERIFY(!sync->running());
+    QVERIFY2(sync->statusLabel()->text().startsWith(u"Sync cancelled "_s),
+             qPrintable(sync->statusLabel()->text()));
+    QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
+  }
+  QCOMPARE(messages.texts(), QStringList());
 }
 
 WIDGETTEST_MAIN(TestSyncWindow)
