@@ -337,7 +337,12 @@ void SyncCommands::refreshGrids() {
     return;
   }
   m_refreshPending = false;
-  widgets::RunGuarded(m_host.widget(), [&] { data->ZQuery1->Refresh(); });
+  widgets::RunGuarded(m_host.widget(), [&] {
+    data->ZQuery1->Refresh();
+    // Landing on the same address does not read its contacts again; the
+    // sync may have changed them.
+    if (data->ZQuery2->Active()) data->ZQuery2->Refresh();
+  });
 }
 
 bool SyncCommands::editAccount() {

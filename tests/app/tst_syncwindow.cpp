@@ -31,6 +31,7 @@
 #include "radicaleserver.h"
 #include "sync/syncpassword.h"
 #include "sync/syncstore.h"
+#include "widgets/dbgrid.h"
 #include "widgettestsupport.h"
 
 using namespace Qt::StringLiterals;
@@ -69,6 +70,7 @@ class TestSyncWindow : public QObject {
   void menuIsDisabledWithoutADatabase();
   void syncShowsTheServersAddressOnTheUsersRow_data();
   void syncShowsTheServersAddressOnTheUsersRow();
+  void contactsOfTheUsersRowFollowTheServer();
   void periodicSyncWaitsForTheRowBeingTyped();
   void failureIsToldWithWhatFailed_data();
   void failureIsToldWithWhatFailed();
@@ -235,6 +237,29 @@ void TestSyncWindow::syncShowsTheServersAddressOnTheUsersRow() {
   QVERIFY2(line.match(status).hasMatch(), qPrintable(status));
   QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
   QVERIFY(!m_window->findChild<QWidget*>(u"SyncProgress"_s));
+}
+
+void TestSyncWindow::contactsOfTheUsersRowFollowTheServer() {
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  const qint64 id = addAddress(u"Lore"_s, u"Vossberg"_s);
+  QVERIFY(syncFromMenu());
+  db::Query& q = *m_dataModule->ZQuery1;
+  q.Refresh();
+  q.GotoBookmark({0, {QVariant::fromValue(id)}});
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(), 0);
+
+  // The phone adds a number to the address the user is on.
+  testsupport::CardDavPeer peer(m_server->addressBookUrl(), m_server->user(), m_server->password());
+  const QString name = cardHolding(peer, u"Vossberg"_s);
+  QVERIFY(!name.isEmpty());
+  peer.put(name, QString::fromUtf8(peer.get(name))
+                     .replace(u"END:VCARD"_s, u"TEL;TYPE=CELL:+49 170 5550123\r\nEND:VCARD"_s)
+                     .toUtf8());
+  QVERIFY(syncFromMenu());
+  QCOMPARE(currentId(), id);
+  QCOMPARE(m_window->DBGrid2->model()->rowCount(), 1);
+  QCOMPARE(m_dataModule->ZQuery2CONTENT1->AsString(), u"+49 170 5550123"_s);
 }
 
 void TestSyncWindow::periodicSyncWaitsForTheRowBeingTyped() {
