@@ -334,6 +334,11 @@ void TestSyncWindow::conflictIsListedAndDecided() {
   QVERIFY2(oneConflict.match(commands()->statusLabel()->text()).hasMatch(),
            qPrintable(commands()->statusLabel()->text()));
   QCOMPARE(surnameOf(id), u"Vossberg-Amadi"_s);
+  // One address on both sides still: the server's change reached the address
+  // it belongs to.
+  QCOMPARE(
+      connection().SelectRows(u"SELECT COUNT(*) FROM ADRESS WHERE FORENAME = 'Lore'"_s).value(0).value(0),
+      QVariant(1));
 
   // A sync the user asked for shows what it found.
   QPointer<SyncConflictDialog> dialog = m_window->findChild<SyncConflictDialog*>(u"SyncConflictDialog"_s);
