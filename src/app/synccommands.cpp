@@ -337,12 +337,8 @@ void SyncCommands::refreshGrids() {
     return;
   }
   m_refreshPending = false;
-  widgets::RunGuarded(m_host.widget(), [&] {
-    data->ZQuery1->Refresh();
-    // Landing on the same address does not read its contacts again; the
-    // sync may have changed them.
-    if (data->ZQuery2->Active()) data->ZQuery2->Refresh();
-  });
+  // The contacts of the row landed on are read again with it.
+  widgets::RunGuarded(m_host.widget(), [&] { data->ZQuery1->Refresh(); });
 }
 
 bool SyncCommands::editAccount() {
