@@ -1,9 +1,9 @@
 #include "app/synccommands.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -87,7 +87,14 @@ SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(h
     // cancelled.
     for (db::DataSource* source : {data->DataSource1, data->DataSource2})
       connect(source, &db::DataSource::stateChanged, this, [this] {
-        if (m_refreshPending && !editing()) refreshGrids();
+        // Not inside the dataset's own notice: once the post has finished.
+        if (m_refreshPending && !editing())
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                if (m_refreshPending && !editing()) refreshGrids();
+              },
+              Qt::QueuedConnection);
       });
   }
   host.widget()->installEventFilter(this);

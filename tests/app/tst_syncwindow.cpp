@@ -70,6 +70,7 @@ class TestSyncWindow : public QObject {
   void menuIsDisabledWithoutADatabase();
   void syncShowsTheServersAddressOnTheUsersRow_data();
   void syncShowsTheServersAddressOnTheUsersRow();
+  void aRowTypedDuringTheSyncIsNotOverwritten();
   void contactsOfTheUsersRowFollowTheServer();
   void periodicSyncWaitsForTheRowBeingTyped();
   void failureIsToldWithWhatFailed_data();
@@ -237,6 +238,42 @@ void TestSyncWindow::syncShowsTheServersAddressOnTheUsersRow() {
   QVERIFY2(line.match(status).hasMatch(), qPrintable(status));
   QVERIFY(m_window->findChild<QAction*>(u"SyncNowAction"_s)->isEnabled());
   QVERIFY(!m_window->findChild<QWidget*>(u"SyncProgress"_s));
+}
+
+void TestSyncWindow::aRowTypedDuringTheSyncIsNotOverwritten() {
+  requireRadicale();
+  setUpAccount(m_server->baseUrl(), m_server->addressBookUrl());
+  testsupport::CardDavPeer peer(m_server->addressBookUrl(), m_server->user(), m_server->password());
+  peer.put(u"phone-2.vcf"_s, card(u"phone-2"_s, u"Ines"_s, u"Farrowby"_s, u"Kiel"_s));
+  db::Query& q = *m_dataModule->ZQuery1;
+  q.MoveTo(2);
+  const qint64 userRow = currentId();
+  QSignalSpy ended(commands(), &SyncCommands::syncEnded);
+  QVERIFY(commands()->syncNow());
+  // The window is usable meanwhile: the user starts typing.
+  q.Edit();
+  m_dataModule->ZQuery1CITY->setValue(u"Typed-While-Syncing"_s);
+  QVERIFY(ended.wait(kSyncWaitMs));
+  QCOMPARE(q.State(), db::DataSetState::dsEdit);
+  QCOMPARE(m_dataModule->ZQuery1CITY->AsString(), u"Typed-While-Syncing"_s);
+
+  // Posted, the row is the user's, and the sync's address shows.
+  q.Post();
+  // The re-read held back follows the post, once it has finished.
+  QCoreApplication::processEvents();
+  QCOMPARE(currentId(), userRow);
+  QCOMPARE(connection()
+               .SelectRows(u"SELECT CITY FROM ADRESS WHERE ADRESSID = ?"_s, {userRow})
+               .value(0)
+               .value(0)
+               .toString(),
+           u"Typed-While-Syncing"_s);
+  q.RecordCount();
+  QStringList surnames;
+  for (int row = 0; row < q.RowCount(); ++row)
+    surnames << q.FieldValueAt(row, m_dataModule->ZQuery1SURNAME->Index()).toString();
+  QVERIFY(surnames.contains(u"Farrowby"_s));
+  QCOMPARE(currentId(), userRow);
 }
 
 void TestSyncWindow::contactsOfTheUsersRowFollowTheServer() {
