@@ -317,14 +317,18 @@ void SyncCommands::failed(carddav::SyncError::Kind kind, const QString& message,
                  "Account….\n\n%2")
                  .arg(fingerprint, message);
       break;
-    default:
-      m_status->setText(
-          QCoreApplication::translate("SyncCommands", "Not synced %1: see the message").arg(shortTime()));
+    default: {
+      // The status line is all a sync of the timer says: the start of the
+      // reason, all of it in the tooltip.
+      const QString reason = message.section(u'\n', 0, 0);
+      m_status->setText(QCoreApplication::translate("SyncCommands", "Not synced %1: %2")
+                            .arg(shortTime(), reason.size() > 100 ? reason.left(100) + u'…' : reason));
       text =
           QCoreApplication::translate(
               "SyncCommands", "The sync did not finish; your changes stay and go with the next sync.\n\n%1")
               .arg(message);
       break;
+    }
   }
   // A sync of the timer never interrupts with a box; the status line says it.
   if (!m_periodic) m_host.showMessage(text);

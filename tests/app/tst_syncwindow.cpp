@@ -317,16 +317,19 @@ void TestSyncWindow::periodicSyncWaitsForTheRowBeingTyped() {
 
 void TestSyncWindow::failureIsToldWithWhatFailed_data() {
   QTest::addColumn<QString>("fault");
-  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("periodic");
+  QTest::addColumn<QString>("message");  // in the box; a sync of the timer shows none
   QTest::addColumn<QString>("status");
-  QTest::newRow("server stopped")
-      << u"offline"_s << u"the server cannot be reached; your changes stay and go with the next sync"_s
-      << u"Offline "_s;
-  QTest::newRow("wrong password") << u"login"_s << u"refused the user name or password"_s << u"Not synced "_s;
+  const QString offline = u"the server cannot be reached; your changes stay and go with the next sync"_s;
+  QTest::newRow("server stopped") << u"offline"_s << false << offline << u"Offline "_s;
+  QTest::newRow("server stopped, by the timer") << u"offline"_s << true << QString() << u"Offline "_s;
+  QTest::newRow("wrong password") << u"login"_s << false << u"refused the user name or password"_s
+                                  << u"Not synced "_s;
 }
 
 void TestSyncWindow::failureIsToldWithWhatFailed() {
   QFETCH(QString, fault);
+  QFETCH(bool, periodic);
   QFETCH(QString, message);
   QFETCH(QString, status);
   requireRadicale();
@@ -335,11 +338,18 @@ void TestSyncWindow::failureIsToldWithWhatFailed() {
   if (fault == u"login"_s) qputenv(carddav::kPasswordVariable, "not-the-password");
   const QString surname = m_dataModule->ZQuery1SURNAME->AsString();
   testsupport::MessageRecorder messages;
-  QVERIFY(syncFromMenu());
-  QCOMPARE(messages.texts().size(), 1);
-  QVERIFY2(messages.texts().first().contains(message), qPrintable(messages.texts().first()));
-  // Never the password, in the message nor in the window.
-  QVERIFY(!messages.texts().first().contains(m_server->password()));
+  if (periodic) {
+    QSignalSpy ended(commands(), &SyncCommands::syncEnded);
+    QVERIFY(commands()->periodicSync());
+    QVERIFY(ended.wait(kSyncWaitMs));
+    QCOMPARE(messages.texts(), QStringList());
+  } else {
+    QVERIFY(syncFromMenu());
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().first().contains(message), qPrintable(messages.texts().first()));
+    // Never the password, in the message nor in the window.
+    QVERIFY(!messages.texts().first().contains(m_server->password()));
+  }
   QVERIFY2(commands()->statusLabel()->text().startsWith(status),
            qPrintable(commands()->statusLabel()->text()));
   QCOMPARE(m_dataModule->ZQuery1SURNAME->AsString(), surname);
