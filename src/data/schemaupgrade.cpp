@@ -33,9 +33,9 @@ QStringList findAndSortIndexes() {
 // What a sync keeps between runs. SYNC_CARD links an address to its card; it
 // has no foreign key, since a link whose address is gone is a local delete the
 // server has yet to hear of. HREF is ASCII so that its unique index fits any
-// page size (hrefs travel percent-encoded). The change log holds one row per
-// address, numbered from a generator, so a sync can tell what was changed
-// after it began.
+// page size (hrefs travel percent-encoded). The change log only grows, one
+// numbered row per change, so that a sync takes what was there when it began
+// and never touches a row a writer adds meanwhile.
 QStringList syncTables() {
   return {
       u"CREATE TABLE SYNC_ACCOUNT (ONLY_ROW SMALLINT DEFAULT 1 NOT NULL PRIMARY KEY CHECK (ONLY_ROW = 1), "
@@ -46,7 +46,7 @@ QStringList syncTables() {
       u"CREATE TABLE SYNC_CARD (ADRESSID BIGINT NOT NULL PRIMARY KEY, HREF VARCHAR(1000) CHARACTER SET ASCII "
       "NOT NULL, ETAG VARCHAR(1000) CHARACTER SET UTF8, SERVER_CARD BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
       "LOCAL_CARD BLOB SUB_TYPE TEXT CHARACTER SET UTF8, CONSTRAINT SYNC_CARD_HREF UNIQUE (HREF))"_s,
-      u"CREATE TABLE SYNC_CHANGE (ADRESSID BIGINT NOT NULL PRIMARY KEY, CHANGE_NO BIGINT NOT NULL)"_s,
+      u"CREATE TABLE SYNC_CHANGE (CHANGE_NO BIGINT NOT NULL PRIMARY KEY, ADRESSID BIGINT NOT NULL)"_s,
       u"CREATE SEQUENCE GEN_SYNC_CHANGE"_s,
       u"CREATE TABLE SYNC_CONFLICT (CONFLICTID BIGINT NOT NULL PRIMARY KEY, ADRESSID BIGINT NOT NULL, "
       "FIELD_KEY VARCHAR(31) CHARACTER SET ASCII NOT NULL, FIELD VARCHAR(100) CHARACTER SET UTF8, "
@@ -72,12 +72,12 @@ QStringList syncChangeTriggers() {
            "EXISTS (SELECT 1 FROM SYNC_ACCOUNT)) THEN "
            "  BEGIN "
            "    IF (NOT DELETING AND NEW.ADRESSID IS NOT NULL) THEN "
-           "      UPDATE OR INSERT INTO SYNC_CHANGE (ADRESSID, CHANGE_NO) "
-           "      VALUES (NEW.ADRESSID, NEXT VALUE FOR GEN_SYNC_CHANGE) MATCHING (ADRESSID); "
+           "      INSERT INTO SYNC_CHANGE (CHANGE_NO, ADRESSID) VALUES (NEXT VALUE FOR GEN_SYNC_CHANGE, "
+           "NEW.ADRESSID); "
            "    IF (NOT INSERTING AND OLD.ADRESSID IS NOT NULL AND "
            "(DELETING OR OLD.ADRESSID IS DISTINCT FROM NEW.ADRESSID)) THEN "
-           "      UPDATE OR INSERT INTO SYNC_CHANGE (ADRESSID, CHANGE_NO) "
-           "      VALUES (OLD.ADRESSID, NEXT VALUE FOR GEN_SYNC_CHANGE) MATCHING (ADRESSID); "
+           "      INSERT INTO SYNC_CHANGE (CHANGE_NO, ADRESSID) VALUES (NEXT VALUE FOR GEN_SYNC_CHANGE, "
+           "OLD.ADRESSID); "
            "  END "
            "END"_s.arg(QLatin1String(table));
   }

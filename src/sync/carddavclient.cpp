@@ -1,6 +1,7 @@
 #include "sync/carddavclient.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include "sync/davxml.h"
@@ -10,8 +11,6 @@
 namespace carddav {
 
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("CardDavClient", text); }
 
 QString shown(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
 
@@ -38,27 +37,6 @@ bool hasDotDot(const QString& href) {
   return false;
 }
 
-// Where an href found during discovery points: on the server asked, at any
-// path there.
-QUrl onServer(const QUrl& asked, const QString& href) {
-  const QUrl url = asked.resolved(QUrl(href));
-  if (href.isEmpty() || hasDotDot(href) || !sameOrigin(url, asked))
-    throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server %1 named an address outside itself: %2").arg(shown(asked), href.left(200)));
-  return url;
-}
-
-[[noreturn]] void refused(const QByteArray& method, const QUrl& url, int status) {
-  throw SyncError(SyncError::Kind::Refused, tr("The server refused %1 %2 with status %3.")
-                                                .arg(QString::fromLatin1(method), shown(url))
-                                                .arg(status));
-}
-
-davxml::Multistatus multistatus(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
-  if (response.status != 207) refused(method, url, response.status);
-  return davxml::parseMultistatus(response.body, url);
-}
-
 bool samePath(const QUrl& a, const QUrl& b) {
   auto path = [](const QUrl& url) {
     QString p = url.path(QUrl::FullyDecoded);
@@ -66,6 +44,49 @@ bool samePath(const QUrl& a, const QUrl& b) {
     return p;
   };
   return path(a) == path(b);
+}
+
+// Where an href found during discovery points. A server may keep the books
+// on another host of its own (iCloud names one per account); the password it
+// already has goes there too, but only as HttpClient allows: encrypted, or
+// to this computer. No encrypted server sends the client to plain http.
+QUrl onServer(const QUrl& asked, const QString& href) {
+  const QUrl url = asked.resolved(QUrl(href)).adjusted(QUrl::RemoveUserInfo);
+  const QString scheme = url.scheme().toLower();
+  const bool web = scheme == QLatin1String("https") ||
+                   (scheme == QLatin1String("http") && asked.scheme().toLower() == QLatin1String("http"));
+  if (href.isEmpty() || hasDotDot(href) || !web || url.host().isEmpty())
+    throw SyncError(
+        SyncError::Kind::Protocol,
+        QCoreApplication::translate("CardDavClient", "The server %1 named an address that cannot be used: %2")
+            .arg(shown(asked), href.left(200)));
+  return url;
+}
+
+// Whether an href names the URL asked itself.
+bool isItself(const QUrl& asked, const QString& href) {
+  const QUrl url = onServer(asked, href);
+  return sameOrigin(url, asked) && samePath(url, asked);
+}
+
+[[noreturn]] void refused(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
+  const QString why = davxml::precondition(response.body);
+  if (!why.isEmpty())
+    throw SyncError(
+        SyncError::Kind::Refused,
+        QCoreApplication::translate("CardDavClient", "The server refused %1 %2 with status %3 (%4).")
+            .arg(QString::fromLatin1(method), shown(url))
+            .arg(response.status)
+            .arg(why));
+  throw SyncError(SyncError::Kind::Refused,
+                  QCoreApplication::translate("CardDavClient", "The server refused %1 %2 with status %3.")
+                      .arg(QString::fromLatin1(method), shown(url))
+                      .arg(response.status));
+}
+
+davxml::Multistatus multistatus(const QByteArray& method, const QUrl& url, const HttpResponse& response) {
+  if (response.status != 207) refused(method, url, response);
+  return davxml::parseMultistatus(response.body, url);
 }
 
 AddressBookInfo infoOf(const QUrl& url, const davxml::Response& response) {
@@ -91,7 +112,9 @@ QUrl CardDavClient::urlOf(const QUrl& book, const QString& href) const {
   if (href.trimmed().isEmpty() || hasDotDot(href) || !sameOrigin(url, base) || !path.startsWith(basePath) ||
       path.size() == basePath.size() || url.hasFragment())
     throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server named a card outside the address book %1: %2").arg(shown(base), href.left(200)));
+                    QCoreApplication::translate("CardDavClient",
+                                                "The server named a card outside the address book %1: %2")
+                        .arg(shown(base), href.left(200)));
   return url;
 }
 
@@ -110,8 +133,9 @@ AddressBookInfo CardDavClient::addressBook(const QUrl& book) {
   const QUrl url = asCollection(book);
   const davxml::Multistatus answer = multistatus("PROPFIND", url, propfind(url, 0, kBookProps));
   for (const davxml::Response& response : answer.responses)
-    if (samePath(onServer(url, response.href), url) && response.addressBook) return infoOf(url, response);
-  throw SyncError(SyncError::Kind::Protocol, tr("%1 is not an address book.").arg(shown(url)));
+    if (response.addressBook && isItself(url, response.href)) return infoOf(url, response);
+  throw SyncError(SyncError::Kind::Protocol,
+                  QCoreApplication::translate("CardDavClient", "%1 is not an address book.").arg(shown(url)));
 }
 
 QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
@@ -121,8 +145,8 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
                                           davxml::Prop::SupportedReports, davxml::Prop::CurrentUserPrincipal,
                                           davxml::Prop::AddressBookHomeSet};
 
-  // The principal, asked of one URL: returns the URL that answered, and
-  // fills the book when that URL is itself one.
+  // What one URL says of the user: the principal, the homes of the books, or
+  // that it is itself a book.
   QUrl principal;
   QList<QUrl> homes;
   std::optional<AddressBookInfo> itself;
@@ -131,9 +155,9 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     if (response.status != 207) return;
     const davxml::Multistatus answer = davxml::parseMultistatus(response.body, response.url);
     for (const davxml::Response& entry : answer.responses) {
-      if (entry.addressBook && samePath(onServer(response.url, entry.href), response.url))
-        itself = infoOf(response.url, entry);
-      if (!entry.principal.isEmpty() && principal.isEmpty()) principal = onServer(response.url, entry.principal);
+      if (entry.addressBook && isItself(response.url, entry.href)) itself = infoOf(response.url, entry);
+      if (!entry.principal.isEmpty() && principal.isEmpty())
+        principal = onServer(response.url, entry.principal);
       for (const QString& home : entry.homeSets) homes.append(asCollection(onServer(response.url, home)));
     }
   };
@@ -162,6 +186,8 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
   // Without a principal the URL typed may be the home itself.
   if (homes.isEmpty()) homes.append(asCollection(context));
 
+  // A server naming homes without end is not followed past a few.
+  homes = homes.mid(0, 16);
   QList<AddressBookInfo> books;
   QSet<QString> seen;
   for (const QUrl& home : homes) {
@@ -169,25 +195,29 @@ QList<AddressBookInfo> CardDavClient::discover(const QUrl& start) {
     seen.insert(home.toString());
     const HttpResponse response = propfind(home, 1, kBookProps);
     if (response.status != 207) continue;
-    for (const davxml::Response& entry : davxml::parseMultistatus(response.body, home).responses) {
+    for (const davxml::Response& entry : davxml::parseMultistatus(response.body, response.url).responses) {
       if (!entry.addressBook) continue;
-      const QUrl url = asCollection(onServer(home, entry.href));
+      const QUrl url = asCollection(onServer(response.url, entry.href));
       if (seen.contains(url.toString())) continue;
       seen.insert(url.toString());
       books.append(infoOf(url, entry));
     }
   }
   if (books.isEmpty())
-    throw SyncError(SyncError::Kind::Protocol, tr("No address book was found at %1.").arg(shown(context)));
+    throw SyncError(
+        SyncError::Kind::Protocol,
+        QCoreApplication::translate("CardDavClient", "No address book was found at %1.").arg(shown(context)));
   return books;
 }
 
 std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const QByteArray& token) {
   const QUrl url = asCollection(book);
-  RemoteChanges changes;
-  changes.complete = token.isEmpty();
+  bool complete = token.isEmpty();
   QByteArray from = token;
-  QSet<QString> changed;
+  // Each href's last state over all parts, in the order first seen: its ETag,
+  // or none when it was removed.
+  QStringList order;
+  QHash<QString, std::optional<QByteArray>> state;
   // A server may hand out the changes in parts (507 on the collection): each
   // part's token asks for the next. The number of parts is bounded.
   for (int part = 0; part < 1000; ++part) {
@@ -196,18 +226,17 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
     if ((response.status == 403 || response.status == 409) && !from.isEmpty() &&
         davxml::namesPrecondition(response.body, QStringLiteral("valid-sync-token"))) {
       // The server forgot the token: everything again, from nothing.
-      changes = RemoteChanges{};
-      changes.complete = true;
-      changed.clear();
+      complete = true;
+      order.clear();
+      state.clear();
       from.clear();
       continue;
     }
     if (response.status != 207) {
-      if (part == 0 && from == token &&
-          (response.status == 400 || response.status == 403 || response.status == 405 || response.status == 415 ||
-           response.status == 422 || response.status == 501))
+      if (part == 0 && (response.status == 400 || response.status == 403 || response.status == 405 ||
+                        response.status == 415 || response.status == 422 || response.status == 501))
         return std::nullopt;
-      refused("REPORT", url, response.status);
+      refused("REPORT", url, response);
     }
     const davxml::Multistatus answer = davxml::parseMultistatus(response.body, url);
     bool truncated = false;
@@ -220,26 +249,33 @@ std::optional<RemoteChanges> CardDavClient::changesSince(const QUrl& book, const
       const QString href = hrefOf(url, entry.href);
       // Sub-collections are no cards.
       if (href.endsWith(QLatin1Char('/')) || entry.collection) continue;
-      if (entry.status == 404) {
-        changes.removed.append(href);
-        changes.changed.removeIf([&](const RemoteCard& card) { return card.href == href; });
-        changed.remove(href);
-      } else if (!changed.contains(href)) {
-        changed.insert(href);
-        changes.removed.removeAll(href);
-        changes.changed.append(RemoteCard{href, entry.etag, {}});
-      } else {
-        for (RemoteCard& card : changes.changed)
-          if (card.href == href) card.etag = entry.etag;
-      }
+      if (!state.contains(href)) order.append(href);
+      state.insert(href, entry.status == 404 ? std::nullopt : std::optional<QByteArray>(entry.etag));
     }
     if (answer.syncToken.isEmpty())
-      throw SyncError(SyncError::Kind::Protocol, tr("The server's changes of %1 came without a sync token.").arg(shown(url)));
+      throw SyncError(SyncError::Kind::Protocol,
+                      QCoreApplication::translate("CardDavClient",
+                                                  "The server's changes of %1 came without a sync token.")
+                          .arg(shown(url)));
+    if (truncated) {
+      from = answer.syncToken;
+      continue;
+    }
+    RemoteChanges changes;
+    changes.complete = complete;
     changes.token = answer.syncToken;
-    if (!truncated) return changes;
-    from = answer.syncToken;
+    for (const QString& href : order) {
+      const std::optional<QByteArray>& etag = state[href];
+      if (etag)
+        changes.changed.append(RemoteCard{href, *etag, {}});
+      else
+        changes.removed.append(href);
+    }
+    return changes;
   }
-  throw SyncError(SyncError::Kind::Protocol, tr("The server's changes of %1 do not end.").arg(shown(url)));
+  throw SyncError(
+      SyncError::Kind::Protocol,
+      QCoreApplication::translate("CardDavClient", "The server's changes of %1 do not end.").arg(shown(url)));
 }
 
 QList<RemoteCard> CardDavClient::listCards(const QUrl& book) {
@@ -296,7 +332,7 @@ PutResult CardDavClient::putCard(const QUrl& book, const QString& href, const QB
     result.preconditionFailed = true;
     return result;
   }
-  if (response.status < 200 || response.status > 299) refused("PUT", url, response.status);
+  if (response.status < 200 || response.status > 299) refused("PUT", url, response);
   result.etag = response.header("etag").trimmed();
   return result;
 }
@@ -308,7 +344,7 @@ bool CardDavClient::deleteCard(const QUrl& book, const QString& href, const QByt
   const HttpResponse response = m_http.request("DELETE", url, {}, headers);
   if (response.status == 412) return false;
   if (response.status == 404 || response.status == 410) return true;
-  if (response.status < 200 || response.status > 299) refused("DELETE", url, response.status);
+  if (response.status < 200 || response.status > 299) refused("DELETE", url, response);
   return true;
 }
 

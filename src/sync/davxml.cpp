@@ -13,8 +13,6 @@ namespace {
 const QString kDav = QStringLiteral("DAV:");
 const QString kCard = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 
-QString tr(const char* text) { return QCoreApplication::translate("CardDavClient", text); }
-
 // QXmlStreamReader with the bounds kept: every start element counted, the
 // nesting limited, texts cut off at their limit, and a DTD refused where it
 // would stand (before the root), so no entity can be declared.
@@ -24,8 +22,9 @@ class Reader {
       : m_xml(xml), m_source(source), m_limits(limits) {}
 
   [[noreturn]] void fail(const QString& why) const {
-    throw SyncError(SyncError::Kind::Protocol, tr("The answer from %1 cannot be read: %2")
-                                                   .arg(m_source.toDisplayString(QUrl::RemoveUserInfo), why));
+    throw SyncError(SyncError::Kind::Protocol,
+                    QCoreApplication::translate("CardDavClient", "The answer from %1 cannot be read: %2")
+                        .arg(m_source.toDisplayString(QUrl::RemoveUserInfo), why));
   }
 
   // Moves to the root element; false for an empty body.
@@ -33,7 +32,8 @@ class Reader {
     while (!m_xml.atEnd()) {
       switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-          fail(tr("it declares a document type, which is not accepted"));
+          fail(QCoreApplication::translate("CardDavClient",
+                                           "it declares a document type, which is not accepted"));
         case QXmlStreamReader::StartElement:
           m_depth = 1;
           m_elements = 1;
@@ -54,16 +54,19 @@ class Reader {
     while (!m_xml.atEnd()) {
       switch (m_xml.readNext()) {
         case QXmlStreamReader::StartElement:
-          if (++m_elements > m_limits.maxElements) fail(tr("it has too many elements"));
-          if (++m_depth > m_limits.maxDepth) fail(tr("it is nested too deeply"));
+          if (++m_elements > m_limits.maxElements)
+            fail(QCoreApplication::translate("CardDavClient", "it has too many elements"));
+          if (++m_depth > m_limits.maxDepth)
+            fail(QCoreApplication::translate("CardDavClient", "it is nested too deeply"));
           return true;
         case QXmlStreamReader::EndElement:
           --m_depth;
           return false;
         case QXmlStreamReader::DTD:
-          fail(tr("it declares a document type, which is not accepted"));
+          fail(QCoreApplication::translate("CardDavClient",
+                                           "it declares a document type, which is not accepted"));
         case QXmlStreamReader::EntityReference:
-          fail(tr("it refers to an entity, which is not accepted"));
+          fail(QCoreApplication::translate("CardDavClient", "it refers to an entity, which is not accepted"));
         case QXmlStreamReader::Invalid:
           failOnError();
           return false;
@@ -72,7 +75,7 @@ class Reader {
       }
     }
     failOnError();
-    fail(tr("it ends too early"));
+    fail(QCoreApplication::translate("CardDavClient", "it ends too early"));
   }
 
   void skip() {
@@ -87,12 +90,16 @@ class Reader {
     while (!m_xml.atEnd()) {
       switch (m_xml.readNext()) {
         case QXmlStreamReader::Characters:
-          if (result.size() + m_xml.text().size() > max) fail(tr("a text is longer than %1 characters").arg(max));
+          if (result.size() + m_xml.text().size() > max)
+            fail(
+                QCoreApplication::translate("CardDavClient", "a text is longer than %1 characters").arg(max));
           result.append(m_xml.text());
           break;
         case QXmlStreamReader::StartElement:
-          if (++m_elements > m_limits.maxElements) fail(tr("it has too many elements"));
-          if (++nested + m_depth > m_limits.maxDepth) fail(tr("it is nested too deeply"));
+          if (++m_elements > m_limits.maxElements)
+            fail(QCoreApplication::translate("CardDavClient", "it has too many elements"));
+          if (++nested + m_depth > m_limits.maxDepth)
+            fail(QCoreApplication::translate("CardDavClient", "it is nested too deeply"));
           break;
         case QXmlStreamReader::EndElement:
           if (nested-- == 0) {
@@ -101,7 +108,7 @@ class Reader {
           }
           break;
         case QXmlStreamReader::EntityReference:
-          fail(tr("it refers to an entity, which is not accepted"));
+          fail(QCoreApplication::translate("CardDavClient", "it refers to an entity, which is not accepted"));
         case QXmlStreamReader::Invalid:
           failOnError();
           break;
@@ -110,7 +117,7 @@ class Reader {
       }
     }
     failOnError();
-    fail(tr("it ends too early"));
+    fail(QCoreApplication::translate("CardDavClient", "it ends too early"));
   }
 
   bool is(const QString& ns, QLatin1String name) const {
@@ -119,9 +126,12 @@ class Reader {
 
   void failOnError() const {
     if (m_xml.hasError())
-      fail(tr("%1 (line %2)").arg(m_xml.errorString()).arg(m_xml.lineNumber()));
+      fail(QCoreApplication::translate("CardDavClient", "%1 (line %2)")
+               .arg(m_xml.errorString())
+               .arg(m_xml.lineNumber()));
   }
 
+  QString name() const { return m_xml.name().toString(); }
   const Limits& limits() const { return m_limits; }
 
  private:
@@ -237,7 +247,7 @@ void readResponse(Reader& reader, QList<Response>& into) {
     else
       reader.skip();
   }
-  if (hrefs.isEmpty()) reader.fail(tr("a response names no href"));
+  if (hrefs.isEmpty()) reader.fail(QCoreApplication::translate("CardDavClient", "a response names no href"));
   for (const QString& href : hrefs) {
     response.href = href;
     into.append(response);
@@ -248,8 +258,9 @@ void readResponse(Reader& reader, QList<Response>& into) {
 
 Multistatus parseMultistatus(const QByteArray& xml, const QUrl& source, const Limits& limits) {
   Reader reader(xml, source, limits);
-  if (!reader.root()) reader.fail(tr("it is empty"));
-  if (!reader.is(kDav, QLatin1String("multistatus"))) reader.fail(tr("it is no WebDAV multistatus"));
+  if (!reader.root()) reader.fail(QCoreApplication::translate("CardDavClient", "it is empty"));
+  if (!reader.is(kDav, QLatin1String("multistatus")))
+    reader.fail(QCoreApplication::translate("CardDavClient", "it is no WebDAV multistatus"));
   Multistatus result;
   while (reader.child()) {
     if (reader.is(kDav, QLatin1String("response")))
@@ -262,15 +273,17 @@ Multistatus parseMultistatus(const QByteArray& xml, const QUrl& source, const Li
   return result;
 }
 
-bool namesPrecondition(const QByteArray& xml, const QString& name) {
+QString precondition(const QByteArray& xml) {
   try {
     Reader reader(xml, QUrl(), Limits{});
-    if (!reader.root() || !reader.is(kDav, QLatin1String("error"))) return false;
-    return contains(reader, kDav, QLatin1String(name.toLatin1()));
+    if (!reader.root() || !reader.is(kDav, QLatin1String("error")) || !reader.child()) return {};
+    return reader.name().left(100);
   } catch (const SyncError&) {
-    return false;
+    return {};
   }
 }
+
+bool namesPrecondition(const QByteArray& xml, const QString& name) { return precondition(xml) == name; }
 
 namespace {
 

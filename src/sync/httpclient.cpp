@@ -16,8 +16,6 @@ namespace carddav {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("HttpClient", text); }
-
 // The server as the user knows it, for messages: host and port, never the
 // user name or password a typed URL may carry.
 QString serverOf(const QUrl& url) { return url.adjusted(QUrl::RemoveUserInfo).authority(); }
@@ -29,7 +27,8 @@ bool isLoopback(const QUrl& url) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
   const QHostAddress address(host);
   return !address.isNull() && address.isLoopback() &&
-         (address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6));
+         (address == QHostAddress(QHostAddress::LocalHost) ||
+          address == QHostAddress(QHostAddress::LocalHostIPv6));
 }
 
 // The password travels in every request, so it goes encrypted, except to
@@ -39,8 +38,10 @@ void checkScheme(const QUrl& url) {
   if (scheme == QLatin1String("https") && !url.host().isEmpty()) return;
   if (scheme == QLatin1String("http") && isLoopback(url)) return;
   throw SyncError(SyncError::Kind::Protocol,
-                  tr("%1 cannot be used: the password must travel encrypted, so the address must begin "
-                     "with https:// (plain http:// is accepted for this computer only).")
+                  QCoreApplication::translate(
+                      "HttpClient",
+                      "%1 cannot be used: the password must travel encrypted, so the address must begin "
+                      "with https:// (plain http:// is accepted for this computer only).")
                       .arg(shown(url)));
 }
 
@@ -64,7 +65,8 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 HttpClient::HttpClient(QString user, QString password, Options options)
     : m_user(std::move(user)), m_password(std::move(password)), m_options(std::move(options)) {}
 
-HttpClient::HttpClient(QString user, QString password) : HttpClient(std::move(user), std::move(password), Options{}) {}
+HttpClient::HttpClient(QString user, QString password)
+    : HttpClient(std::move(user), std::move(password), Options{}) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -83,17 +85,23 @@ HttpResponse HttpClient::request(const QByteArray& method, const QUrl& url, cons
       const QByteArray location = response.header("location");
       if (location.isEmpty()) return response;
       if (hop >= m_options.maxRedirects)
-        throw SyncError(SyncError::Kind::Protocol,
-                        tr("The server %1 redirected more than %2 times.").arg(serverOf(origin)).arg(m_options.maxRedirects));
+        throw SyncError(
+            SyncError::Kind::Protocol,
+            QCoreApplication::translate("HttpClient", "The server %1 redirected more than %2 times.")
+                .arg(serverOf(origin))
+                .arg(m_options.maxRedirects));
       const QUrl next = current.resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveUserInfo);
       const QString nextScheme = next.scheme().toLower();
       if (!next.isValid() || (nextScheme != QLatin1String("https") && nextScheme != QLatin1String("http")))
         throw SyncError(SyncError::Kind::Protocol,
-                        tr("The server %1 redirected to an address that cannot be used: %2")
+                        QCoreApplication::translate(
+                            "HttpClient", "The server %1 redirected to an address that cannot be used: %2")
                             .arg(serverOf(current), QString::fromLatin1(location.left(200))));
       if (current.scheme().toLower() == QLatin1String("https") && nextScheme != QLatin1String("https"))
         throw SyncError(SyncError::Kind::Protocol,
-                        tr("The server %1 redirected from an encrypted address to an unencrypted one (%2).")
+                        QCoreApplication::translate(
+                            "HttpClient",
+                            "The server %1 redirected from an encrypted address to an unencrypted one (%2).")
                             .arg(serverOf(current), shown(next)));
       if (response.status == 303) {
         currentMethod = "GET";
@@ -107,8 +115,10 @@ HttpResponse HttpClient::request(const QByteArray& method, const QUrl& url, cons
     // of the account.
     const bool davError = response.status == 403 && response.header("content-type").contains("xml");
     if (response.status == 401 || (response.status == 403 && !davError))
-      throw SyncError(SyncError::Kind::Login,
-                      tr("The server %1 refused the user name or password.").arg(serverOf(current)));
+      throw SyncError(
+          SyncError::Kind::Login,
+          QCoreApplication::translate("HttpClient", "The server %1 refused the user name or password.")
+              .arg(serverOf(current)));
     return response;
   }
 }
@@ -116,7 +126,8 @@ HttpResponse HttpClient::request(const QByteArray& method, const QUrl& url, cons
 HttpResponse HttpClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
                               const QList<QPair<QByteArray, QByteArray>>& headers, bool withCredentials) {
   if (m_cancel && m_cancel->load())
-    throw SyncError(SyncError::Kind::Cancelled, tr("The sync was cancelled."));
+    throw SyncError(SyncError::Kind::Cancelled,
+                    QCoreApplication::translate("HttpClient", "The sync was cancelled."));
   // Made on first use, so that it lives on the thread that sends.
   if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
 
@@ -131,7 +142,8 @@ HttpResponse HttpClient::send(const QByteArray& method, const QUrl& url, const Q
   // needed, and only to the host the user named: a redirect elsewhere gets no
   // password.
   if (withCredentials)
-    request.setRawHeader("Authorization", "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64());
+    request.setRawHeader("Authorization",
+                         "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64());
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
 
   ++m_requests;
@@ -208,21 +220,29 @@ HttpResponse HttpClient::send(const QByteArray& method, const QUrl& url, const Q
 
   switch (abort) {
     case Abort::TooLarge:
-      throw SyncError(SyncError::Kind::TooLarge,
-                      tr("The answer from %1 is larger than %2 bytes and was not read to its end.")
-                          .arg(shown(url))
-                          .arg(limit));
+      throw SyncError(
+          SyncError::Kind::TooLarge,
+          QCoreApplication::translate(
+              "HttpClient", "The answer from %1 is larger than %2 bytes and was not read to its end.")
+              .arg(shown(url))
+              .arg(limit));
     case Abort::Cancelled:
-      throw SyncError(SyncError::Kind::Cancelled, tr("The sync was cancelled."));
+      throw SyncError(SyncError::Kind::Cancelled,
+                      QCoreApplication::translate("HttpClient", "The sync was cancelled."));
     case Abort::Timeout:
-      throw SyncError(SyncError::Kind::Offline, tr("The server %1 cannot be reached: it did not answer for %2 seconds.")
-                                                    .arg(serverOf(url))
-                                                    .arg(m_options.timeoutMs / 1000.0));
+      throw SyncError(SyncError::Kind::Offline,
+                      QCoreApplication::translate(
+                          "HttpClient", "The server %1 cannot be reached: it did not answer for %2 seconds.")
+                          .arg(serverOf(url))
+                          .arg(m_options.timeoutMs / 1000.0));
     case Abort::Certificate:
-      throw SyncError(SyncError::Kind::Certificate,
-                      tr("The server %1 showed a certificate that is not trusted (%2). Its SHA-256 fingerprint is %3.")
-                          .arg(serverOf(url), certificateErrors.join(QStringLiteral("; ")), fingerprint),
-                      fingerprint);
+      throw SyncError(
+          SyncError::Kind::Certificate,
+          QCoreApplication::translate(
+              "HttpClient",
+              "The server %1 showed a certificate that is not trusted (%2). Its SHA-256 fingerprint is %3.")
+              .arg(serverOf(url), certificateErrors.join(QStringLiteral("; ")), fingerprint),
+          fingerprint);
     case Abort::None:
       break;
   }
@@ -233,25 +253,32 @@ HttpResponse HttpClient::send(const QByteArray& method, const QUrl& url, const Q
   // proxy): the answer, if any began, is incomplete.
   if (status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)) {
     if (error == QNetworkReply::SslHandshakeFailedError && !fingerprint.isEmpty())
-      throw SyncError(SyncError::Kind::Certificate,
-                      tr("The server %1 showed a certificate that is not trusted. Its SHA-256 fingerprint is %2.")
-                          .arg(serverOf(url), fingerprint),
-                      fingerprint);
+      throw SyncError(
+          SyncError::Kind::Certificate,
+          QCoreApplication::translate(
+              "HttpClient",
+              "The server %1 showed a certificate that is not trusted. Its SHA-256 fingerprint is %2.")
+              .arg(serverOf(url), fingerprint),
+          fingerprint);
     throw SyncError(SyncError::Kind::Offline,
-                    tr("The server %1 cannot be reached: %2").arg(serverOf(url), reply->errorString()));
+                    QCoreApplication::translate("HttpClient", "The server %1 cannot be reached: %2")
+                        .arg(serverOf(url), reply->errorString()));
   }
   // A connection closed early can end the reply without an error: the
   // length the server announced tells.
   const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
   if (method != "HEAD" && announced.isValid() && received.size() < announced.toLongLong())
-    throw SyncError(SyncError::Kind::Offline,
-                    tr("The server %1 cannot be reached: the answer broke off after %2 of %3 bytes.")
-                        .arg(serverOf(url))
-                        .arg(received.size())
-                        .arg(announced.toLongLong()));
+    throw SyncError(
+        SyncError::Kind::Offline,
+        QCoreApplication::translate(
+            "HttpClient", "The server %1 cannot be reached: the answer broke off after %2 of %3 bytes.")
+            .arg(serverOf(url))
+            .arg(received.size())
+            .arg(announced.toLongLong()));
   if (error == QNetworkReply::ProtocolFailure)
     throw SyncError(SyncError::Kind::Protocol,
-                    tr("The server %1 sent a malformed answer: %2").arg(serverOf(url), reply->errorString()));
+                    QCoreApplication::translate("HttpClient", "The server %1 sent a malformed answer: %2")
+                        .arg(serverOf(url), reply->errorString()));
 
   HttpResponse response;
   response.status = status;

@@ -17,7 +17,7 @@ namespace carddav {
 
 struct HttpResponse {
   int status = 0;
-  QUrl url;  // the URL that answered, after redirects
+  QUrl url;                                      // the URL that answered, after redirects
   QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
   QByteArray body;
 
@@ -32,7 +32,8 @@ struct HttpResponse {
 // user accepted; plain http:// only to 127.0.0.1, ::1 or localhost. An answer
 // is read as it comes and refused past its limit, so a hostile server cannot
 // fill the memory; a server that stops answering is given up after the
-// timeout. Failures throw SyncError naming the URL.
+// timeout. Failures throw SyncError naming the URL. Used, and let go, on one
+// thread (its network manager is made on the first request's thread).
 class HttpClient {
  public:
   struct Options {

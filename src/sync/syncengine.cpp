@@ -353,7 +353,7 @@ class SyncRun {
 
   void sendNew(qint64 id, const exchange::AddressRecord& local) {
     const QString uid = m_store.uidOf(id);
-    const QString href = hrefForUid(uid.isEmpty() ? u"brisvane-%1"_s.arg(id) : uid);
+    const QString href = m_dav.hrefOf(m_book, hrefForUid(uid.isEmpty() ? u"brisvane-%1"_s.arg(id) : uid));
     const QByteArray text = newCard(local, uid);
     const PutResult put = m_dav.putCard(m_book, href, text, {});
     if (put.preconditionFailed) {

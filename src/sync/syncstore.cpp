@@ -311,7 +311,7 @@ void dismissConflict(db::Connection& connection, qint64 conflictId) {
 
 struct SyncStore::Impl {
   Impl(db::Connection& c)
-      : connection(c), transaction(db::Transaction::start(c, db::Transaction::Kind::ReadWrite)) {}
+      : connection(c), transaction(db::Transaction::start(c, db::Transaction::Kind::SnapshotWrite)) {}
 
   db::PreparedStatement& statement(std::unique_ptr<db::PreparedStatement>& s, const QString& sql) {
     if (!s) s = std::make_unique<db::PreparedStatement>(connection, transaction, sql);
@@ -335,9 +335,9 @@ struct SyncStore::Impl {
   db::Connection& connection;
   db::Transaction transaction;
   std::optional<SyncAccount> account;
-  // The change log as it stood when the sync began: these entries, and only
-  // these, are done when it commits.
-  QList<QPair<qint64, qint64>> changes;  // ADRESSID, CHANGE_NO
+  // The change log's last entry when the sync began: what it holds up to
+  // there is done when the sync commits, what comes after is the next one's.
+  qint64 mark = 0;
   std::unique_ptr<StoredAddresses> addresses;
   std::unique_ptr<StoredText> serverCard;
   std::unique_ptr<StoredText> localCard;
@@ -385,11 +385,10 @@ SyncStore::SyncStore(db::Connection& connection) : d(std::make_unique<Impl>(conn
   setSyncContext(connection, d->transaction);
   d->account = accountIn(connection, d->transaction);
   {
-    db::PreparedStatement log(connection, d->transaction,
-                              u"SELECT ADRESSID, CHANGE_NO FROM SYNC_CHANGE ORDER BY CHANGE_NO"_s);
-    log.open();
-    while (log.fetch()) d->changes.append({log.integer(0), log.integer(1)});
-    log.close();
+    db::PreparedStatement last(connection, d->transaction, u"SELECT MAX(CHANGE_NO) FROM SYNC_CHANGE"_s);
+    last.open();
+    if (last.fetch() && !last.isNull(0)) d->mark = last.integer(0);
+    last.close();
   }
   d->addresses = std::make_unique<StoredAddresses>(connection, d->transaction);
   d->serverCard = std::make_unique<StoredText>(connection, d->transaction, u"SYNC_CARD"_s, u"ADRESSID"_s,
@@ -484,8 +483,13 @@ void SyncStore::dropLink(qint64 adressId) {
 
 QList<qint64> SyncStore::changedAddresses() {
   QList<qint64> ids;
-  ids.reserve(d->changes.size());
-  for (const auto& change : std::as_const(d->changes)) ids << change.first;
+  db::PreparedStatement s(d->connection, d->transaction,
+                          u"SELECT ADRESSID FROM SYNC_CHANGE WHERE CHANGE_NO <= ? GROUP BY ADRESSID "
+                          "ORDER BY MIN(CHANGE_NO)"_s);
+  s.setInteger(0, d->mark);
+  s.open();
+  while (s.fetch()) ids << s.integer(0);
+  s.close();
   return ids;
 }
 
@@ -560,15 +564,10 @@ void SyncStore::logConflict(qint64 adressId, const FieldConflict& conflict,
 
 void SyncStore::commit() {
   {
-    // An entry whose number grew meanwhile is an edit made during the sync:
-    // it stays for the next one.
     db::PreparedStatement done(d->connection, d->transaction,
-                               u"DELETE FROM SYNC_CHANGE WHERE ADRESSID = ? AND CHANGE_NO <= ?"_s);
-    for (const auto& change : std::as_const(d->changes)) {
-      done.setInteger(0, change.first);
-      done.setInteger(1, change.second);
-      done.execute();
-    }
+                               u"DELETE FROM SYNC_CHANGE WHERE CHANGE_NO <= ?"_s);
+    done.setInteger(0, d->mark);
+    done.execute();
     db::PreparedStatement last(d->connection, d->transaction,
                                u"UPDATE SYNC_ACCOUNT SET LAST_SYNC = CAST(? AS VARCHAR(30))"_s);
     last.setText(0, timestampText(QDateTime::currentDateTimeUtc()));

@@ -165,7 +165,7 @@ void TestSyncCommandLine::conflictsAreReported() {
   const Run r = run({u"--sync"_s}, m_server->password());
   QCOMPARE(r.exitCode, 0);
   const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
-  QCOMPARE(out.value(0), u"0 received, 0 sent, 0 deleted, 1 conflict."_s);
+  QCOMPARE(out.value(0), u"1 received, 0 sent, 0 deleted, 1 conflict."_s);
   QVERIFY2(out.value(1).contains(u"Bonn"_s) && out.value(1).contains(u"Aachen"_s), qPrintable(r.out));
 }
 

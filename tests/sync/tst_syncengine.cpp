@@ -58,10 +58,31 @@ const QByteArray kRichCard =
     "X-PHONE-APP-COLOR:#ff8800\r\n"
     "END:VCARD\r\n";
 
-QStringList lines(const QByteArray& card) {
+// Every property of the card but REV (and N and FN, without `names`), as
+// vobject reads them.
+QStringList properties(const QJsonArray& card, bool names) {
   QStringList out;
-  for (const QByteArray& l : card.split('\n')) out << QString::fromUtf8(l);
+  for (const QJsonValue& p : card) {
+    const QString name = p.toArray()[1].toString();
+    if (name == u"REV"_s || (!names && (name == u"N"_s || name == u"FN"_s))) continue;
+    out << QString::fromUtf8(QJsonDocument(p.toArray()).toJson(QJsonDocument::Compact));
+  }
   return out;
+}
+
+// The rich card after a local edit of its surname: every property of it is
+// still there, unchanged, but the name.
+void checkOnlyTheNameChanged(const QByteArray& after) {
+  QTemporaryDir dir;
+  const QJsonArray a = testsupport::readWithPython(u"cardproperties.py"_s, kRichCard, dir.path());
+  const QJsonArray b = testsupport::readWithPython(u"cardproperties.py"_s, after, dir.path());
+  QCOMPARE(b.size(), 1);
+  QCOMPARE(properties(b[0].toArray(), false), properties(a[0].toArray(), false));
+  QVERIFY2(properties(b[0].toArray(), true).join(u'\n').contains(u"Novak-Berg"_s), after.constData());
+}
+
+bool nothingMoved(const carddav::SyncReport& r) {
+  return r.received == 0 && r.sent == 0 && r.deleted == 0 && r.conflicts == 0;
 }
 
 }  // namespace
@@ -218,8 +239,7 @@ void TestSyncEngine::firstSyncGoesBothWays() {
   QVERIFY(QString::fromUtf8(m_peer->get(cardOf(idOf(u"Mustermann"_s)))).contains(u"Köln"_s));
 
   // Nothing changed: nothing moves.
-  const carddav::SyncReport second = sync();
-  QCOMPARE(second.summary(), u"0 received, 0 sent, 0 deleted, 0 conflicts."_s);
+  QVERIFY(nothingMoved(sync()));
   QCOMPARE(addressCount(), 3);
   QCOMPARE(m_peer->names().size(), 3);
 }
@@ -321,7 +341,7 @@ void TestSyncEngine::deletesTravel() {
   QCOMPARE(m_peer->names().size(), 1);
   QVERIFY(m_peer->get(name).isEmpty());
   QCOMPARE(m_db->SelectRows(u"SELECT COUNT(*) FROM SYNC_CARD"_s).value(0).value(0).toInt(), 1);
-  QCOMPARE(sync().summary(), u"0 received, 0 sent, 0 deleted, 0 conflicts."_s);
+  QVERIFY(nothingMoved(sync()));
 }
 
 void TestSyncEngine::deleteAgainstEditKeepsTheEdit_data() {
@@ -350,7 +370,7 @@ void TestSyncEngine::deleteAgainstEditKeepsTheEdit() {
   QCOMPARE(value(now, u"CITY"_s), u"Bonn"_s);
   QCOMPARE(m_peer->names().size(), 1);
   QVERIFY(QString::fromUtf8(m_peer->get(m_peer->names().first())).contains(u"Bonn"_s));
-  QCOMPARE(sync().summary(), u"0 received, 0 sent, 0 deleted, 0 conflicts."_s);
+  QVERIFY(nothingMoved(sync()));
 }
 
 void TestSyncEngine::unknownPropertiesSurviveALocalEdit() {
@@ -361,20 +381,9 @@ void TestSyncEngine::unknownPropertiesSurviveALocalEdit() {
   m_db->ExecuteDirect(u"UPDATE ADRESS SET SURNAME = ? WHERE ADRESSID = ?"_s, {u"Novak-Berg"_s, id});
   QCOMPARE(sync().sent, 1);
 
-  const QStringList before = lines(kRichCard);
-  const QStringList after = lines(m_peer->get(u"rich-1.vcf"_s));
-  QStringList gone;
-  for (const QString& l : before)
-    if (!after.contains(l)) gone << l;
-  QStringList added;
-  for (const QString& l : after)
-    if (!before.contains(l)) added << l;
-  // Only the name lines change; every other line is there byte for byte.
-  for (const QString& l : std::as_const(gone))
-    QVERIFY2(l.startsWith(u"N:"_s) || l.startsWith(u"FN:"_s), qPrintable(l));
-  for (const QString& l : std::as_const(added))
-    QVERIFY2(l.startsWith(u"N:"_s) || l.startsWith(u"FN:"_s) || l.startsWith(u"REV:"_s), qPrintable(l));
-  QVERIFY(after.contains(u"N:Novak-Berg;Jana;;;\r"_s));
+  // The server keeps cards in its own spelling (Radicale sorts and unfolds
+  // them), so they are compared property by property, by vobject.
+  checkOnlyTheNameChanged(m_peer->get(u"rich-1.vcf"_s));
 }
 
 // vdirsyncer, another CardDAV client, keeps the address book in a folder of
@@ -421,20 +430,9 @@ void TestSyncEngine::aRoundTripThroughAnotherClientLosesNoProperty() {
   QCOMPARE(sync().sent, 1);
   runVdirsyncer(u"sync"_s);
 
-  const QJsonArray before = testsupport::readWithPython(u"cardproperties.py"_s, kRichCard, m_dir->path());
-  const QJsonArray after = testsupport::readWithPython(u"cardproperties.py"_s, phoneCardFile);
-  QCOMPARE(after.size(), 1);
-  const auto without = [](const QJsonArray& props, bool names) {
-    QStringList out;
-    for (const QJsonValue& p : props) {
-      const QString name = p.toArray()[1].toString();
-      if (name == u"REV"_s || (names && (name == u"N"_s || name == u"FN"_s))) continue;
-      out << QString::fromUtf8(QJsonDocument(p.toArray()).toJson(QJsonDocument::Compact));
-    }
-    return out;
-  };
-  QCOMPARE(without(after[0].toArray(), true), without(before[0].toArray(), true));
-  QVERIFY(without(after[0].toArray(), false).join(u'\n').contains(u"Novak-Berg"_s));
+  QFile phoneFile(phoneCardFile);
+  QVERIFY(phoneFile.open(QIODevice::ReadOnly));
+  checkOnlyTheNameChanged(phoneFile.readAll());
 }
 
 void TestSyncEngine::aLostRaceIsMergedNotOverwritten() {
@@ -483,7 +481,7 @@ void TestSyncEngine::aSyncCutOffChangesNothingAndTheNextConverges() {
   sync();
   QCOMPARE(addressCount(), 6);
   QCOMPARE(m_peer->names().size(), 6);
-  QCOMPARE(sync().summary(), u"0 received, 0 sent, 0 deleted, 0 conflicts."_s);
+  QVERIFY(nothingMoved(sync()));
 }
 
 void TestSyncEngine::wrongPasswordChangesNothing() {

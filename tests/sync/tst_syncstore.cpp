@@ -55,6 +55,7 @@ class TestSyncStore : public QObject {
   void aStoreNotCommittedLeavesNothing_data();
   void aStoreNotCommittedLeavesNothing();
   void thePasswordComesFromTheEnvironment();
+  void withoutAKeyringTheErrorSaysWhatToDo_data();
   void withoutAKeyringTheErrorSaysWhatToDo();
 
  private:
@@ -166,7 +167,8 @@ carddav::SyncAccount TestSyncStore::account(const QString& book, const QString& 
 
 QList<qint64> TestSyncStore::logged() {
   QList<qint64> ids;
-  for (const QVariantList& row : c().SelectRows(u"SELECT ADRESSID FROM SYNC_CHANGE ORDER BY ADRESSID"_s))
+  for (const QVariantList& row :
+       c().SelectRows(u"SELECT DISTINCT ADRESSID FROM SYNC_CHANGE ORDER BY ADRESSID"_s))
     ids << row.value(0).toLongLong();
   return ids;
 }
@@ -440,6 +442,18 @@ void TestSyncStore::linksKeepLongCardsWhole() {
   QCOMPARE(store.linkedHrefs().size(), 1);
   store.dropLink(102);
   QVERIFY(store.linkedHrefs().isEmpty());
+  // What a hostile server names beyond the columns is refused, not cut.
+  for (const carddav::CardLink& link :
+       {carddav::CardLink{103, u"/a/"_s + QString(1000, u'x'), "\"e\"", "c", "c"},
+        carddav::CardLink{103, u"/a/1.vcf"_s, QByteArray(1001, 'e'), "c", "c"}}) {
+    try {
+      store.saveLink(link);
+      QFAIL("a link beyond its columns");
+    } catch (const carddav::SyncError& e) {
+      QCOMPARE(e.kind(), carddav::SyncError::Kind::Protocol);
+    }
+  }
+  QVERIFY(!store.linkOfAddress(103));
 }
 
 void TestSyncStore::aUidFindsOnlyThisDatabasesUnlinkedAddress_data() {
@@ -596,11 +610,20 @@ void TestSyncStore::thePasswordComesFromTheEnvironment() {
   QCOMPARE(password, u"geheim äö"_s);
 }
 
+void TestSyncStore::withoutAKeyringTheErrorSaysWhatToDo_data() {
+  QTest::addColumn<bool>("withBus");
+  QTest::newRow("no session bus") << false;
+  QTest::newRow("a bus nobody listens on") << true;
+}
+
 void TestSyncStore::withoutAKeyringTheErrorSaysWhatToDo() {
-  // No secret service answers here: the session bus is a socket nobody
-  // listens on.
+  QFETCH(bool, withBus);
+  // No secret service answers here.
   qunsetenv(carddav::kPasswordVariable);
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir->filePath(u"no-bus"_s)));
+  if (withBus)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir->filePath(u"no-bus"_s)));
+  else
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   try {
     carddav::syncPassword(account());
     QFAIL("a password without a keyring");

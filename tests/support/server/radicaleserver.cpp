@@ -63,6 +63,27 @@ QByteArray runOpenssl(const QStringList& arguments) {
 
 }  // namespace
 
+TestCertificate makeTestCertificate(const QString& folder) {
+  const QDir root(folder);
+  TestCertificate made{
+      root.filePath(QStringLiteral("cert.pem")), root.filePath(QStringLiteral("key.pem")), {}};
+  runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+              QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+              QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+              QStringLiteral("-keyout"), made.keyPath, QStringLiteral("-out"), made.certificatePath});
+  // openssl prints "sha256 Fingerprint=AB:CD:..." (the prefix's case varies
+  // between versions): the part after '=' is the form the client shows.
+  const QByteArray line =
+      runOpenssl({QStringLiteral("x509"), QStringLiteral("-in"), made.certificatePath,
+                  QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})
+          .trimmed();
+  const qsizetype equals = line.indexOf('=');
+  if (equals < 0) fail(QStringLiteral("No fingerprint from openssl: %1").arg(QString::fromLatin1(line)));
+  made.sha256 = QString::fromLatin1(line.mid(equals + 1)).toUpper();
+  return made;
+}
+
 bool RadicaleServer::available() { return !radicaleBinary().isEmpty(); }
 
 RadicaleServer::RadicaleServer(const Options& options)
@@ -72,25 +93,15 @@ RadicaleServer::RadicaleServer(const Options& options)
   const QDir root(m_root->path());
   m_port = freePort();
   m_password = QUuid::createUuid().toString(QUuid::Id128).left(24);
-  writeFile(root.filePath(QStringLiteral("users")), (user() + QLatin1Char(':') + m_password + QLatin1Char('\n')).toUtf8());
+  writeFile(root.filePath(QStringLiteral("users")),
+            (user() + QLatin1Char(':') + m_password + QLatin1Char('\n')).toUtf8());
 
   QString tls = QStringLiteral("ssl = False\n");
   if (options.tls) {
-    const QString certificate = root.filePath(QStringLiteral("cert.pem"));
-    const QString key = root.filePath(QStringLiteral("key.pem"));
-    runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
-    // openssl prints "sha256 Fingerprint=AB:CD:..." (the prefix's case varies
-    // between versions): the part after '=' is the form the client shows.
-    const QByteArray line = runOpenssl({QStringLiteral("x509"), QStringLiteral("-in"), certificate,
-                                        QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")})
-                                .trimmed();
-    const qsizetype equals = line.indexOf('=');
-    if (equals < 0) fail(QStringLiteral("No fingerprint from openssl: %1").arg(QString::fromLatin1(line)));
-    m_fingerprint = QString::fromLatin1(line.mid(equals + 1)).toUpper();
-    tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificate, key);
+    const TestCertificate certificate = makeTestCertificate(root.path());
+    m_fingerprint = certificate.sha256;
+    tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n")
+              .arg(certificate.certificatePath, certificate.keyPath);
   }
 
   const QString storage = storageFolder();
@@ -138,7 +149,9 @@ QUrl RadicaleServer::addressBookUrl() const {
   return baseUrl().resolved(QUrl(QStringLiteral("%1/contacts/").arg(user())));
 }
 
-QString RadicaleServer::storageFolder() const { return QDir(m_root->path()).filePath(QStringLiteral("storage")); }
+QString RadicaleServer::storageFolder() const {
+  return QDir(m_root->path()).filePath(QStringLiteral("storage"));
+}
 
 void RadicaleServer::start() {
   if (m_process.state() != QProcess::NotRunning) return;
@@ -214,7 +227,8 @@ CardDavPeer::CardDavPeer(QUrl addressBook, QString user, QString password)
 
 QByteArray CardDavPeer::put(const QString& name, const QByteArray& card) {
   const QUrl url = m_book.resolved(QUrl(name));
-  const PeerReply reply = send("PUT", url, m_user, m_password, card, {{"Content-Type", "text/vcard; charset=utf-8"}});
+  const PeerReply reply =
+      send("PUT", url, m_user, m_password, card, {{"Content-Type", "text/vcard; charset=utf-8"}});
   if (reply.status >= 300) fail(QStringLiteral("PUT %1: status %2").arg(url.toString()).arg(reply.status));
   return reply.etag;
 }
@@ -240,7 +254,8 @@ QStringList CardDavPeer::names() {
            QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>)"
                              R"(<propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>)"),
            {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}});
-  if (reply.status != 207) fail(QStringLiteral("PROPFIND %1: status %2").arg(m_book.toString()).arg(reply.status));
+  if (reply.status != 207)
+    fail(QStringLiteral("PROPFIND %1: status %2").arg(m_book.toString()).arg(reply.status));
   // Every href in the listing but the book's own; each name is its last path
   // segment, decoded.
   QStringList names;
