@@ -89,7 +89,10 @@ SyncAccountDialog::SyncAccountDialog(db::Connection& connection, QWidget* parent
   m_find->setObjectName(u"FindBooksButton"_s);
   bookRow->addWidget(m_books, 1);
   bookRow->addWidget(m_find);
-  form->addRow(QCoreApplication::translate("SyncAccount", "&Address book:"), bookRow);
+  // A row of two controls gets no buddy of its own; the label names the list.
+  auto* bookLabel = new QLabel(QCoreApplication::translate("SyncAccount", "&Address book:"), this);
+  bookLabel->setBuddy(m_books);
+  form->addRow(bookLabel, bookRow);
 
   m_interval = new QSpinBox(this);
   m_interval->setObjectName(u"IntervalBox"_s);
