@@ -31,8 +31,21 @@ backup_console() {
   : # not made yet: it needs a way to start a backup from the script
 }
 
+# The conflict list after a sync. A conflict needs a server, so the window's
+# sync test makes one against its own Radicale and pictures the list offscreen.
+sync_conflicts() {
+  local build="${BUILD_DIR:-build}" locks
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" --target tst_syncwindow -j"$(nproc)" >/dev/null
+  locks="$(mktemp -d)"
+  BRISVANE_GUIDE_PICTURES="$PWD/$out" FIREBIRD_LOCK="$locks" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+    "$build/tests/app/tst_syncwindow" "conflictIsListedAndDecided:keep mine" >/dev/null
+  rm -rf "$locks"
+}
+
 main_window
 find_bar
 record_form
+sync_conflicts
 backup_console
 ls -1 "$out"

@@ -67,9 +67,9 @@ QByteArray serverConfiguration();
 // cards from a file; an incremental sync of one changed card among them
 // against the sync of a one-card address book, with its HTTP requests; and
 // the first sync's peak resident growth against a budget of 50 MiB.
-void runSyncFirst(const Context& context, Harness& harness);
-void runSyncIncremental(const Context& context, Harness& harness);
-void runSyncMemory(const Context& context, Harness& harness);
+// One server and its cards serve all three; `memory` needs this executable
+// for a probe in a fresh process.
+void runSync(const Context& context, Harness& harness, bool memory = true, int cards = 10000);
 int syncMemoryProbe(const QString& database, const Context& context);
 
 // A measurement that needs a process of its own (memory, a start); prints its

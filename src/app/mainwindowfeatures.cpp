@@ -8,6 +8,7 @@
 #include "app/quorinbaremainunit.h"
 #include "app/recordformcommands.h"
 #include "app/servercommands.h"
+#include "app/synccommands.h"
 #include "app/undocommands.h"
 #include "app/windowlayoutcommands.h"
 
@@ -18,6 +19,7 @@ void installFeatures(FeatureHost& host) {
   installRecordFormCommands(host);
   installDuplicateCommands(host);
   installExchangeCommands(host);
+  installSyncCommands(host);
   // Before the datasets open, so a saved sort order applies from the start.
   installFindCommands(host);
   installUndoCommands(host);

@@ -62,7 +62,7 @@ class SyncRun {
  public:
   SyncRun(db::Connection& connection, const SyncOptions& options)
       : m_options(options), m_store(connection), m_account(m_store.account()),
-        m_http(m_account.user, options.password, httpOptions(m_account)), m_dav(m_http),
+        m_http(m_account.user, options.password, httpOptions(m_account, options)), m_dav(m_http),
         m_book(m_account.addressBook) {
     m_http.setCancelFlag(options.cancel);
   }
@@ -82,9 +82,10 @@ class SyncRun {
   }
 
  private:
-  static HttpClient::Options httpOptions(const SyncAccount& account) {
+  static HttpClient::Options httpOptions(const SyncAccount& account, const SyncOptions& options) {
     HttpClient::Options o;
     o.pinnedSha256 = account.pinnedSha256;
+    o.timeoutMs = options.timeoutMs;
     return o;
   }
 

@@ -38,6 +38,9 @@ struct SyncOptions {
   const std::atomic_bool* cancel = nullptr;
   SyncProgress progress;
   int batch = 50;  // cards per multiget
+  // How long the server may stay silent. A server's first look at a large
+  // address book can take a while (Radicale indexes every card once).
+  int timeoutMs = 120000;
 };
 
 // One two-way sync of the database's account: the server's changes since the

@@ -7,6 +7,7 @@
 #include "databasegenerator.h"
 #include "firebirdserver.h"
 #include "harness.h"
+#include "radicaleserver.h"
 
 // The benchmark generator and one round of the fetch comparison on a small
 // database, without Qt's driver; no timing is judged here.
@@ -19,6 +20,7 @@ class TestBenchSmoke : public QObject {
   void generatorRefusesAnExistingFile();
   void fetchComparisonRuns();
   void exchangeComparisonsRun();
+  void syncComparisonsRun();
   void serverComparisonsRun();
 
  private:
@@ -98,6 +100,21 @@ void TestBenchSmoke::exchangeComparisonsRun() {
   bench::runExport(context, harness);
   bench::runImport(context, harness);
   QCOMPARE(harness.measuredRows(), 2);
+}
+
+// The sync's figures against a Radicale of the run's own: every card of the
+// book comes down, and a changed one comes down again.
+void TestBenchSmoke::syncComparisonsRun() {
+  if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
+  bench::Context context;
+  context.clientDir = QStringLiteral(BRISVANE_TEST_CLIENT_DIR);
+  context.clientLibrary = QStringLiteral(BRISVANE_TEST_CLIENT_LIBRARY);
+  context.large = m_database;
+  context.workDir = m_dir.path();
+  context.qtDriver = false;
+  bench::Harness harness(1);
+  bench::runSync(context, harness, false, 200);  // throws when the sync or the import misses a card
+  QCOMPARE(harness.measuredRows(), 3);
 }
 
 // The server's figures: a server of the run's own started and stopped, the
