@@ -239,10 +239,14 @@ void CardLines::rewrite(qsizetype i, const QString& value) {
   QByteArray head = line.rawName;
   for (const QByteArray& spelled : line.rawParams) {
     // The value is written as plain UTF-8: an encoding or character set the
-    // old value had would make a reader take it for something else.
-    const auto [key, values] = parameter(spelled);
-    if (key == "CHARSET") continue;
-    if (key == "ENCODING" && values.value(0).toUpper() == "QUOTED-PRINTABLE") continue;
+    // old value had would make a reader take it for something else. A reader
+    // looks for the encodings' names anywhere in a line's head, so a garbled
+    // parameter naming one goes too.
+    const QByteArray key = parameter(spelled).first;
+    const QByteArray upper = spelled.toUpper();
+    if (key == "CHARSET" || key == "ENCODING" || upper.contains("QUOTED-PRINTABLE") ||
+        upper.contains("BASE64"))
+      continue;
     head += ';' + spelled;
   }
   const QString spelled = QString::fromUtf8(head);
@@ -320,6 +324,15 @@ QStringList splitComponents(const QString& value, QChar separator) {
   }
   parts << cur;
   return parts;
+}
+
+QString joinComponents(QStringList parts, QChar separator) {
+  for (QString& part : parts) {
+    qsizetype backslashes = 0;
+    while (backslashes < part.size() && part[part.size() - 1 - backslashes] == u'\\') ++backslashes;
+    if (backslashes % 2 == 1) part += u'\\';
+  }
+  return parts.join(separator);
 }
 
 QString unescapeText(const QString& value) {

@@ -21,6 +21,9 @@ struct FieldConflict {
   QString server;
 };
 
+// The flags count the fields some side changed since the last sync: a field
+// neither changed keeps the local value and sets no flag, even where both
+// sides spell it differently (a photo the address book scaled down).
 struct MergedRecord {
   exchange::AddressRecord record;  // what both sides are to hold now
   bool localChanges = false;       // the server's card must take some of it

@@ -114,6 +114,14 @@ QByteArray cardNamed(const QString& name) {
   if (name == u"3.0"_s) return card30();
   if (name == u"4.0"_s) return card40();
   if (name == u"2.1"_s) return card21();
+  // A reader takes the last N; the first is left over.
+  if (name == u"two names"_s)
+    return card30().replace("VERSION:3.0\r\n", "VERSION:3.0\r\nN:Frueher;Name;;;\r\n");
+  // A value cut short after a backslash, and a garbled encoding that still
+  // names quoted-printable: both must not spill into what is written.
+  if (name == u"cut short"_s) return card21().replace("J=F6rg\r\n", "J=F6rg\\\r\n");
+  if (name == u"garbled"_s)
+    return card21().replace("\nN;CHARSET=ISO-8859-1;ENCODING", "\nN;CHARSET-8859-1;XNCODING");
   // The same phone's card with a name the user chose for it.
   return card30().replace("FN:Dr. Anna Maria Schmidt", "FN:Anni (B\xC3\xBCro)");
 }
@@ -393,6 +401,9 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
   QTest::newRow("2.1 surname") << u"2.1"_s << u"surname"_s << rewritten({"N", "FN"});
   QTest::newRow("2.1 notes") << u"2.1"_s << u"notes"_s << rewritten({"NOTE"});
   QTest::newRow("2.1 city") << u"2.1"_s << u"city"_s << QStringList{u"+ADR"_s};
+  QTest::newRow("the last of two N") << u"two names"_s << u"surname"_s << rewritten({"N", "FN"});
+  QTest::newRow("cut short") << u"cut short"_s << u"salutation"_s << rewritten({"N"});
+  QTest::newRow("garbled encoding") << u"garbled"_s << u"surname"_s << rewritten({"N"});
 }
 
 void TestCardText::mergeRewritesOnlyTheEditedLines() {
@@ -407,7 +418,7 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
 
   const QByteArray merged = mergeIntoCard(server, before, after);
   QList<QByteArray> keptBefore, keptAfter;
-  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter), changes);
+  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter).join(u" "_s), changes.join(u" "_s));
   // What stays keeps its bytes, folding and order.
   QCOMPARE(keptAfter, keptBefore);
   if (changes.isEmpty()) QCOMPARE(merged, server);
@@ -425,7 +436,9 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
 
   QCOMPARE(describe(recordOfCard(merged)), describe(after));
   QCOMPARE(uidOfCard(merged), uidOfCard(server));
-  if (card != u"2.1"_s) checkWithVobject(merged, after);
+  // Old cards, and one that readers read differently (vobject takes the
+  // first N), are left to our reader.
+  if (card == u"3.0"_s || card == u"4.0"_s || card == u"chosen"_s) checkWithVobject(merged, after);
 }
 
 void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
