@@ -52,6 +52,10 @@ QString photoText(const QByteArray& photo) {
   return QCoreApplication::translate("SyncFields", "(photo, %n bytes)", nullptr, int(photo.size()));
 }
 
+// A contact without a number or address: a card cannot carry it, so it stays
+// in the address book and counts for neither side.
+bool isBlank(const exchange::Contact& c) { return c.content1.trimmed().isEmpty(); }
+
 // The contacts as merged: each side's additions and removals since the last
 // sync apply to the local list, so what stays keeps its title, comment and
 // place. Both sides adding (or removing) the same contact do it once.
@@ -79,7 +83,7 @@ QList<exchange::Contact> mergedContacts(const exchange::AddressRecord& localBase
   QMap<ContactKey, int> kept;
   for (const exchange::Contact& c : local.contacts) {
     const ContactKey key = contactKey(c);
-    if (kept.value(key) >= target.value(key)) continue;
+    if (!isBlank(c) && kept.value(key) >= target.value(key)) continue;
     ++kept[key];
     merged << c;
   }
@@ -127,7 +131,8 @@ ContactKey contactKey(const exchange::Contact& contact) {
 
 QMap<ContactKey, int> contactCounts(const QList<exchange::Contact>& contacts) {
   QMap<ContactKey, int> counts;
-  for (const exchange::Contact& c : contacts) ++counts[contactKey(c)];
+  for (const exchange::Contact& c : contacts)
+    if (!isBlank(c)) ++counts[contactKey(c)];
   return counts;
 }
 

@@ -54,7 +54,7 @@ bool sameAddress(const exchange::AddressRecord& a, const exchange::AddressRecord
 // comment stay in the address book.
 using ContactKey = std::pair<exchange::ContactKind, QString>;
 ContactKey contactKey(const exchange::Contact& contact);
-// How often each contact occurs.
+// How often each contact occurs; one without a number or address is left out.
 QMap<ContactKey, int> contactCounts(const QList<exchange::Contact>& contacts);
 
 // The extras as compared: an absent part counts as an empty one, a birthday

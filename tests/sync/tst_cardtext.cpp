@@ -131,7 +131,8 @@ QString describe(const AddressRecord& r) {
   QStringList parts;
   for (Column c : kColumns) parts << columnName(c) + u'=' + r.text(c);
   QStringList contacts;
-  for (const Contact& c : r.contacts) contacts << titleOfKind(kindOfTitle(c.title)) + u':' + c.content1;
+  for (const Contact& c : r.contacts)
+    if (!c.content1.trimmed().isEmpty()) contacts << titleOfKind(kindOfTitle(c.title)) + u':' + c.content1;
   contacts.sort();
   parts << u"CONTACTS="_s + contacts.join(u'|');
   parts << u"BIRTHDAY="_s + birthdayOf(r).toString(Qt::ISODate);
@@ -175,6 +176,8 @@ void edit(AddressRecord& r, const QString& what) {
     r.contacts.append({u"Email"_s, u"neu@example.org"_s, u""_s});
   else if (what == u"phone added"_s)
     r.contacts.append({u"Büro"_s, u"+49 221 99999"_s, u"Zentrale"_s});
+  else if (what == u"blank contact added"_s)
+    r.contacts.append({u"Phone"_s, u" "_s, u"noch leer"_s});
   else if (what == u"phone removed"_s)
     removeFirst(r, ContactKind::Phone);
   else if (what == u"email removed"_s)
@@ -270,7 +273,8 @@ void checkWithVobject(const QByteArray& card, const AddressRecord& r) {
   for (const QJsonValue& e : c[u"email"_s].toArray()) emails << e.toString();
   for (const QJsonValue& t : c[u"tel"_s].toArray()) tels << t.toArray()[0].toString().remove(u"tel:"_s);
   for (const Contact& k : r.contacts)
-    (kindOfTitle(k.title) == ContactKind::Email ? wantEmails : wantTels) << k.content1;
+    if (!k.content1.trimmed().isEmpty())
+      (kindOfTitle(k.title) == ContactKind::Email ? wantEmails : wantTels) << k.content1;
   emails.sort(), tels.sort(), wantEmails.sort(), wantTels.sort();
   QCOMPARE(emails, wantEmails);
   QCOMPARE(tels, wantTels);
@@ -384,6 +388,7 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
     row("lookup", {u"+X-BRISVANE-LOOKUP"_s});
     row("email added", {u"+EMAIL"_s});
     row("phone added", {u"+TEL"_s});
+    row("blank contact added", {});
     row("phone removed", {u"-TEL"_s});  // the fax: the first line that maps to it
     row("email removed",
         version == u"3.0"_s ? QStringList{u"-EMAIL"_s, u"-X-ABLABEL"_s} : QStringList{u"-EMAIL"_s});
@@ -504,6 +509,9 @@ void TestCardText::mergeRecords_data() {
       << QStringList{u"-Phone:030 1"_s, u"+Email:b@example.org"_s} << true << true << QStringList{};
   QTest::newRow("removed on both sides") << QStringList{u"-Phone:030 1"_s} << QStringList{u"-Phone:030 1"_s}
                                          << QStringList{u"-Phone:030 1"_s} << false << false << QStringList{};
+  QTest::newRow("a blank contact stays local")
+      << QStringList{u"+Phone: "_s} << QStringList{u"-Phone:030 1"_s} << QStringList{u"-Phone:030 1"_s}
+      << false << true << QStringList{};
   QTest::newRow("empty and absent the same")
       << QStringList{u"TITLE="_s, u"NOTES="_s} << QStringList{u"SALUTATION="_s, u"BIRTHDAY="_s}
       << QStringList{} << false << false << QStringList{};
@@ -584,6 +592,11 @@ void TestCardText::mergeRecords() {
   QVERIFY(m.record.extras.birthday && m.record.extras.notes && m.record.extras.photo &&
           m.record.extras.groups);
   QCOMPARE(m.record.id, std::optional<qint64>(5));
+  const auto blanks = [](const AddressRecord& r) {
+    return std::count_if(r.contacts.begin(), r.contacts.end(),
+                         [](const Contact& c) { return c.content1.trimmed().isEmpty(); });
+  };
+  QCOMPARE(blanks(m.record), blanks(changed(local)));
   // A contact the local side kept keeps its label and comment.
   if (!local.contains(u"-Phone:030 1"_s) && !server.contains(u"-Phone:030 1"_s))
     QCOMPARE(m.record.contacts.first().content2, u"Büro"_s);
@@ -624,6 +637,7 @@ void TestCardText::sameAddressCountsEmptyAsAbsent_data() {
       << QStringList{u"-Phone:030 1"_s, u"+Büro:030 1"_s} << QStringList{} << true;
   QTest::newRow("groups in another spelling")
       << QStringList{u"GROUPS= Kunden ,Kunden"_s} << QStringList{} << true;
+  QTest::newRow("a blank contact") << QStringList{u"+Phone: "_s} << QStringList{} << true;
   QTest::newRow("a column") << QStringList{u"CITY=Köln"_s} << QStringList{} << false;
   QTest::newRow("a contact's kind") << QStringList{u"-Phone:030 1"_s, u"+Handy:030 1"_s} << QStringList{}
                                     << false;
