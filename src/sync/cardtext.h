@@ -34,6 +34,10 @@ QByteArray newCard(const exchange::AddressRecord& record, const QString& uid);
 // made from the name follows it; one the user chose stays. REV, when present,
 // is set to now. Without a change the card comes back as it was. Throws
 // exchange::FormatError for a text that is not one vCard.
+//
+// After a merge: mergeIntoCard(server's card now, localBase, merged.record).
+// A field neither side changed then stays as the card has it, even where the
+// address book keeps it in other bytes (a scaled-down photo).
 QByteArray mergeIntoCard(const QByteArray& serverCard, const exchange::AddressRecord& before,
                          const exchange::AddressRecord& after);
 

@@ -300,6 +300,8 @@ class TestCardText : public QObject {
   void mergeRewritesOnlyTheEditedLines_data();
   void mergeRewritesOnlyTheEditedLines();
   void mergeKeepsWhatTheServerAlreadyHas();
+  void bothSidesMergedIntoTheNewCard_data();
+  void bothSidesMergedIntoTheNewCard();
   void mergeRecords_data();
   void mergeRecords();
   void takeFieldTakesTheOtherValue_data();
@@ -457,6 +459,52 @@ void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
   AddressRecord after = recordOfCard(server);
   after.extras.photo = pngBytes();
   QCOMPARE(mergeIntoCard(server, before, after), server);
+}
+
+void TestCardText::bothSidesMergedIntoTheNewCard_data() {
+  // Another client changed the card since the last sync (the way a 412
+  // finds it); the local edit is merged with it and into its text.
+  QTest::addColumn<QByteArray>("from");  // what the other client replaced in the card
+  QTest::addColumn<QByteArray>("to");
+  QTest::addColumn<QString>("what");  // the local edit
+  QTest::addColumn<QStringList>("changes");
+  QTest::addColumn<bool>("localChanges");
+  QTest::newRow("different fields") << QByteArray(";Berlin;") << QByteArray(";Hamburg;") << u"surname"_s
+                                    << QStringList{u"+FN"_s, u"+N"_s, u"-FN"_s, u"-N"_s} << true;
+  QTest::newRow("the same field") << QByteArray("Schmidt") << QByteArray("Schmitt") << u"surname"_s
+                                  << QStringList{} << false;
+  QTest::newRow("removed there, added here") << QByteArray("TEL;TYPE=fax:+49 30 7654321\r\n") << QByteArray()
+                                             << u"email added"_s << QStringList{u"+EMAIL"_s} << true;
+}
+
+void TestCardText::bothSidesMergedIntoTheNewCard() {
+  QFETCH(QByteArray, from);
+  QFETCH(QByteArray, to);
+  QFETCH(QString, what);
+  QFETCH(QStringList, changes);
+  QFETCH(bool, localChanges);
+  const QByteArray serverBase = card30();
+  const QByteArray server = QByteArray(serverBase).replace(from, to);
+  QVERIFY(server != serverBase);
+  // The address book keeps the photo scaled down, in other bytes.
+  AddressRecord localBase = recordOfCard(serverBase);
+  localBase.carried.set();
+  localBase.extras.photo = pngBytes();
+  AddressRecord local = localBase;
+  edit(local, what);
+
+  const MergedRecord m =
+      carddav::mergeRecords(localBase, local, recordOfCard(serverBase), recordOfCard(server));
+  QCOMPARE(m.localChanges, localChanges);
+  QCOMPARE(m.conflicts.size(), localChanges ? 0 : 1);
+  const QByteArray merged = mergeIntoCard(server, localBase, m.record);
+  QList<QByteArray> keptBefore, keptAfter;
+  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter), changes);
+  QCOMPARE(keptAfter, keptBefore);
+  if (!localChanges) QCOMPARE(merged, server);
+  AddressRecord onServer = m.record;
+  onServer.extras.photo = photoOf(recordOfCard(server));
+  QCOMPARE(describe(recordOfCard(merged)), describe(onServer));
 }
 
 void TestCardText::mergeRecords_data() {
