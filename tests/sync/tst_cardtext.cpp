@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "exchange/formaterror.h"
+#include "exchange/vcardwriter.h"
 #include "exchangefiles.h"
+#include "sync/cardlines.h"
 #include "sync/cardtext.h"
 
 using namespace carddav;
@@ -300,6 +302,8 @@ class TestCardText : public QObject {
   void mergeRewritesOnlyTheEditedLines_data();
   void mergeRewritesOnlyTheEditedLines();
   void mergeKeepsWhatTheServerAlreadyHas();
+  void formattedNameFollowsInItsOwnWay_data();
+  void formattedNameFollowsInItsOwnWay();
   void bothSidesMergedIntoTheNewCard_data();
   void bothSidesMergedIntoTheNewCard();
   void mergeRecords_data();
@@ -459,6 +463,40 @@ void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
   AddressRecord after = recordOfCard(server);
   after.extras.photo = pngBytes();
   QCOMPARE(mergeIntoCard(server, before, after), server);
+}
+
+void TestCardText::formattedNameFollowsInItsOwnWay_data() {
+  QTest::addColumn<QString>("fn");
+  QTest::addColumn<QString>("surname");
+  QTest::addColumn<QString>("company");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("as this program writes it")
+      << u"Dr. Anna Maria Schmidt"_s << u"Meyer"_s << QString() << u"Dr. Anna Maria Meyer"_s;
+  QTest::newRow("given names first") << u"Anna Maria Schmidt"_s << u"Meyer"_s << QString()
+                                     << u"Anna Maria Meyer"_s;
+  QTest::newRow("no middle name") << u"Anna Schmidt"_s << u"Meyer"_s << QString() << u"Anna Meyer"_s;
+  QTest::newRow("surname first") << u"Schmidt, Anna Maria"_s << u"Meyer"_s << QString()
+                                 << u"Meyer, Anna Maria"_s;
+  QTest::newRow("the company") << u"Acme GmbH"_s << QString() << u"Neu AG"_s << u"Neu AG"_s;
+  QTest::newRow("chosen by the user") << u"Anni"_s << u"Meyer"_s << QString() << u"Anni"_s;
+  QTest::newRow("names unchanged") << u"Anni"_s << QString() << QString() << u"Anni"_s;
+}
+
+void TestCardText::formattedNameFollowsInItsOwnWay() {
+  QFETCH(QString, fn);
+  QFETCH(QString, surname);
+  QFETCH(QString, company);
+  QFETCH(QString, expected);
+  const QByteArray server = card30().replace("FN:Dr. Anna Maria Schmidt", "FN:" + escapeText(fn).toUtf8());
+  const AddressRecord before = recordOfCard(server);
+  AddressRecord after = before;
+  if (!surname.isEmpty()) after[Column::Surname] = surname;
+  if (!company.isEmpty()) after[Column::Company] = company;
+  after[Column::Lookup] = u"X"_s;  // a change that leaves the name alone
+  QString got;
+  for (const LogicalLine& l : logicalLines(mergeIntoCard(server, before, after)))
+    if (l.name == "FN") got = unescapeText(QString::fromUtf8(l.raw).remove(u"\r\n "_s).trimmed().mid(3));
+  QCOMPARE(got, expected);
 }
 
 void TestCardText::bothSidesMergedIntoTheNewCard_data() {
