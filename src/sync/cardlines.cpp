@@ -46,22 +46,6 @@ bool isBase64Text(QByteArrayView line) {
   return true;
 }
 
-// Splits at `separator` outside double quotes.
-QList<QByteArray> splitOutsideQuotes(QByteArrayView text, char separator) {
-  QList<QByteArray> parts;
-  bool quoted = false;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    if (text[i] == separator && !quoted) {
-      parts << text.sliced(start, i - start).toByteArray();
-      start = i + 1;
-    }
-  }
-  parts << text.sliced(start).toByteArray();
-  return parts;
-}
-
 void parseLine(CardLine& line, const QByteArray& unfolded) {
   qsizetype colon = -1;
   bool quoted = false;
@@ -73,7 +57,9 @@ void parseLine(CardLine& line, const QByteArray& unfolded) {
     }
   }
   if (colon <= 0) return;  // not a content line; kept as it is
-  QList<QByteArray> head = splitOutsideQuotes(QByteArrayView(unfolded).first(colon), ';');
+  // Parameters split at every semicolon, quoted or not, as the file reader
+  // splits them: a line maps to the contact the address book read from it.
+  QList<QByteArray> head = unfolded.left(colon).split(';');
   line.rawName = head.takeFirst();
   QByteArray name = line.rawName.trimmed().toUpper();
   if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) name = name.mid(dot + 1);
@@ -328,6 +314,8 @@ QStringList splitComponents(const QString& value, QChar separator) {
 
 QString joinComponents(QStringList parts, QChar separator) {
   for (QString& part : parts) {
+    // A line break that quoted-printable carried raw is written as an escape.
+    part.replace(u'\n', u"\\n"_s);
     qsizetype backslashes = 0;
     while (backslashes < part.size() && part[part.size() - 1 - backslashes] == u'\\') ++backslashes;
     if (backslashes % 2 == 1) part += u'\\';

@@ -122,6 +122,7 @@ QByteArray cardNamed(const QString& name) {
   // A value cut short after a backslash, and a garbled encoding that still
   // names quoted-printable: both must not spill into what is written.
   if (name == u"cut short"_s) return card21().replace("J=F6rg\r\n", "J=F6rg\\\r\n");
+  if (name == u"line break"_s) return card21().replace("M=FCller;J=F6rg", "M=FCller=0D=0Aund Sohn;J=F6rg");
   if (name == u"garbled"_s)
     return card21().replace("\nN;CHARSET=ISO-8859-1;ENCODING", "\nN;CHARSET-8859-1;XNCODING");
   // The same phone's card with a name the user chose for it.
@@ -414,6 +415,7 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
   QTest::newRow("2.1 city") << u"2.1"_s << u"city"_s << QStringList{u"+ADR"_s};
   QTest::newRow("the last of two N") << u"two names"_s << u"surname"_s << rewritten({"N", "FN"});
   QTest::newRow("cut short") << u"cut short"_s << u"salutation"_s << rewritten({"N"});
+  QTest::newRow("a line break kept") << u"line break"_s << u"forename"_s << rewritten({"N"});
   QTest::newRow("garbled encoding") << u"garbled"_s << u"surname"_s << rewritten({"N"});
 }
 
