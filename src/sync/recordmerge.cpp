@@ -76,7 +76,7 @@ QList<exchange::Contact> mergedContacts(const exchange::AddressRecord& localBase
       const int ds = s.value(key) - s0.value(key);
       int change = dl + ds;
       if (dl != 0 && ds != 0 && (dl > 0) == (ds > 0)) change = std::abs(dl) >= std::abs(ds) ? dl : ds;
-      target[key] = std::max(0, s.value(key) + change - ds);
+      target[key] = std::max(0, l.value(key) + change - dl);
     }
   }
   QList<exchange::Contact> merged;
@@ -176,9 +176,15 @@ MergedRecord mergeRecords(const exchange::AddressRecord& localBase, const exchan
   }
 
   r.contacts = mergedContacts(localBase, local, serverBase, server);
-  const QMap<ContactKey, int> merged = contactCounts(r.contacts);
-  out.localChanges = out.localChanges || merged != contactCounts(server.contacts);
-  out.serverChanges = out.serverChanges || merged != contactCounts(local.contacts);
+  {
+    const QMap<ContactKey, int> merged = contactCounts(r.contacts);
+    const QMap<ContactKey, int> l = contactCounts(local.contacts);
+    const QMap<ContactKey, int> s = contactCounts(server.contacts);
+    const bool localChanged = l != contactCounts(localBase.contacts);
+    const bool serverChanged = s != contactCounts(serverBase.contacts);
+    out.localChanges = out.localChanges || (localChanged && merged != s);
+    out.serverChanges = out.serverChanges || (serverChanged && merged != l);
+  }
 
   {
     const QDate l = birthdayOf(local);

@@ -309,6 +309,7 @@ class TestCardText : public QObject {
   void bothSidesMergedIntoTheNewCard();
   void mergeRecords_data();
   void mergeRecords();
+  void unchangedFieldsSetNoFlag();
   void takeFieldTakesTheOtherValue_data();
   void takeFieldTakesTheOtherValue();
   void sameAddressCountsEmptyAsAbsent_data();
@@ -688,6 +689,20 @@ void TestCardText::mergeRecords() {
   // A contact the local side kept keeps its label and comment.
   if (!local.contains(u"-Phone:030 1"_s) && !server.contains(u"-Phone:030 1"_s))
     QCOMPARE(m.record.contacts.first().content2, u"Büro"_s);
+}
+
+void TestCardText::unchangedFieldsSetNoFlag() {
+  // What the server holds in other bytes than the address book (a photo the
+  // book scaled down, a contact it cut to its column) is no change while
+  // neither side touches it.
+  const AddressRecord local = baseRecord();
+  const AddressRecord server =
+      changed({u"-Email:anna@example.org"_s, u"+Email:anna@example.org, long"_s, u"PHOTO=9"_s});
+  const MergedRecord m = carddav::mergeRecords(local, local, server, server);
+  QVERIFY(!m.localChanges);
+  QVERIFY(!m.serverChanges);
+  QVERIFY(m.conflicts.isEmpty());
+  QCOMPARE(describe(m.record), describe(local));
 }
 
 void TestCardText::takeFieldTakesTheOtherValue_data() {
