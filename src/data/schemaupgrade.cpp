@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "db/connection.h"
 #include "data/duplicatefinder.h"
 #include "data/phoneindex.h"
+#include "db/connection.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +27,60 @@ QStringList findAndSortIndexes() {
   statements << u"CREATE DESCENDING INDEX ADRESS_SURNAME_CI_DESC ON ADRESS "
                 "COMPUTED BY (SURNAME COLLATE UNICODE_CI_AI)"_s;
   statements << u"CREATE INDEX CONTACT_CONTENT1_CI ON CONTACT COMPUTED BY (CONTENT1 COLLATE UNICODE_CI_AI)"_s;
+  return statements;
+}
+
+// What a sync keeps between runs. SYNC_CARD links an address to its card; it
+// has no foreign key, since a link whose address is gone is a local delete the
+// server has yet to hear of. HREF is ASCII so that its unique index fits any
+// page size (hrefs travel percent-encoded). The change log only grows, one
+// numbered row per change, so that a sync takes what was there when it began
+// and never touches a row a writer adds meanwhile.
+QStringList syncTables() {
+  return {
+      u"CREATE TABLE SYNC_ACCOUNT (ONLY_ROW SMALLINT DEFAULT 1 NOT NULL PRIMARY KEY CHECK (ONLY_ROW = 1), "
+      "SERVER_URL VARCHAR(2000) CHARACTER SET UTF8 NOT NULL, USER_NAME VARCHAR(255) CHARACTER SET UTF8 NOT "
+      "NULL, ADDRESS_BOOK VARCHAR(2000) CHARACTER SET UTF8, PINNED_SHA256 VARCHAR(95) CHARACTER SET ASCII, "
+      "INTERVAL_MINUTES INTEGER DEFAULT 0 NOT NULL, SYNC_TOKEN VARCHAR(2000) CHARACTER SET UTF8, "
+      "LAST_SYNC TIMESTAMP)"_s,
+      u"CREATE TABLE SYNC_CARD (ADRESSID BIGINT NOT NULL PRIMARY KEY, HREF VARCHAR(1000) CHARACTER SET ASCII "
+      "NOT NULL, ETAG VARCHAR(1000) CHARACTER SET UTF8, SERVER_CARD BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
+      "LOCAL_CARD BLOB SUB_TYPE TEXT CHARACTER SET UTF8, CONSTRAINT SYNC_CARD_HREF UNIQUE (HREF))"_s,
+      u"CREATE TABLE SYNC_CHANGE (CHANGE_NO BIGINT NOT NULL PRIMARY KEY, ADRESSID BIGINT NOT NULL)"_s,
+      u"CREATE SEQUENCE GEN_SYNC_CHANGE"_s,
+      u"CREATE TABLE SYNC_CONFLICT (CONFLICTID BIGINT NOT NULL PRIMARY KEY, ADRESSID BIGINT NOT NULL, "
+      "FIELD_KEY VARCHAR(31) CHARACTER SET ASCII NOT NULL, FIELD VARCHAR(100) CHARACTER SET UTF8, "
+      "LOCAL_VALUE BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
+      "SERVER_VALUE BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
+      "LOCAL_CARD BLOB SUB_TYPE TEXT CHARACTER SET UTF8, LOGGED_AT TIMESTAMP)"_s,
+      u"CREATE SEQUENCE GEN_SYNC_CONFLICTID"_s,
+  };
+}
+
+// Every writer's change to an address, its contacts, extras or groups notes
+// the address, so a sync finds what changed without reading the book. An
+// address book without an account pays one test of an empty table a row;
+// the sync's own writes (its transaction carries BRISVANE_SYNC) are not
+// changes to send back.
+QStringList syncChangeTriggers() {
+  QStringList statements;
+  for (const char* table : {"ADRESS", "CONTACT", "ADRESSEXTRA", "ADRESSCATEGORY"}) {
+    statements
+        << u"CREATE TRIGGER SYNC_NOTE_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 200 AS "
+           "BEGIN "
+           "  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'BRISVANE_SYNC') IS NULL AND "
+           "EXISTS (SELECT 1 FROM SYNC_ACCOUNT)) THEN "
+           "  BEGIN "
+           "    IF (NOT DELETING AND NEW.ADRESSID IS NOT NULL) THEN "
+           "      INSERT INTO SYNC_CHANGE (CHANGE_NO, ADRESSID) VALUES (NEXT VALUE FOR GEN_SYNC_CHANGE, "
+           "NEW.ADRESSID); "
+           "    IF (NOT INSERTING AND OLD.ADRESSID IS NOT NULL AND "
+           "(DELETING OR OLD.ADRESSID IS DISTINCT FROM NEW.ADRESSID)) THEN "
+           "      INSERT INTO SYNC_CHANGE (CHANGE_NO, ADRESSID) VALUES (NEXT VALUE FOR GEN_SYNC_CHANGE, "
+           "OLD.ADRESSID); "
+           "  END "
+           "END"_s.arg(QLatin1String(table));
+  }
   return statements;
 }
 
@@ -112,6 +166,9 @@ const QList<SchemaStep>& schemaSteps() {
         "(EXTRACT(MONTH FROM BIRTHDAY) * 100 + EXTRACT(DAY FROM BIRTHDAY))"_s}},
       // Finding duplicates reads the members of a group by these.
       {6, u"Indexes for finding duplicates"_s, duplicateIndexes()},
+      {7, u"Tables for syncing with a CardDAV server"_s, syncTables()},
+      // Apart from the tables: a trigger can only name a committed table.
+      {8, u"Local changes noted for the next sync"_s, syncChangeTriggers()},
   };
   return steps;
 }

@@ -21,7 +21,7 @@ namespace carddav {
 // The one account a database syncs with. Kept in the database (SYNC_ACCOUNT),
 // so that --database and a copy of the file take it along; never the password.
 struct SyncAccount {
-  QUrl serverUrl;    // what the user gave
+  QUrl serverUrl;  // what the user gave
   QString user;
   QUrl addressBook;  // the collection chosen, ending in '/'
   // Colon-separated hex SHA-256 of a certificate the user accepted; empty
@@ -103,16 +103,19 @@ class SyncStore {
   // The address whose UID (as an export or this sync wrote it) a card
   // carries, if it is in this database and not linked yet.
   std::optional<qint64> unlinkedAddressOfUid(const QString& uid);
+  // The UID an export gives the address, naming this database; a new card
+  // for it carries this. Empty for a database without an identity.
+  QString uidOf(qint64 adressId) const;
 
   // Addresses.
   std::optional<exchange::AddressRecord> readAddress(qint64 adressId);
-  // The record as the database will hold it: values cut to their columns,
-  // contacts that cannot be held left out, the photo bounded. Comparing this
+  // The record as the database will hold it: values (contacts' too) cut to
+  // their columns, notes to their length, the photo bounded, group names cut. Comparing this
   // with what readAddress gives after a write finds no difference.
   exchange::AddressRecord fitted(const exchange::AddressRecord& record) const;
-  qint64 addAddress(const exchange::AddressRecord& record);       // fitted first; the new key
+  qint64 addAddress(const exchange::AddressRecord& record);                   // fitted first; the new key
   void writeAddress(qint64 adressId, const exchange::AddressRecord& record);  // fitted first
-  void deleteAddress(qint64 adressId);  // with its contacts and extras
+  void deleteAddress(qint64 adressId);                                        // with its contacts and extras
 
   // Keeps the local side of a conflict (the whole local record, so that its
   // value can be taken back later) for the user to decide on.
