@@ -28,6 +28,8 @@ class PhysicalLines {
     QByteArrayView c = line;
     if (c.endsWith('\n')) c.chop(1);
     if (c.endsWith('\r')) c.chop(1);
+    // A byte-order mark at the start of a line is dropped, as the file reader drops it.
+    if (c.startsWith("\xEF\xBB\xBF")) c = c.sliced(3);
     *content = c;
     return line;
   }

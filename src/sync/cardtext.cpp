@@ -148,7 +148,7 @@ class CardMerge {
 
  private:
   bool differs(Column c) const {
-    return m_after.carries(c) && m_before.text(c) != m_after.text(c) && m_card.text(c) != m_after.text(c);
+    return m_before.text(c) != m_after.text(c) && m_card.text(c) != m_after.text(c);
   }
   // Where a new line goes: after the last line of the first of `names` the
   // card has, or before END.
@@ -185,7 +185,7 @@ class CardMerge {
     bool changed = false;
     for (Column c : {Column::Salutation, Column::Title, Column::Forename, Column::Middlename, Column::Surname,
                      Column::Company})
-      changed = changed || (m_after.carries(c) && m_before.text(c) != m_after.text(c));
+      changed = changed || m_before.text(c) != m_after.text(c);
     if (!changed) return;
     const qsizetype fn = m_lines.lastOf("FN");
     if (fn < 0) {

@@ -24,7 +24,7 @@ QByteArray newCard(const exchange::AddressRecord& record, const QString& uid);
 
 // The server's card with a local edit merged in: the properties whose
 // values differ between `before` and `after` (what the address was at the last
-// sync, and what it is now) are rewritten, added or removed, in the card's own
+// sync, and the whole address as it is now) are rewritten, added or removed, in the card's own
 // version's syntax; every other line, with its group, parameters, folding and
 // order, stays byte for byte, and so do the properties the address book has no
 // place for (X- properties, other TEL types, a second ADR, N's suffix, ORG's

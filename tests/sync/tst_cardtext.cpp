@@ -122,6 +122,15 @@ QByteArray cardNamed(const QString& name) {
   // A value cut short after a backslash, and a garbled encoding that still
   // names quoted-printable: both must not spill into what is written.
   if (name == u"cut short"_s) return card21().replace("J=F6rg\r\n", "J=F6rg\\\r\n");
+  // Neither N nor FN: the card names nobody yet.
+  if (name == u"bare"_s) return crlf("BEGIN:VCARD\nVERSION:3.0\nUID:bare-1\nEND:VCARD\n");
+  // Byte-order marks at the start of lines, which readers drop.
+  if (name == u"marks"_s)
+    return card30()
+        .replace("TITLE:", "\xEF\xBB\xBFTITLE:")
+        .replace("END:VCARD",
+                 "\xEF\xBB\xBF"
+                 "END:VCARD");
   if (name == u"line break"_s) return card21().replace("M=FCller;J=F6rg", "M=FCller=0D=0Aund Sohn;J=F6rg");
   if (name == u"garbled"_s)
     return card21().replace("\nN;CHARSET=ISO-8859-1;ENCODING", "\nN;CHARSET-8859-1;XNCODING");
@@ -416,6 +425,11 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
   QTest::newRow("2.1 city") << u"2.1"_s << u"city"_s << QStringList{u"+ADR"_s};
   QTest::newRow("the last of two N") << u"two names"_s << u"surname"_s << rewritten({"N", "FN"});
   QTest::newRow("cut short") << u"cut short"_s << u"salutation"_s << rewritten({"N"});
+  QTest::newRow("bare surname") << u"bare"_s << u"surname"_s << QStringList{u"+FN"_s, u"+N"_s};
+  QTest::newRow("bare email") << u"bare"_s << u"email added"_s << QStringList{u"+EMAIL"_s};
+  QTest::newRow("bare city") << u"bare"_s << u"city"_s << QStringList{u"+ADR"_s};
+  QTest::newRow("marks surname") << u"marks"_s << u"surname"_s << rewritten({"N", "FN"});
+  QTest::newRow("marks email") << u"marks"_s << u"email added"_s << QStringList{u"+EMAIL"_s};
   QTest::newRow("a line break kept") << u"line break"_s << u"forename"_s << rewritten({"N"});
   QTest::newRow("garbled encoding") << u"garbled"_s << u"surname"_s << rewritten({"N"});
 }
@@ -427,7 +441,6 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
   const QByteArray server = cardNamed(card);
   const AddressRecord before = recordOfCard(server);
   AddressRecord after = before;
-  after.carried.set();  // as the address book holds it: every column
   edit(after, what);
 
   const QByteArray merged = mergeIntoCard(server, before, after);
@@ -445,7 +458,7 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
   // A new line never comes between a property and its label.
   const QByteArray labelled = "item2.TEL;VALUE=uri:tel:+49-89-557\r\nitem2.X-ABLabel:Werkstatt\r\n";
   QCOMPARE(merged.contains(labelled), server.contains(labelled));
-  QVERIFY(merged.endsWith("END:VCARD\r\n"));
+  QVERIFY(merged.endsWith("END:VCARD\r\n"));  // with or without a mark before it
   QCOMPARE(merged.count("\n"), merged.count("\r\n"));
 
   QCOMPARE(describe(recordOfCard(merged)), describe(after));
