@@ -40,6 +40,11 @@ class PhysicalLines {
   qsizetype m_pos = 0;
 };
 
+bool startsBlank(QByteArrayView raw) {
+  if (raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+  return raw.startsWith(' ') || raw.startsWith('\t');
+}
+
 bool isBase64Text(QByteArrayView line) {
   for (char c : line)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=' || c == ' ' ||
@@ -222,9 +227,29 @@ qsizetype CardLines::lastOf(const QByteArray& name) const {
   return found.isEmpty() ? -1 : found.last();
 }
 
+namespace {
+
+// What a reader takes for an encoding or a quoted stretch anywhere in a
+// line's head; a rewritten line's value is plain UTF-8 and has no quotes.
+bool misleads(const QByteArray& spelled) {
+  const QByteArray upper = spelled.toUpper();
+  return upper.contains("QUOTED-PRINTABLE") || upper.contains("BASE64") || upper.contains('"');
+}
+
+// The line's group and name as spelled, for a line written anew; a group that
+// would mislead a reader is dropped.
+QByteArray writtenName(const CardLine& line) {
+  const QByteArray spelled = line.rawName.trimmed();
+  const QByteArray group = line.group();
+  return misleads(group) ? spelled.mid(group.size()) : spelled;
+}
+
+}  // namespace
+
 void CardLines::rewrite(qsizetype i, const QString& value) {
   CardLine& line = m_lines[i];
-  QByteArray head = line.rawName;
+  QByteArray head = writtenName(line);
+  QByteArray params;
   for (const QByteArray& spelled : line.rawParams) {
     // The value is written as plain UTF-8: an encoding or character set the
     // old value had would make a reader take it for something else. A reader
@@ -235,8 +260,12 @@ void CardLines::rewrite(qsizetype i, const QString& value) {
     if (key == "CHARSET" || key == "ENCODING" || upper.contains("QUOTED-PRINTABLE") ||
         upper.contains("BASE64"))
       continue;
-    head += ';' + spelled;
+    params += ';' + spelled;
   }
+  // Quotes come in pairs, or the colon after them is taken for part of a
+  // parameter's value; what is left of a pair a dropped parameter split goes.
+  if (params.count('"') % 2 == 1) params.replace('"', QByteArray());
+  head += params;
   const QString spelled = QString::fromUtf8(head);
   line.raw = folded(spelled + u':' + value, spelled.size());
   line.rewritten = true;
@@ -245,7 +274,8 @@ void CardLines::rewrite(qsizetype i, const QString& value) {
 
 void CardLines::replace(qsizetype i, const QString& text) {
   CardLine& line = m_lines[i];
-  line.raw = folded(QString::fromUtf8(line.group()) + text);
+  const QByteArray group = line.group();
+  line.raw = folded(QString::fromUtf8(misleads(group) ? QByteArray() : group) + text);
   line.rewritten = true;
   m_changed = true;
 }
@@ -287,10 +317,27 @@ void CardLines::insertAfter(qsizetype i, const QString& text) {
 QByteArray CardLines::text() {
   removeOrphanedLabels();
   QByteArray out;
+  // Whether what stands right before a line is no longer what stood there.
+  bool changedBefore = false;
   for (const CardLine& line : m_lines) {
     out += line.preceding;
-    if (!line.removed) out += line.raw;
+    changedBefore = changedBefore || !line.preceding.isEmpty();
+    if (line.removed) {
+      changedBefore = true;
+    } else if (changedBefore && !line.rewritten && startsBlank(line.raw)) {
+      // A line that begins with a blank stood on its own only after a line
+      // that reads on without folding (2.1's base64); after any other it
+      // would fold into it. Readers ignore the blanks before a name.
+      qsizetype k = line.raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+      while (k < line.raw.size() && (line.raw[k] == ' ' || line.raw[k] == '\t')) ++k;
+      out += line.raw.mid(k);
+      changedBefore = false;
+    } else {
+      out += line.raw;
+      changedBefore = line.rewritten;
+    }
     out += line.following;
+    changedBefore = changedBefore || !line.following.isEmpty();
   }
   return out;
 }

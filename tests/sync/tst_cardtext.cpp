@@ -312,6 +312,7 @@ class TestCardText : public QObject {
   void mergeRewritesOnlyTheEditedLines_data();
   void mergeRewritesOnlyTheEditedLines();
   void mergeKeepsWhatTheServerAlreadyHas();
+  void aLineAfterOldBase64StaysOnItsOwn();
   void formattedNameFollowsInItsOwnWay_data();
   void formattedNameFollowsInItsOwnWay();
   void bothSidesMergedIntoTheNewCard_data();
@@ -479,6 +480,21 @@ void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
   AddressRecord after = recordOfCard(server);
   after.extras.photo = pngBytes();
   QCOMPARE(mergeIntoCard(server, before, after), server);
+}
+
+void TestCardText::aLineAfterOldBase64StaysOnItsOwn() {
+  // vCard 2.1's base64 reads on over lines that are not indented, so the
+  // indented line after it is a line of its own; once the photo is written
+  // anew, folded, that line must not fold into it.
+  const QByteArray server = crlf(
+      "BEGIN:VCARD\nVERSION:2.1\nN:Meier;Jo\nFN:Jo Meier\n"
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\nSkZJRgABAQ\n\tX-AFTER:bleibt\nEND:VCARD\n");
+  const AddressRecord before = recordOfCard(server);
+  AddressRecord after = before;
+  edit(after, u"photo"_s);
+  const QByteArray merged = mergeIntoCard(server, before, after);
+  QVERIFY2(merged.contains("\r\nX-AFTER:bleibt\r\nEND:VCARD\r\n"), merged.constData());
+  QCOMPARE(describe(recordOfCard(merged)), describe(after));
 }
 
 void TestCardText::formattedNameFollowsInItsOwnWay_data() {
