@@ -236,6 +236,16 @@ bool misleads(const QByteArray& spelled) {
   return upper.contains("QUOTED-PRINTABLE") || upper.contains("BASE64") || upper.contains('"');
 }
 
+// Whether a line's head ends outside quotes with no colon outside them.
+bool endsClean(const QByteArray& head) {
+  bool quoted = false;
+  for (char c : head) {
+    if (c == '"') quoted = !quoted;
+    if (c == ':' && !quoted) return false;
+  }
+  return !quoted;
+}
+
 // The line's group and name as spelled, for a line written anew; a group that
 // would mislead a reader is dropped.
 QByteArray writtenName(const CardLine& line) {
@@ -249,7 +259,7 @@ QByteArray writtenName(const CardLine& line) {
 void CardLines::rewrite(qsizetype i, const QString& value) {
   CardLine& line = m_lines[i];
   QByteArray head = writtenName(line);
-  QByteArray params;
+  QList<QByteArray> kept;
   for (const QByteArray& spelled : line.rawParams) {
     // The value is written as plain UTF-8: an encoding or character set the
     // old value had would make a reader take it for something else. A reader
@@ -260,11 +270,19 @@ void CardLines::rewrite(qsizetype i, const QString& value) {
     if (key == "CHARSET" || key == "ENCODING" || upper.contains("QUOTED-PRINTABLE") ||
         upper.contains("BASE64"))
       continue;
-    params += ';' + spelled;
+    kept << spelled;
   }
-  // Quotes come in pairs, or the colon after them is taken for part of a
-  // parameter's value; what is left of a pair a dropped parameter split goes.
-  if (params.count('"') % 2 == 1) params.replace('"', QByteArray());
+  // The value must start at the colon written before it: a reader takes the
+  // first colon outside quotes. Should what is kept hold a colon outside
+  // quotes, or half a pair (a dropped parameter split it), the parameters
+  // that quote or hold a colon go.
+  QByteArray params;
+  for (const QByteArray& spelled : std::as_const(kept)) params += ';' + spelled;
+  if (!endsClean(head + params)) {
+    params.clear();
+    for (const QByteArray& spelled : std::as_const(kept))
+      if (!spelled.contains('"') && !spelled.contains(':')) params += ';' + spelled;
+  }
   head += params;
   const QString spelled = QString::fromUtf8(head);
   line.raw = folded(spelled + u':' + value, spelled.size());
