@@ -84,7 +84,7 @@ QByteArray card40() {
              "TEL;VALUE=uri;TYPE=fax:tel:+49-89-556\n"
              "item2.TEL;VALUE=uri:tel:+49-89-557\n"
              "item2.X-ABLabel:Werkstatt\n"
-             "ADR;TYPE=home;LABEL=\"Lindenallee 3\\n80331 München\":;;Lindenallee "
+             "ADR;TYPE=home;LABEL=\"Hof: Lindenallee 3\\n80331 München\":;;Lindenallee "
              "3;München;BY;80331;Deutschland\n"
              "ADR;TYPE=work:;;Industriestr. 9;Freising;;85354;Deutschland\n"
              "BDAY:19750101\n"
@@ -459,6 +459,8 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
   // A new line never comes between a property and its label.
   const QByteArray labelled = "item2.TEL;VALUE=uri:tel:+49-89-557\r\nitem2.X-ABLabel:Werkstatt\r\n";
   QCOMPARE(merged.contains(labelled), server.contains(labelled));
+  // A quoted parameter, colon and all, stays on a rewritten line.
+  if (server.contains("LABEL=\"Hof: ")) QVERIFY(merged.contains(";LABEL=\"Hof: Lindenallee 3\\n80331 M"));
   QVERIFY(merged.endsWith("END:VCARD\r\n"));  // with or without a mark before it
   QCOMPARE(merged.count("\n"), merged.count("\r\n"));
 
