@@ -28,6 +28,8 @@ class PhysicalLines {
     QByteArrayView c = line;
     if (c.endsWith('\n')) c.chop(1);
     if (c.endsWith('\r')) c.chop(1);
+    // A byte-order mark at the start of a line is dropped, as the file reader drops it.
+    if (c.startsWith("\xEF\xBB\xBF")) c = c.sliced(3);
     *content = c;
     return line;
   }
@@ -38,28 +40,17 @@ class PhysicalLines {
   qsizetype m_pos = 0;
 };
 
+bool startsBlank(QByteArrayView raw) {
+  if (raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+  return raw.startsWith(' ') || raw.startsWith('\t');
+}
+
 bool isBase64Text(QByteArrayView line) {
   for (char c : line)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=' || c == ' ' ||
           c == '\t'))
       return false;
   return true;
-}
-
-// Splits at `separator` outside double quotes.
-QList<QByteArray> splitOutsideQuotes(QByteArrayView text, char separator) {
-  QList<QByteArray> parts;
-  bool quoted = false;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    if (text[i] == separator && !quoted) {
-      parts << text.sliced(start, i - start).toByteArray();
-      start = i + 1;
-    }
-  }
-  parts << text.sliced(start).toByteArray();
-  return parts;
 }
 
 void parseLine(CardLine& line, const QByteArray& unfolded) {
@@ -73,7 +64,9 @@ void parseLine(CardLine& line, const QByteArray& unfolded) {
     }
   }
   if (colon <= 0) return;  // not a content line; kept as it is
-  QList<QByteArray> head = splitOutsideQuotes(QByteArrayView(unfolded).first(colon), ';');
+  // Parameters split at every semicolon, quoted or not, as the file reader
+  // splits them: a line maps to the contact the address book read from it.
+  QList<QByteArray> head = unfolded.left(colon).split(';');
   line.rawName = head.takeFirst();
   QByteArray name = line.rawName.trimmed().toUpper();
   if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) name = name.mid(dot + 1);
@@ -234,17 +227,63 @@ qsizetype CardLines::lastOf(const QByteArray& name) const {
   return found.isEmpty() ? -1 : found.last();
 }
 
+namespace {
+
+// What a reader takes for an encoding or a quoted stretch anywhere in a
+// line's head; a rewritten line's value is plain UTF-8 and has no quotes.
+bool misleads(const QByteArray& spelled) {
+  const QByteArray upper = spelled.toUpper();
+  return upper.contains("QUOTED-PRINTABLE") || upper.contains("BASE64") || upper.contains('"');
+}
+
+// Whether a line's head ends outside quotes with no colon outside them.
+bool endsClean(const QByteArray& head) {
+  bool quoted = false;
+  for (char c : head) {
+    if (c == '"') quoted = !quoted;
+    if (c == ':' && !quoted) return false;
+  }
+  return !quoted;
+}
+
+// The line's group and name as spelled, for a line written anew; a group that
+// would mislead a reader is dropped.
+QByteArray writtenName(const CardLine& line) {
+  const QByteArray spelled = line.rawName.trimmed();
+  const QByteArray group = line.group();
+  return misleads(group) ? spelled.mid(group.size()) : spelled;
+}
+
+}  // namespace
+
 void CardLines::rewrite(qsizetype i, const QString& value) {
   CardLine& line = m_lines[i];
-  QByteArray head = line.rawName;
+  QByteArray head = writtenName(line);
+  QList<QByteArray> kept;
   for (const QByteArray& spelled : line.rawParams) {
     // The value is written as plain UTF-8: an encoding or character set the
-    // old value had would make a reader take it for something else.
-    const auto [key, values] = parameter(spelled);
-    if (key == "CHARSET") continue;
-    if (key == "ENCODING" && values.value(0).toUpper() == "QUOTED-PRINTABLE") continue;
-    head += ';' + spelled;
+    // old value had would make a reader take it for something else. A reader
+    // looks for the encodings' names anywhere in a line's head, so a garbled
+    // parameter naming one goes too.
+    const QByteArray key = parameter(spelled).first;
+    const QByteArray upper = spelled.toUpper();
+    if (key == "CHARSET" || key == "ENCODING" || upper.contains("QUOTED-PRINTABLE") ||
+        upper.contains("BASE64"))
+      continue;
+    kept << spelled;
   }
+  // The value must start at the colon written before it: a reader takes the
+  // first colon outside quotes. Should what is kept hold a colon outside
+  // quotes, or half a pair (a dropped parameter split it), the parameters
+  // that quote or hold a colon go.
+  QByteArray params;
+  for (const QByteArray& spelled : std::as_const(kept)) params += ';' + spelled;
+  if (!endsClean(head + params)) {
+    params.clear();
+    for (const QByteArray& spelled : std::as_const(kept))
+      if (!spelled.contains('"') && !spelled.contains(':')) params += ';' + spelled;
+  }
+  head += params;
   const QString spelled = QString::fromUtf8(head);
   line.raw = folded(spelled + u':' + value, spelled.size());
   line.rewritten = true;
@@ -253,7 +292,8 @@ void CardLines::rewrite(qsizetype i, const QString& value) {
 
 void CardLines::replace(qsizetype i, const QString& text) {
   CardLine& line = m_lines[i];
-  line.raw = folded(QString::fromUtf8(line.group()) + text);
+  const QByteArray group = line.group();
+  line.raw = folded(QString::fromUtf8(misleads(group) ? QByteArray() : group) + text);
   line.rewritten = true;
   m_changed = true;
 }
@@ -295,10 +335,27 @@ void CardLines::insertAfter(qsizetype i, const QString& text) {
 QByteArray CardLines::text() {
   removeOrphanedLabels();
   QByteArray out;
+  // Whether what stands right before a line is no longer what stood there.
+  bool changedBefore = false;
   for (const CardLine& line : m_lines) {
     out += line.preceding;
-    if (!line.removed) out += line.raw;
+    changedBefore = changedBefore || !line.preceding.isEmpty();
+    if (line.removed) {
+      changedBefore = true;
+    } else if (changedBefore && !line.rewritten && startsBlank(line.raw)) {
+      // A line that begins with a blank stood on its own only after a line
+      // that reads on without folding (2.1's base64); after any other it
+      // would fold into it. Readers ignore the blanks before a name.
+      qsizetype k = line.raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+      while (k < line.raw.size() && (line.raw[k] == ' ' || line.raw[k] == '\t')) ++k;
+      out += line.raw.mid(k);
+      changedBefore = false;
+    } else {
+      out += line.raw;
+      changedBefore = line.rewritten;
+    }
     out += line.following;
+    changedBefore = changedBefore || !line.following.isEmpty();
   }
   return out;
 }
@@ -320,6 +377,17 @@ QStringList splitComponents(const QString& value, QChar separator) {
   }
   parts << cur;
   return parts;
+}
+
+QString joinComponents(QStringList parts, QChar separator) {
+  for (QString& part : parts) {
+    // A line break that quoted-printable carried raw is written as an escape.
+    part.replace(u'\n', u"\\n"_s);
+    qsizetype backslashes = 0;
+    while (backslashes < part.size() && part[part.size() - 1 - backslashes] == u'\\') ++backslashes;
+    if (backslashes % 2 == 1) part += u'\\';
+  }
+  return parts.join(separator);
 }
 
 QString unescapeText(const QString& value) {

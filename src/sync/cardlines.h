@@ -83,6 +83,10 @@ class CardLines {
 // Components split at an unescaped `separator`, escapes kept, so that they can
 // be put back as they were.
 QStringList splitComponents(const QString& value, QChar separator);
+// Components joined again. One that ends in a lone backslash (the end of a
+// value cut short) has it escaped, or it would take the separator for its own;
+// a raw line break (quoted-printable's) becomes an escape.
+QString joinComponents(QStringList parts, QChar separator);
 // A text value with its escapes undone.
 QString unescapeText(const QString& value);
 

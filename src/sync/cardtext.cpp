@@ -148,7 +148,7 @@ class CardMerge {
 
  private:
   bool differs(Column c) const {
-    return m_after.carries(c) && m_before.text(c) != m_after.text(c) && m_card.text(c) != m_after.text(c);
+    return m_before.text(c) != m_after.text(c) && m_card.text(c) != m_after.text(c);
   }
   // Where a new line goes: after the last line of the first of `names` the
   // card has, or before END.
@@ -164,7 +164,7 @@ class CardMerge {
                middlename = differs(Column::Middlename),
                prefix = differs(Column::Salutation) || differs(Column::Title);
     if (!surname && !forename && !middlename && !prefix) return;
-    const qsizetype n = m_lines.firstOf("N");
+    const qsizetype n = m_lines.lastOf("N");  // the last one is the one read
     if (n < 0) {
       m_lines.insertAfter(anchor({"FN", "VERSION"}), u"N:"_s + escapeText(m_after.text(Column::Surname)) +
                                                          u';' + escapeText(m_after.text(Column::Forename)) +
@@ -178,16 +178,16 @@ class CardMerge {
     if (forename) parts[1] = escapeText(m_after.text(Column::Forename));
     if (middlename) parts[2] = escapeText(m_after.text(Column::Middlename));
     if (prefix) parts[3] = prefixes(m_after);
-    m_lines.rewrite(n, parts.join(u';'));
+    m_lines.rewrite(n, joinComponents(parts, u';'));
   }
 
   void formattedName() {
     bool changed = false;
     for (Column c : {Column::Salutation, Column::Title, Column::Forename, Column::Middlename, Column::Surname,
                      Column::Company})
-      changed = changed || (m_after.carries(c) && m_before.text(c) != m_after.text(c));
+      changed = changed || m_before.text(c) != m_after.text(c);
     if (!changed) return;
-    const qsizetype fn = m_lines.firstOf("FN");
+    const qsizetype fn = m_lines.lastOf("FN");
     if (fn < 0) {
       m_lines.insertAfter(anchor({"VERSION"}), u"FN:"_s + escapeText(nameStyles().first()(m_after)));
       return;
@@ -206,7 +206,7 @@ class CardMerge {
   void company() {
     if (!differs(Column::Company)) return;
     const QString company = m_after.text(Column::Company);
-    const qsizetype org = m_lines.firstOf("ORG");
+    const qsizetype org = m_lines.lastOf("ORG");
     if (org < 0) {
       if (!company.isEmpty())
         m_lines.insertAfter(anchor({"N", "FN", "VERSION"}), u"ORG:"_s + escapeText(company));
@@ -218,7 +218,7 @@ class CardMerge {
     if (parts.join(QString()).isEmpty())
       m_lines.remove(org);
     else
-      m_lines.rewrite(org, parts.join(u';'));
+      m_lines.rewrite(org, joinComponents(parts, u';'));
   }
 
   void address() {
@@ -248,7 +248,7 @@ class CardMerge {
     if (parts.join(QString()).isEmpty())
       m_lines.remove(adr);
     else
-      m_lines.rewrite(adr, parts.join(u';'));
+      m_lines.rewrite(adr, joinComponents(parts, u';'));
   }
 
   void lookup() {
@@ -371,7 +371,7 @@ class CardMerge {
       if (kept.isEmpty())
         m_lines.remove(i);
       else
-        m_lines.rewrite(i, kept.join(u','));
+        m_lines.rewrite(i, joinComponents(kept, u','));
     }
     if (first && !added.isEmpty()) m_lines.insertAfter(-1, u"CATEGORIES:"_s + added.join(u','));
   }

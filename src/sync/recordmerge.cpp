@@ -52,6 +52,10 @@ QString photoText(const QByteArray& photo) {
   return QCoreApplication::translate("SyncFields", "(photo, %n bytes)", nullptr, int(photo.size()));
 }
 
+// A contact without a number or address: a card cannot carry it, so it stays
+// in the address book and counts for neither side.
+bool isBlank(const exchange::Contact& c) { return c.content1.trimmed().isEmpty(); }
+
 // The contacts as merged: each side's additions and removals since the last
 // sync apply to the local list, so what stays keeps its title, comment and
 // place. Both sides adding (or removing) the same contact do it once.
@@ -72,14 +76,14 @@ QList<exchange::Contact> mergedContacts(const exchange::AddressRecord& localBase
       const int ds = s.value(key) - s0.value(key);
       int change = dl + ds;
       if (dl != 0 && ds != 0 && (dl > 0) == (ds > 0)) change = std::abs(dl) >= std::abs(ds) ? dl : ds;
-      target[key] = std::max(0, s.value(key) + change - ds);
+      target[key] = std::max(0, l.value(key) + change - dl);
     }
   }
   QList<exchange::Contact> merged;
   QMap<ContactKey, int> kept;
   for (const exchange::Contact& c : local.contacts) {
     const ContactKey key = contactKey(c);
-    if (kept.value(key) >= target.value(key)) continue;
+    if (!isBlank(c) && kept.value(key) >= target.value(key)) continue;
     ++kept[key];
     merged << c;
   }
@@ -127,7 +131,8 @@ ContactKey contactKey(const exchange::Contact& contact) {
 
 QMap<ContactKey, int> contactCounts(const QList<exchange::Contact>& contacts) {
   QMap<ContactKey, int> counts;
-  for (const exchange::Contact& c : contacts) ++counts[contactKey(c)];
+  for (const exchange::Contact& c : contacts)
+    if (!isBlank(c)) ++counts[contactKey(c)];
   return counts;
 }
 
@@ -171,9 +176,15 @@ MergedRecord mergeRecords(const exchange::AddressRecord& localBase, const exchan
   }
 
   r.contacts = mergedContacts(localBase, local, serverBase, server);
-  const QMap<ContactKey, int> merged = contactCounts(r.contacts);
-  out.localChanges = out.localChanges || merged != contactCounts(server.contacts);
-  out.serverChanges = out.serverChanges || merged != contactCounts(local.contacts);
+  {
+    const QMap<ContactKey, int> merged = contactCounts(r.contacts);
+    const QMap<ContactKey, int> l = contactCounts(local.contacts);
+    const QMap<ContactKey, int> s = contactCounts(server.contacts);
+    const bool localChanged = l != contactCounts(localBase.contacts);
+    const bool serverChanged = s != contactCounts(serverBase.contacts);
+    out.localChanges = out.localChanges || (localChanged && merged != s);
+    out.serverChanges = out.serverChanges || (serverChanged && merged != l);
+  }
 
   {
     const QDate l = birthdayOf(local);

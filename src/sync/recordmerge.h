@@ -21,6 +21,9 @@ struct FieldConflict {
   QString server;
 };
 
+// The flags count the fields some side changed since the last sync: a field
+// neither changed keeps the local value and sets no flag, even where both
+// sides spell it differently (a photo the address book scaled down).
 struct MergedRecord {
   exchange::AddressRecord record;  // what both sides are to hold now
   bool localChanges = false;       // the server's card must take some of it
@@ -51,7 +54,7 @@ bool sameAddress(const exchange::AddressRecord& a, const exchange::AddressRecord
 // comment stay in the address book.
 using ContactKey = std::pair<exchange::ContactKind, QString>;
 ContactKey contactKey(const exchange::Contact& contact);
-// How often each contact occurs.
+// How often each contact occurs; one without a number or address is left out.
 QMap<ContactKey, int> contactCounts(const QList<exchange::Contact>& contacts);
 
 // The extras as compared: an absent part counts as an empty one, a birthday

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "exchange/formaterror.h"
+#include "exchange/vcardwriter.h"
 #include "exchangefiles.h"
+#include "sync/cardlines.h"
 #include "sync/cardtext.h"
 
 using namespace carddav;
@@ -82,7 +84,7 @@ QByteArray card40() {
              "TEL;VALUE=uri;TYPE=fax:tel:+49-89-556\n"
              "item2.TEL;VALUE=uri:tel:+49-89-557\n"
              "item2.X-ABLabel:Werkstatt\n"
-             "ADR;TYPE=home;LABEL=\"Lindenallee 3\\n80331 München\":;;Lindenallee "
+             "ADR;TYPE=home;LABEL=\"Hof: Lindenallee 3\\n80331 München\":;;Lindenallee "
              "3;München;BY;80331;Deutschland\n"
              "ADR;TYPE=work:;;Industriestr. 9;Freising;;85354;Deutschland\n"
              "BDAY:19750101\n"
@@ -114,6 +116,24 @@ QByteArray cardNamed(const QString& name) {
   if (name == u"3.0"_s) return card30();
   if (name == u"4.0"_s) return card40();
   if (name == u"2.1"_s) return card21();
+  // A reader takes the last N; the first is left over.
+  if (name == u"two names"_s)
+    return card30().replace("VERSION:3.0\r\n", "VERSION:3.0\r\nN:Frueher;Name;;;\r\n");
+  // A value cut short after a backslash, and a garbled encoding that still
+  // names quoted-printable: both must not spill into what is written.
+  if (name == u"cut short"_s) return card21().replace("J=F6rg\r\n", "J=F6rg\\\r\n");
+  // Neither N nor FN: the card names nobody yet.
+  if (name == u"bare"_s) return crlf("BEGIN:VCARD\nVERSION:3.0\nUID:bare-1\nEND:VCARD\n");
+  // Byte-order marks at the start of lines, which readers drop.
+  if (name == u"marks"_s)
+    return card30()
+        .replace("TITLE:", "\xEF\xBB\xBFTITLE:")
+        .replace("END:VCARD",
+                 "\xEF\xBB\xBF"
+                 "END:VCARD");
+  if (name == u"line break"_s) return card21().replace("M=FCller;J=F6rg", "M=FCller=0D=0Aund Sohn;J=F6rg");
+  if (name == u"garbled"_s)
+    return card21().replace("\nN;CHARSET=ISO-8859-1;ENCODING", "\nN;CHARSET-8859-1;XNCODING");
   // The same phone's card with a name the user chose for it.
   return card30().replace("FN:Dr. Anna Maria Schmidt", "FN:Anni (B\xC3\xBCro)");
 }
@@ -123,7 +143,8 @@ QString describe(const AddressRecord& r) {
   QStringList parts;
   for (Column c : kColumns) parts << columnName(c) + u'=' + r.text(c);
   QStringList contacts;
-  for (const Contact& c : r.contacts) contacts << titleOfKind(kindOfTitle(c.title)) + u':' + c.content1;
+  for (const Contact& c : r.contacts)
+    if (!c.content1.trimmed().isEmpty()) contacts << titleOfKind(kindOfTitle(c.title)) + u':' + c.content1;
   contacts.sort();
   parts << u"CONTACTS="_s + contacts.join(u'|');
   parts << u"BIRTHDAY="_s + birthdayOf(r).toString(Qt::ISODate);
@@ -167,6 +188,8 @@ void edit(AddressRecord& r, const QString& what) {
     r.contacts.append({u"Email"_s, u"neu@example.org"_s, u""_s});
   else if (what == u"phone added"_s)
     r.contacts.append({u"Büro"_s, u"+49 221 99999"_s, u"Zentrale"_s});
+  else if (what == u"blank contact added"_s)
+    r.contacts.append({u"Phone"_s, u" "_s, u"noch leer"_s});
   else if (what == u"phone removed"_s)
     removeFirst(r, ContactKind::Phone);
   else if (what == u"email removed"_s)
@@ -262,7 +285,8 @@ void checkWithVobject(const QByteArray& card, const AddressRecord& r) {
   for (const QJsonValue& e : c[u"email"_s].toArray()) emails << e.toString();
   for (const QJsonValue& t : c[u"tel"_s].toArray()) tels << t.toArray()[0].toString().remove(u"tel:"_s);
   for (const Contact& k : r.contacts)
-    (kindOfTitle(k.title) == ContactKind::Email ? wantEmails : wantTels) << k.content1;
+    if (!k.content1.trimmed().isEmpty())
+      (kindOfTitle(k.title) == ContactKind::Email ? wantEmails : wantTels) << k.content1;
   emails.sort(), tels.sort(), wantEmails.sort(), wantTels.sort();
   QCOMPARE(emails, wantEmails);
   QCOMPARE(tels, wantTels);
@@ -288,8 +312,14 @@ class TestCardText : public QObject {
   void mergeRewritesOnlyTheEditedLines_data();
   void mergeRewritesOnlyTheEditedLines();
   void mergeKeepsWhatTheServerAlreadyHas();
+  void aLineAfterOldBase64StaysOnItsOwn();
+  void formattedNameFollowsInItsOwnWay_data();
+  void formattedNameFollowsInItsOwnWay();
+  void bothSidesMergedIntoTheNewCard_data();
+  void bothSidesMergedIntoTheNewCard();
   void mergeRecords_data();
   void mergeRecords();
+  void unchangedFieldsSetNoFlag();
   void takeFieldTakesTheOtherValue_data();
   void takeFieldTakesTheOtherValue();
   void sameAddressCountsEmptyAsAbsent_data();
@@ -376,6 +406,7 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
     row("lookup", {u"+X-BRISVANE-LOOKUP"_s});
     row("email added", {u"+EMAIL"_s});
     row("phone added", {u"+TEL"_s});
+    row("blank contact added", {});
     row("phone removed", {u"-TEL"_s});  // the fax: the first line that maps to it
     row("email removed",
         version == u"3.0"_s ? QStringList{u"-EMAIL"_s, u"-X-ABLABEL"_s} : QStringList{u"-EMAIL"_s});
@@ -393,6 +424,15 @@ void TestCardText::mergeRewritesOnlyTheEditedLines_data() {
   QTest::newRow("2.1 surname") << u"2.1"_s << u"surname"_s << rewritten({"N", "FN"});
   QTest::newRow("2.1 notes") << u"2.1"_s << u"notes"_s << rewritten({"NOTE"});
   QTest::newRow("2.1 city") << u"2.1"_s << u"city"_s << QStringList{u"+ADR"_s};
+  QTest::newRow("the last of two N") << u"two names"_s << u"surname"_s << rewritten({"N", "FN"});
+  QTest::newRow("cut short") << u"cut short"_s << u"salutation"_s << rewritten({"N"});
+  QTest::newRow("bare surname") << u"bare"_s << u"surname"_s << QStringList{u"+FN"_s, u"+N"_s};
+  QTest::newRow("bare email") << u"bare"_s << u"email added"_s << QStringList{u"+EMAIL"_s};
+  QTest::newRow("bare city") << u"bare"_s << u"city"_s << QStringList{u"+ADR"_s};
+  QTest::newRow("marks surname") << u"marks"_s << u"surname"_s << rewritten({"N", "FN"});
+  QTest::newRow("marks email") << u"marks"_s << u"email added"_s << QStringList{u"+EMAIL"_s};
+  QTest::newRow("a line break kept") << u"line break"_s << u"forename"_s << rewritten({"N"});
+  QTest::newRow("garbled encoding") << u"garbled"_s << u"surname"_s << rewritten({"N"});
 }
 
 void TestCardText::mergeRewritesOnlyTheEditedLines() {
@@ -402,12 +442,11 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
   const QByteArray server = cardNamed(card);
   const AddressRecord before = recordOfCard(server);
   AddressRecord after = before;
-  after.carried.set();  // as the address book holds it: every column
   edit(after, what);
 
   const QByteArray merged = mergeIntoCard(server, before, after);
   QList<QByteArray> keptBefore, keptAfter;
-  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter), changes);
+  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter).join(u" "_s), changes.join(u" "_s));
   // What stays keeps its bytes, folding and order.
   QCOMPARE(keptAfter, keptBefore);
   if (changes.isEmpty()) QCOMPARE(merged, server);
@@ -420,12 +459,16 @@ void TestCardText::mergeRewritesOnlyTheEditedLines() {
   // A new line never comes between a property and its label.
   const QByteArray labelled = "item2.TEL;VALUE=uri:tel:+49-89-557\r\nitem2.X-ABLabel:Werkstatt\r\n";
   QCOMPARE(merged.contains(labelled), server.contains(labelled));
-  QVERIFY(merged.endsWith("END:VCARD\r\n"));
+  // A quoted parameter, colon and all, stays on a rewritten line.
+  if (server.contains("LABEL=\"Hof: ")) QVERIFY(merged.contains(";LABEL=\"Hof: Lindenallee 3\\n80331 M"));
+  QVERIFY(merged.endsWith("END:VCARD\r\n"));  // with or without a mark before it
   QCOMPARE(merged.count("\n"), merged.count("\r\n"));
 
   QCOMPARE(describe(recordOfCard(merged)), describe(after));
   QCOMPARE(uidOfCard(merged), uidOfCard(server));
-  if (card != u"2.1"_s) checkWithVobject(merged, after);
+  // Old cards, and one that readers read differently (vobject takes the
+  // first N), are left to our reader.
+  if (card == u"3.0"_s || card == u"4.0"_s || card == u"chosen"_s) checkWithVobject(merged, after);
 }
 
 void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
@@ -439,6 +482,101 @@ void TestCardText::mergeKeepsWhatTheServerAlreadyHas() {
   AddressRecord after = recordOfCard(server);
   after.extras.photo = pngBytes();
   QCOMPARE(mergeIntoCard(server, before, after), server);
+}
+
+void TestCardText::aLineAfterOldBase64StaysOnItsOwn() {
+  // vCard 2.1's base64 reads on over lines that are not indented, so the
+  // indented line after it is a line of its own; once the photo is written
+  // anew, folded, that line must not fold into it.
+  const QByteArray server = crlf(
+      "BEGIN:VCARD\nVERSION:2.1\nN:Meier;Jo\nFN:Jo Meier\n"
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\nSkZJRgABAQ\n\tX-AFTER:bleibt\nEND:VCARD\n");
+  const AddressRecord before = recordOfCard(server);
+  AddressRecord after = before;
+  edit(after, u"photo"_s);
+  const QByteArray merged = mergeIntoCard(server, before, after);
+  QVERIFY2(merged.contains("\r\nX-AFTER:bleibt\r\nEND:VCARD\r\n"), merged.constData());
+  QCOMPARE(describe(recordOfCard(merged)), describe(after));
+}
+
+void TestCardText::formattedNameFollowsInItsOwnWay_data() {
+  QTest::addColumn<QString>("fn");
+  QTest::addColumn<QString>("surname");
+  QTest::addColumn<QString>("company");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("as this program writes it")
+      << u"Dr. Anna Maria Schmidt"_s << u"Meyer"_s << QString() << u"Dr. Anna Maria Meyer"_s;
+  QTest::newRow("given names first") << u"Anna Maria Schmidt"_s << u"Meyer"_s << QString()
+                                     << u"Anna Maria Meyer"_s;
+  QTest::newRow("no middle name") << u"Anna Schmidt"_s << u"Meyer"_s << QString() << u"Anna Meyer"_s;
+  QTest::newRow("surname first") << u"Schmidt, Anna Maria"_s << u"Meyer"_s << QString()
+                                 << u"Meyer, Anna Maria"_s;
+  QTest::newRow("the company") << u"Acme GmbH"_s << QString() << u"Neu AG"_s << u"Neu AG"_s;
+  QTest::newRow("chosen by the user") << u"Anni"_s << u"Meyer"_s << QString() << u"Anni"_s;
+  QTest::newRow("names unchanged") << u"Anni"_s << QString() << QString() << u"Anni"_s;
+}
+
+void TestCardText::formattedNameFollowsInItsOwnWay() {
+  QFETCH(QString, fn);
+  QFETCH(QString, surname);
+  QFETCH(QString, company);
+  QFETCH(QString, expected);
+  const QByteArray server = card30().replace("FN:Dr. Anna Maria Schmidt", "FN:" + escapeText(fn).toUtf8());
+  const AddressRecord before = recordOfCard(server);
+  AddressRecord after = before;
+  if (!surname.isEmpty()) after[Column::Surname] = surname;
+  if (!company.isEmpty()) after[Column::Company] = company;
+  after[Column::Lookup] = u"X"_s;  // a change that leaves the name alone
+  QString got;
+  for (const LogicalLine& l : logicalLines(mergeIntoCard(server, before, after)))
+    if (l.name == "FN") got = unescapeText(QString::fromUtf8(l.raw).remove(u"\r\n "_s).trimmed().mid(3));
+  QCOMPARE(got, expected);
+}
+
+void TestCardText::bothSidesMergedIntoTheNewCard_data() {
+  // Another client changed the card since the last sync (the way a 412
+  // finds it); the local edit is merged with it and into its text.
+  QTest::addColumn<QByteArray>("from");  // what the other client replaced in the card
+  QTest::addColumn<QByteArray>("to");
+  QTest::addColumn<QString>("what");  // the local edit
+  QTest::addColumn<QStringList>("changes");
+  QTest::addColumn<bool>("localChanges");
+  QTest::newRow("different fields") << QByteArray(";Berlin;") << QByteArray(";Hamburg;") << u"surname"_s
+                                    << QStringList{u"+FN"_s, u"+N"_s, u"-FN"_s, u"-N"_s} << true;
+  QTest::newRow("the same field") << QByteArray("Schmidt") << QByteArray("Schmitt") << u"surname"_s
+                                  << QStringList{} << false;
+  QTest::newRow("removed there, added here") << QByteArray("TEL;TYPE=fax:+49 30 7654321\r\n") << QByteArray()
+                                             << u"email added"_s << QStringList{u"+EMAIL"_s} << true;
+}
+
+void TestCardText::bothSidesMergedIntoTheNewCard() {
+  QFETCH(QByteArray, from);
+  QFETCH(QByteArray, to);
+  QFETCH(QString, what);
+  QFETCH(QStringList, changes);
+  QFETCH(bool, localChanges);
+  const QByteArray serverBase = card30();
+  const QByteArray server = QByteArray(serverBase).replace(from, to);
+  QVERIFY(server != serverBase);
+  // The address book keeps the photo scaled down, in other bytes.
+  AddressRecord localBase = recordOfCard(serverBase);
+  localBase.carried.set();
+  localBase.extras.photo = pngBytes();
+  AddressRecord local = localBase;
+  edit(local, what);
+
+  const MergedRecord m =
+      carddav::mergeRecords(localBase, local, recordOfCard(serverBase), recordOfCard(server));
+  QCOMPARE(m.localChanges, localChanges);
+  QCOMPARE(m.conflicts.size(), localChanges ? 0 : 1);
+  const QByteArray merged = mergeIntoCard(server, localBase, m.record);
+  QList<QByteArray> keptBefore, keptAfter;
+  QCOMPARE(lineChanges(server, merged, &keptBefore, &keptAfter), changes);
+  QCOMPARE(keptAfter, keptBefore);
+  if (!localChanges) QCOMPARE(merged, server);
+  AddressRecord onServer = m.record;
+  onServer.extras.photo = photoOf(recordOfCard(server));
+  QCOMPARE(describe(recordOfCard(merged)), describe(onServer));
 }
 
 void TestCardText::mergeRecords_data() {
@@ -491,6 +629,9 @@ void TestCardText::mergeRecords_data() {
       << QStringList{u"-Phone:030 1"_s, u"+Email:b@example.org"_s} << true << true << QStringList{};
   QTest::newRow("removed on both sides") << QStringList{u"-Phone:030 1"_s} << QStringList{u"-Phone:030 1"_s}
                                          << QStringList{u"-Phone:030 1"_s} << false << false << QStringList{};
+  QTest::newRow("a blank contact stays local")
+      << QStringList{u"+Phone: "_s} << QStringList{u"-Phone:030 1"_s} << QStringList{u"-Phone:030 1"_s}
+      << false << true << QStringList{};
   QTest::newRow("empty and absent the same")
       << QStringList{u"TITLE="_s, u"NOTES="_s} << QStringList{u"SALUTATION="_s, u"BIRTHDAY="_s}
       << QStringList{} << false << false << QStringList{};
@@ -571,9 +712,28 @@ void TestCardText::mergeRecords() {
   QVERIFY(m.record.extras.birthday && m.record.extras.notes && m.record.extras.photo &&
           m.record.extras.groups);
   QCOMPARE(m.record.id, std::optional<qint64>(5));
+  const auto blanks = [](const AddressRecord& r) {
+    return std::count_if(r.contacts.begin(), r.contacts.end(),
+                         [](const Contact& c) { return c.content1.trimmed().isEmpty(); });
+  };
+  QCOMPARE(blanks(m.record), blanks(changed(local)));
   // A contact the local side kept keeps its label and comment.
   if (!local.contains(u"-Phone:030 1"_s) && !server.contains(u"-Phone:030 1"_s))
     QCOMPARE(m.record.contacts.first().content2, u"Büro"_s);
+}
+
+void TestCardText::unchangedFieldsSetNoFlag() {
+  // What the server holds in other bytes than the address book (a photo the
+  // book scaled down, a contact it cut to its column) is no change while
+  // neither side touches it.
+  const AddressRecord local = baseRecord();
+  const AddressRecord server =
+      changed({u"-Email:anna@example.org"_s, u"+Email:anna@example.org, long"_s, u"PHOTO=9"_s});
+  const MergedRecord m = carddav::mergeRecords(local, local, server, server);
+  QVERIFY(!m.localChanges);
+  QVERIFY(!m.serverChanges);
+  QVERIFY(m.conflicts.isEmpty());
+  QCOMPARE(describe(m.record), describe(local));
 }
 
 void TestCardText::takeFieldTakesTheOtherValue_data() {
@@ -611,6 +771,7 @@ void TestCardText::sameAddressCountsEmptyAsAbsent_data() {
       << QStringList{u"-Phone:030 1"_s, u"+Büro:030 1"_s} << QStringList{} << true;
   QTest::newRow("groups in another spelling")
       << QStringList{u"GROUPS= Kunden ,Kunden"_s} << QStringList{} << true;
+  QTest::newRow("a blank contact") << QStringList{u"+Phone: "_s} << QStringList{} << true;
   QTest::newRow("a column") << QStringList{u"CITY=Köln"_s} << QStringList{} << false;
   QTest::newRow("a contact's kind") << QStringList{u"-Phone:030 1"_s, u"+Handy:030 1"_s} << QStringList{}
                                     << false;
