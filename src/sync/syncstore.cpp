@@ -8,8 +8,7 @@
 #include "db/connection.h"
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
-#include "exchange/vcardreader.h"
-#include "exchange/vcardwriter.h"
+#include "sync/localcard.h"
 #include "sync/storedaddresses.h"
 #include "sync/storedtext.h"
 #include "sync/syncerror.h"
@@ -117,58 +116,6 @@ void execute(db::Connection& connection, db::Transaction& transaction, const QSt
   db::PreparedStatement s(connection, transaction, sql);
   if (key) s.setInteger(0, *key);
   s.execute();
-}
-
-// The contacts exactly as the address holds them (the vCard's TEL and EMAIL
-// keep only the kind and the number), one line each in the kept card.
-constexpr char kContactLine[] = "X-BRISVANE-CONTACT:";
-
-QByteArray keptCard(const exchange::AddressRecord& local) {
-  QByteArray card;
-  exchange::appendVCard(card, local, exchange::VCardVersion::V4);
-  QByteArray contacts;
-  for (const exchange::Contact& c : local.contacts) {
-    exchange::appendFoldedLine(contacts,
-                               (QString::fromLatin1(kContactLine) + exchange::escapeText(c.title) + u';' +
-                                exchange::escapeText(c.content1) + u';' + exchange::escapeText(c.content2))
-                                   .toUtf8());
-  }
-  const qsizetype end = card.lastIndexOf("END:VCARD");
-  card.insert(end < 0 ? card.size() : end, contacts);
-  return card;
-}
-
-// The parts of an escaped structured value, unescaped.
-QStringList structuredParts(QStringView value) {
-  QStringList parts{QString()};
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      parts.last() += (n == u'n' || n == u'N') ? QChar(u'\n') : n;
-    } else if (c == u';') {
-      parts << QString();
-    } else {
-      parts.last() += c;
-    }
-  }
-  return parts;
-}
-
-exchange::AddressRecord recordOfKeptCard(const QByteArray& card) {
-  exchange::VCardReader reader(card);
-  exchange::AddressRecord record = reader.next().value_or(exchange::AddressRecord());
-  QByteArray unfolded = card;
-  unfolded.replace("\r\n ", "").replace("\r\n\t", "");
-  QList<exchange::Contact> contacts;
-  for (const QByteArray& line : unfolded.split('\n')) {
-    if (!line.startsWith(kContactLine)) continue;
-    const QStringList parts =
-        structuredParts(QString::fromUtf8(line.mid(qsizetype(sizeof kContactLine) - 1)).trimmed());
-    contacts.append({parts.value(0), parts.value(1), parts.value(2)});
-  }
-  record.contacts = contacts;
-  return record;
 }
 
 QString addressName(const QString& surname, const QString& forename, const QString& company) {
@@ -290,7 +237,7 @@ void keepLocalValue(db::Connection& connection, qint64 conflictId) {
     s.close();
     StoredText card(connection, transaction, u"SYNC_CONFLICT"_s, u"CONFLICTID"_s, u"LOCAL_CARD"_s);
     const exchange::AddressRecord local =
-        recordOfKeptCard(card.readRest(conflictId, first, length, kMaxStoredText));
+        recordOfLocalCard(card.readRest(conflictId, first, length, kMaxStoredText));
     StoredAddresses addresses(connection, transaction);
     std::optional<exchange::AddressRecord> current = addresses.read(adressId);
     if (!current) return;
@@ -541,7 +488,7 @@ void SyncStore::logConflict(qint64 adressId, const FieldConflict& conflict,
                             const exchange::AddressRecord& local) {
   const QList<QByteArray> localValue = textPieces(conflict.local.toUtf8());
   const QList<QByteArray> serverValue = textPieces(conflict.server.toUtf8());
-  const QList<QByteArray> card = textPieces(validUtf8(keptCard(local)));
+  const QList<QByteArray> card = textPieces(validUtf8(localCardText(local)));
   const QString piece = pieceType();
   db::PreparedStatement& s = d->statement(
       d->insertConflict,
@@ -549,7 +496,10 @@ void SyncStore::logConflict(qint64 adressId, const FieldConflict& conflict,
       "LOCAL_CARD, LOGGED_AT) VALUES (NEXT VALUE FOR GEN_SYNC_CONFLICTID, ?, ?, ?, CAST(? AS %1), CAST(? AS "
       "%1), CAST(? AS %1), CAST(? AS VARCHAR(30))) RETURNING CONFLICTID"_s.arg(piece));
   s.setInteger(0, adressId);
-  s.setText(1, conflict.key.left(kMaxFieldKey));
+  QString key = conflict.key.left(kMaxFieldKey);
+  for (QChar& ch : key)
+    if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) ch = u'_';  // the column is ASCII
+  s.setText(1, key);
   s.setText(2, conflict.field.left(kMaxFieldCaption));
   bindUtf8(s, 3, localValue.first());
   bindUtf8(s, 4, serverValue.first());

@@ -12,6 +12,7 @@
 #include "datamodulestart.h"
 #include "db/connection.h"
 #include "exchange/addressrecord.h"
+#include "sync/localcard.h"
 #include "sync/syncerror.h"
 #include "sync/syncpassword.h"
 #include "sync/syncstore.h"
@@ -46,6 +47,8 @@ class TestSyncStore : public QObject {
   void aLocalDeleteLeavesATombstone();
   void theStoreDeletesAnAddressWithWhatHangsOnIt();
   void linksKeepLongCardsWhole();
+  void theLocalCardKeepsTheAddressWhole_data();
+  void theLocalCardKeepsTheAddressWhole();
   void aUidFindsOnlyThisDatabasesUnlinkedAddress_data();
   void aUidFindsOnlyThisDatabasesUnlinkedAddress();
   void savingTheAccountAgain_data();
@@ -454,6 +457,28 @@ void TestSyncStore::linksKeepLongCardsWhole() {
     }
   }
   QVERIFY(!store.linkOfAddress(103));
+}
+
+void TestSyncStore::theLocalCardKeepsTheAddressWhole_data() {
+  QTest::addColumn<AddressRecord>("input");
+  QTest::newRow("every part") << fullRecord();
+  AddressRecord odd = record(u"Jonas "_s, u"Fischer; Sohn"_s);
+  odd.contacts = {{u"Fax"_s, u"0641 99"_s, u"Büro\nzwei; drei, vier \\ fünf"_s},
+                  {u"Mobil"_s, u"+49 151 1"_s, u""_s},
+                  {u""_s, u"irgendwas"_s, u"x"_s},
+                  {u"Email"_s, u"a@b.de"_s, u"privat"_s}};
+  QTest::newRow("contacts beyond a vCard's kinds") << odd;
+  QTest::newRow("no contacts") << record(u"Anna"_s, u"Becker"_s);
+}
+
+void TestSyncStore::theLocalCardKeepsTheAddressWhole() {
+  QFETCH(AddressRecord, input);
+  carddav::SyncStore store(c());
+  const AddressRecord fitted = withEveryPart(store.fitted(input));
+  const QByteArray text = carddav::localCardText(fitted);
+  QCOMPARE(described(withEveryPart(store.fitted(carddav::recordOfLocalCard(text)))), described(fitted));
+  QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+  QVERIFY(text.endsWith("END:VCARD\r\n"));
 }
 
 void TestSyncStore::aUidFindsOnlyThisDatabasesUnlinkedAddress_data() {
