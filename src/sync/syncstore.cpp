@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "db/connection.h"
+#include "db/databaseerror.h"
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
 #include "sync/localcard.h"
@@ -25,6 +26,8 @@ constexpr qsizetype kMaxEtag = 1000;
 constexpr qsizetype kMaxToken = 2000;
 constexpr int kMaxFieldCaption = 100;
 constexpr int kMaxFieldKey = 31;
+// The server's SQLCODE for a duplicate in a unique key.
+constexpr int kUniqueViolation = -803;
 // The most a stored card or value is read back with; a card beyond it could
 // not have come through the client's limits.
 constexpr qsizetype kMaxStoredText = 64 * 1024 * 1024;
@@ -394,13 +397,6 @@ QHash<QString, QByteArray> SyncStore::linkedHrefs() {
 void SyncStore::saveLink(const CardLink& link) {
   const QString href = storedHref(link.href);
   const QString etag = storedEtag(link.etag);
-  // One card is linked to one address: a link of the href to another
-  // address is stale.
-  db::PreparedStatement& other =
-      d->statement(d->dropOtherHref, u"DELETE FROM SYNC_CARD WHERE HREF = ? AND ADRESSID <> ?"_s);
-  other.setText(0, href);
-  other.setInteger(1, link.adressId);
-  other.execute();
   const QList<QByteArray> server = textPieces(validUtf8(link.serverCard));
   const QList<QByteArray> local = textPieces(validUtf8(link.localCard));
   const QString piece = pieceType();
@@ -416,7 +412,19 @@ void SyncStore::saveLink(const CardLink& link) {
     s.setText(2, etag);
   bindUtf8(s, 3, server.first());
   bindUtf8(s, 4, local.first());
-  s.execute();
+  try {
+    s.execute();
+  } catch (const db::DatabaseError& e) {
+    if (e.sqlCode() != kUniqueViolation) throw;
+    // One card is linked to one address: a link of the href to another
+    // address is stale. Rare, so it is not looked for before every save.
+    db::PreparedStatement& other =
+        d->statement(d->dropOtherHref, u"DELETE FROM SYNC_CARD WHERE HREF = ? AND ADRESSID <> ?"_s);
+    other.setText(0, href);
+    other.setInteger(1, link.adressId);
+    other.execute();
+    s.execute();
+  }
   d->serverCard->appendRest(link.adressId, server);
   d->localCard->appendRest(link.adressId, local);
 }
