@@ -24,6 +24,9 @@ namespace {
 constexpr qsizetype kMaxHref = 1000;
 constexpr qsizetype kMaxEtag = 1000;
 constexpr qsizetype kMaxToken = 2000;
+constexpr qsizetype kMaxUrl = 2000;
+constexpr qsizetype kMaxUser = 255;
+constexpr qsizetype kMaxPin = 95;  // 32 bytes as hex pairs with colons
 constexpr int kMaxFieldCaption = 100;
 constexpr int kMaxFieldKey = 31;
 // The server's SQLCODE for a duplicate in a unique key.
@@ -140,6 +143,26 @@ std::optional<SyncAccount> readSyncAccount(db::Connection& connection) {
 }
 
 void saveSyncAccount(db::Connection& connection, const SyncAccount& account) {
+  const QString server = account.serverUrl.toString(QUrl::FullyEncoded);
+  const QString book = account.addressBook.toString(QUrl::FullyEncoded);
+  const QString& pin = account.pinnedSha256;
+  const bool pinFits = pin.size() <= kMaxPin && std::all_of(pin.begin(), pin.end(), [](QChar ch) {
+                         return ch.isDigit() || (ch.toUpper() >= u'A' && ch.toUpper() <= u'F') || ch == u':';
+                       });
+  if (!pinFits) {
+    throw SyncError(SyncError::Kind::Local,
+                    QCoreApplication::translate("carddav",
+                                                "The certificate's fingerprint must be hexadecimal "
+                                                "SHA-256, pairs separated by colons."));
+  }
+  if (server.size() > kMaxUrl || book.size() > kMaxUrl || account.user.size() > kMaxUser) {
+    throw SyncError(SyncError::Kind::Local,
+                    QCoreApplication::translate("carddav",
+                                                "The server's address may have at most %1 characters, "
+                                                "the user name at most %2.")
+                        .arg(kMaxUrl)
+                        .arg(kMaxUser));
+  }
   db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   const std::optional<SyncAccount> before = accountIn(connection, transaction);
   const bool sameBook = before && before->addressBook == account.addressBook &&
@@ -155,9 +178,9 @@ void saveSyncAccount(db::Connection& connection, const SyncAccount& account) {
       u"UPDATE OR INSERT INTO SYNC_ACCOUNT (ONLY_ROW, SERVER_URL, USER_NAME, ADDRESS_BOOK, PINNED_SHA256, "
       "INTERVAL_MINUTES, SYNC_TOKEN, LAST_SYNC) VALUES (1, ?, ?, ?, ?, ?, ?, CAST(? AS VARCHAR(30))) "
       "MATCHING (ONLY_ROW)"_s);
-  s.setText(0, account.serverUrl.toString(QUrl::FullyEncoded));
+  s.setText(0, server);
   s.setText(1, account.user);
-  s.setText(2, account.addressBook.toString(QUrl::FullyEncoded));
+  s.setText(2, book);
   s.setText(3, account.pinnedSha256);
   s.setInteger(4, std::max(account.intervalMinutes, 0));
   if (sameBook && !before->syncToken.isEmpty())

@@ -540,6 +540,15 @@ void TestSyncStore::savingTheAccountAgain() {
   QCOMPARE(count(u"SELECT COUNT(*) FROM SYNC_CARD"_s), linksStay ? 1 : 0);
   QCOMPARE(logged(), linksStay ? QList<qint64>{103} : QList<qint64>{});
 
+  // What does not fit its column is refused with a word, and nothing changes.
+  carddav::SyncAccount overlong = second;
+  overlong.serverUrl = QUrl(u"http://127.0.0.1:5232/"_s + QString(2000, u'x'));
+  QVERIFY_THROWS_EXCEPTION(carddav::SyncError, carddav::saveSyncAccount(c(), overlong));
+  carddav::SyncAccount badPin = second;
+  badPin.pinnedSha256 = u"AB:CD'; DROP"_s;
+  QVERIFY_THROWS_EXCEPTION(carddav::SyncError, carddav::saveSyncAccount(c(), badPin));
+  QCOMPARE(carddav::readSyncAccount(c())->serverUrl, second.serverUrl);
+
   carddav::removeSyncAccount(c());
   QVERIFY(!carddav::readSyncAccount(c()));
   QCOMPARE(count(u"SELECT COUNT(*) FROM SYNC_CARD"_s), 0);
