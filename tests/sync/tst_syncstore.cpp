@@ -320,6 +320,9 @@ void TestSyncStore::writeAndReadGiveTheFittedRecord_data() {
   AddressRecord large = fullRecord();
   large.extras.photo = picture(900, 700);
   QTest::newRow("large photo") << large;
+  AddressRecord loaded = fullRecord();
+  loaded.extras.photo = picture(64, 48) + QByteArray(100 * 1024, 'z');
+  QTest::newRow("photo with a load behind it") << loaded;
 }
 
 void TestSyncStore::writeAndReadGiveTheFittedRecord() {
@@ -346,6 +349,7 @@ void TestSyncStore::writeAndReadGiveTheFittedRecord() {
   if (input.extras.photo && input.extras.photo->size() > 0) {
     const QImage stored = QImage::fromData(*read->extras.photo);
     QVERIFY(stored.width() <= 512 && stored.height() <= 512);
+    QVERIFY(read->extras.photo->size() < stored.width() * stored.height() * 4 + 16 * 1024);
   }
 }
 
