@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
         {QStringLiteral("duplicates"), bench::runDuplicates},
         {QStringLiteral("server"), bench::runServer},
+        {QStringLiteral("sync"), bench::runSyncFirst},
+        {QStringLiteral("sync-incremental"), bench::runSyncIncremental},
+        {QStringLiteral("sync-memory"), bench::runSyncMemory},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : only) {

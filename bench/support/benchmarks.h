@@ -62,6 +62,16 @@ int duplicatesProbe(const QString& database, const Context& context);
 void runServer(const Context& context, Harness& harness);
 QByteArray serverConfiguration();
 
+// Sync with a CardDAV server of the run's own (Radicale): a first sync of
+// 10,000 cards down into an empty database against the import of the same
+// cards from a file; an incremental sync of one changed card among them
+// against the sync of a one-card address book, with its HTTP requests; and
+// the first sync's peak resident growth against a budget of 50 MiB.
+void runSyncFirst(const Context& context, Harness& harness);
+void runSyncIncremental(const Context& context, Harness& harness);
+void runSyncMemory(const Context& context, Harness& harness);
+int syncMemoryProbe(const QString& database, const Context& context);
+
 // A measurement that needs a process of its own (memory, a start); prints its
 // result on standard output and returns the exit code. `argument` is a
 // database file or an application folder, as the kind needs.

@@ -68,6 +68,8 @@ QString Harness::format(double value, Unit unit) {
       return QStringLiteral("%1 B/row").arg(value, 0, 'f', 1);
     case Unit::Bytes:
       return QStringLiteral("%1 MiB").arg(value / (1024.0 * 1024.0), 0, 'f', 1);
+    case Unit::Count:
+      return QString::number(value, 'f', 0);
   }
   return {};
 }

@@ -8,7 +8,7 @@
 
 namespace bench {
 
-enum class Unit { RowsPerSecond, Seconds, BytesPerRow, Bytes };
+enum class Unit { RowsPerSecond, Seconds, BytesPerRow, Bytes, Count };
 
 // A goal on the ratio figure / reference.
 struct Goal {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QUrl>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -25,6 +26,9 @@
 #include "exchange/importjob.h"
 #include "data/quorinbrmaindata.h"
 #include "app/translations.h"
+#include "sync/syncengine.h"
+#include "sync/syncerror.h"
+#include "sync/syncpassword.h"
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +98,33 @@ struct Options {
       QCoreApplication::translate("CommandLine",
                                   "Import: shortens values longer than their column instead of skipping the "
                                   "address or contact that holds them.")};
+  QCommandLineOption sync{
+      u"sync"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "Syncs the addresses with the CardDAV account set up for the database.")};
+  QCommandLineOption syncSetup{
+      u"sync-setup"_s,
+      QCoreApplication::translate(
+          "CommandLine",
+          "Sets up the CardDAV account of the database: the server or address book at <url>, the user "
+          "of --sync-user, the password from the keyring or BRISVANE_SYNC_PASSWORD."),
+      u"url"_s};
+  QCommandLineOption syncUser{
+      u"sync-user"_s, QCoreApplication::translate("CommandLine", "The user name for --sync-setup."),
+      u"name"_s};
+  QCommandLineOption syncBook{
+      u"sync-book"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "For --sync-setup: the address book to sync, by its name or URL, when the "
+                                  "server has several (default: the first)."),
+      u"name"_s};
+  QCommandLineOption syncTrust{
+      u"sync-trust"_s,
+      QCoreApplication::translate(
+          "CommandLine",
+          "For --sync-setup: trusts the server's certificate with this SHA-256 fingerprint, as an "
+          "earlier attempt showed it, although no authority vouches for it."),
+      u"fingerprint"_s};
   QCommandLineOption database{
       u"database"_s,
       QCoreApplication::translate("CommandLine",
@@ -106,7 +137,8 @@ struct Options {
         "CommandLine", "The Brisvane address book. Without options it opens its window."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({exportFile, importFile, format, shorten, database});
+    parser.addOptions({exportFile, importFile, format, shorten, sync, syncSetup, syncUser, syncBook, syncTrust,
+                       database});
   }
 };
 
@@ -153,12 +185,59 @@ int importAddresses(db::Connection& connection, const QString& path, bool shorte
   return 0;
 }
 
+int syncAccount(db::Connection& connection) {
+  const std::optional<carddav::SyncAccount> account = carddav::readSyncAccount(connection);
+  if (!account) {
+    print(stderr, QCoreApplication::translate(
+                      "CommandLine",
+                      "brisvane: no sync account is set up for %1; set one up with --sync-setup URL "
+                      "--sync-user NAME.\n")
+                      .arg(connection.Database()));
+    return kFailed;
+  }
+  carddav::SyncOptions options;
+  options.password = carddav::syncPassword(*account);
+  Progress progress;
+  options.progress = [&progress](const QString& what, int done, int total) {
+    progress.show(what, total > 0 ? double(done) / double(total) : 0.0);
+  };
+  const carddav::SyncReport report = carddav::runSync(connection, options);
+  print(stdout, report.summary() + u'\n');
+  // The local values the server's won over, so that nothing is lost from
+  // sight: they stay in the conflict log the window shows.
+  for (const QString& line : report.conflictLines) print(stdout, line + u'\n');
+  return 0;
+}
+
+int setUpSyncAccount(db::Connection& connection, const QUrl& url, const QString& user, const QString& book,
+                     const QString& trust) {
+  carddav::SyncAccount probe;
+  probe.serverUrl = url;
+  probe.user = user;
+  const QString password = carddav::syncPassword(probe);
+  try {
+    const carddav::SyncAccount account = carddav::setUpSync(connection, url, user, password, trust, book);
+    print(stdout, QCoreApplication::translate("CommandLine", "Sync set up with the address book %1.\n")
+                      .arg(account.addressBook.toDisplayString(QUrl::RemoveUserInfo)));
+    return 0;
+  } catch (const carddav::SyncError& e) {
+    if (e.kind() != carddav::SyncError::Kind::Certificate) throw;
+    print(stderr, u"brisvane: "_s + e.message() + u'\n' +
+                      QCoreApplication::translate(
+                          "CommandLine",
+                          "Compare the fingerprint with the one the server's administrator gives you; when "
+                          "they agree, run the setup again with --sync-trust %1\n")
+                          .arg(e.fingerprint()));
+    return kFailed;
+  }
+}
+
 }  // namespace
 
 bool CommandLineWithoutWindow(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
-    for (const char* name : {"--export", "--import", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
+    for (const char* name : {"--export", "--import", "--sync", "--sync-setup", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
       if (a == name || a.startsWith(QByteArray(name) + '=')) return true;
     }
   }
@@ -186,9 +265,29 @@ int RunCommandLine(int argc, char* argv[]) {
   }
   const bool exporting = parser.isSet(options.exportFile);
   const bool importing = parser.isSet(options.importFile);
+  const bool syncing = parser.isSet(options.sync);
+  const bool settingUp = parser.isSet(options.syncSetup);
   QString problem;
-  if (exporting == importing)
-    problem = QCoreApplication::translate("CommandLine", "give either --export or --import");
+  // A server named without a scheme is asked over HTTPS, never silently over
+  // plain HTTP.
+  QString typedUrl = parser.value(options.syncSetup).trimmed();
+  if (!typedUrl.isEmpty() && !typedUrl.contains(u"://"_s)) typedUrl.prepend(u"https://"_s);
+  const QUrl syncUrl(typedUrl, QUrl::StrictMode);
+  if (int(exporting) + int(importing) + int(syncing) + int(settingUp) != 1)
+    problem = QCoreApplication::translate("CommandLine",
+                                          "give one of --export, --import, --sync or --sync-setup");
+  else if (!settingUp && (parser.isSet(options.syncUser) || parser.isSet(options.syncBook) ||
+                          parser.isSet(options.syncTrust)))
+    problem = QCoreApplication::translate("CommandLine",
+                                          "--sync-user, --sync-book and --sync-trust belong to --sync-setup");
+  else if (settingUp && parser.value(options.syncUser).isEmpty())
+    problem = QCoreApplication::translate("CommandLine", "--sync-setup needs --sync-user NAME");
+  else if (settingUp && (!syncUrl.isValid() || syncUrl.host().isEmpty() ||
+                         (syncUrl.scheme() != u"https"_s && syncUrl.scheme() != u"http"_s)))
+    problem = QCoreApplication::translate("CommandLine", "\"%1\" is no http or https URL")
+                  .arg(parser.value(options.syncSetup));
+  else if ((syncing || settingUp) && (parser.isSet(options.format) || parser.isSet(options.shorten)))
+    problem = QCoreApplication::translate("CommandLine", "--format and --shorten belong to --export or --import");
   else if (!parser.positionalArguments().isEmpty())
     problem = QCoreApplication::translate("CommandLine", "unexpected argument \"%1\"")
                   .arg(parser.positionalArguments().first());
@@ -223,9 +322,16 @@ int RunCommandLine(int argc, char* argv[]) {
     TQuorinBRDataModule dataModule(QString(), TQuorinBRDataModule::MissingDatabase::Refuse);
     db::Connection& connection = *dataModule.ZConnectionMain;
     connection.Connect();
-    const int status = exporting ? exportAddresses(connection, parser.value(options.exportFile), format)
-                                 : importAddresses(connection, parser.value(options.importFile),
-                                                   parser.isSet(options.shorten));
+    int status = kFailed;
+    if (exporting)
+      status = exportAddresses(connection, parser.value(options.exportFile), format);
+    else if (importing)
+      status = importAddresses(connection, parser.value(options.importFile), parser.isSet(options.shorten));
+    else if (syncing)
+      status = syncAccount(connection);
+    else
+      status = setUpSyncAccount(connection, syncUrl, parser.value(options.syncUser),
+                                parser.value(options.syncBook), parser.value(options.syncTrust));
     connection.Disconnect();
     return status;
   } catch (...) {
@@ -243,10 +349,12 @@ std::optional<int> ApplyWindowOptions() {
     return kWrongUsage;
   }
   if (!parser.positionalArguments().isEmpty() || parser.isSet(options.format) ||
-      parser.isSet(options.shorten)) {
+      parser.isSet(options.shorten) || parser.isSet(options.syncUser) || parser.isSet(options.syncBook) ||
+      parser.isSet(options.syncTrust)) {
     print(stderr, QCoreApplication::translate(
                       "CommandLine",
-                      "brisvane: --format, --shorten and file names belong to --export or --import.\n"));
+                      "brisvane: --format, --shorten and file names belong to --export or --import, "
+                      "--sync-user, --sync-book and --sync-trust to --sync-setup.\n"));
     return kWrongUsage;
   }
   data::setDatabaseOverride(parser.value(options.database));

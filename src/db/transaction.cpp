@@ -15,11 +15,15 @@ Transaction Transaction::start(Connection& connection, Kind kind) {
     case Kind::ReadOnly:
       return Transaction(client, connection.startTransaction(true));
     case Kind::Snapshot:
+    case Kind::SnapshotWrite:
       break;
   }
   // Concurrency whatever the connection's level, so that two cursors read in
   // it agree with each other; nowait, so that it never queues behind a writer.
-  const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+  const unsigned char tpb[] = {isc_tpb_version3,
+                               static_cast<unsigned char>(kind == Kind::SnapshotWrite ? isc_tpb_write
+                                                                                      : isc_tpb_read),
+                               isc_tpb_concurrency, isc_tpb_nowait};
   Status st(client);
   return Transaction(client, Handle<Firebird::ITransaction>(
                                  connection.attachment()->startTransaction(&st, sizeof tpb, tpb)));

@@ -20,6 +20,11 @@ class Transaction {
     // Reads only, and sees the database as it was when it started, however
     // long it runs and whatever others commit meanwhile.
     Snapshot,
+    // Reads and writes as of the moment it started: a row another
+    // transaction changed since then cannot be written (an update conflict),
+    // so work that reads, waits and writes never writes over what it did not
+    // see.
+    SnapshotWrite,
   };
 
   // Throws when the connection is not open or the server refuses.

@@ -10,6 +10,10 @@
 namespace carddav {
 
 class HttpClient;
+struct HttpResponse;
+namespace davxml {
+enum class Prop;
+}
 
 struct AddressBookInfo {
   QUrl url;  // the collection, ending in '/'
@@ -17,9 +21,9 @@ struct AddressBookInfo {
   bool syncCollection = false;  // offers RFC 6578 sync-collection
 };
 
-// A card on the server: its href (a path, as the server names it, resolved
-// against the book's URL by the caller when it needs a URL), its ETag with the
-// quotes as the server sent them, and its text when it was fetched.
+// A card on the server: its href (the absolute path on the server, encoded,
+// the same however the server wrote it: see hrefOf), its ETag with the quotes
+// as the server sent them, and its text when it was fetched (line ends CRLF).
 struct RemoteCard {
   QString href;
   QByteArray etag;
@@ -74,8 +78,13 @@ class CardDavClient {
 
   // The URL of an href inside the book (checked as above).
   QUrl urlOf(const QUrl& book, const QString& href) const;
+  // The form every href this client returns has (the absolute, encoded
+  // path), for an href the caller made itself (a new card's name) or got.
+  QString hrefOf(const QUrl& book, const QString& href) const;
 
  private:
+  HttpResponse propfind(const QUrl& url, int depth, const QList<davxml::Prop>& props);
+
   HttpClient& m_http;
 };
 

@@ -17,7 +17,7 @@ namespace carddav {
 
 struct HttpResponse {
   int status = 0;
-  QUrl url;  // the URL that answered, after redirects
+  QUrl url;                                      // the URL that answered, after redirects
   QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
   QByteArray body;
 
@@ -32,7 +32,8 @@ struct HttpResponse {
 // user accepted; plain http:// only to 127.0.0.1, ::1 or localhost. An answer
 // is read as it comes and refused past its limit, so a hostile server cannot
 // fill the memory; a server that stops answering is given up after the
-// timeout. Failures throw SyncError naming the URL.
+// timeout. Failures throw SyncError naming the URL. Used, and let go, on one
+// thread (its network manager is made on the first request's thread).
 class HttpClient {
  public:
   struct Options {
@@ -52,8 +53,10 @@ class HttpClient {
 
   // Any status the server answers is returned (the caller decides what 404,
   // 412 or 207 mean), except 401/403 (SyncError::Login) and redirects (followed,
-  // same scheme or http→https only). Throws on network, certificate, size,
-  // timeout and cancel.
+  // same scheme or http→https only; the password goes only to the host of
+  // `url`). A 403 with an XML body is a WebDAV precondition (an expired sync
+  // token) and is returned. Throws on network, certificate, size, timeout and
+  // cancel.
   HttpResponse request(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                        const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
@@ -64,6 +67,10 @@ class HttpClient {
   int requestCount() const { return m_requests; }
 
  private:
+  // One request without following redirects.
+  HttpResponse send(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                    const QList<QPair<QByteArray, QByteArray>>& headers, bool withCredentials);
+
   QString m_user;
   QString m_password;
   Options m_options;

@@ -284,7 +284,7 @@ void dismissConflict(db::Connection& connection, qint64 conflictId) {
 
 struct SyncStore::Impl {
   Impl(db::Connection& c)
-      : connection(c), transaction(db::Transaction::start(c, db::Transaction::Kind::ReadWrite)) {}
+      : connection(c), transaction(db::Transaction::start(c, db::Transaction::Kind::SnapshotWrite)) {}
 
   db::PreparedStatement& statement(std::unique_ptr<db::PreparedStatement>& s, const QString& sql) {
     if (!s) s = std::make_unique<db::PreparedStatement>(connection, transaction, sql);

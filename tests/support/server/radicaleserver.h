@@ -3,11 +3,22 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
 namespace testsupport {
+
+// A self-signed certificate for 127.0.0.1 made by openssl in `folder`, with
+// its SHA-256 as colon-separated upper-case hex (as openssl computes it).
+// Throws std::runtime_error when openssl fails.
+struct TestCertificate {
+  QString certificatePath;
+  QString keyPath;
+  QString sha256;
+};
+TestCertificate makeTestCertificate(const QString& folder);
 
 // A CardDAV server of the run's own: Debian's Radicale on 127.0.0.1 and a
 // free port, with its configuration, storage and htpasswd user in a
@@ -69,7 +80,7 @@ class CardDavPeer {
   QByteArray put(const QString& name, const QByteArray& card);
   QByteArray get(const QString& name);  // the card's text; empty when gone
   void remove(const QString& name);
-  QStringList names();                   // the card resources' names in the book
+  QStringList names();  // the card resources' names in the book
 
  private:
   QUrl m_book;
