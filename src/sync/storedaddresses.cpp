@@ -38,9 +38,9 @@ QString columnList() {
   return names.join(u", "_s);
 }
 
-// A photo this program stored already: its bytes stay as they are, since a
-// second scaling would give other bytes and the next sync would take that for
-// a change.
+// A photo this program stored already, or one as small: its bytes stay as
+// they are, since a second scaling would give other bytes and the next sync
+// would take that for a change.
 bool isBoundedPhoto(const QByteArray& photo) {
   if (photo.size() > data::kMaxStoredPhotoBytes) return false;
   if (!photo.startsWith("\x89PNG") && !photo.startsWith("\xFF\xD8\xFF")) return false;
@@ -50,8 +50,12 @@ bool isBoundedPhoto(const QByteArray& photo) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
   const QSize size = reader.size();
-  return reader.canRead() && size.isValid() && !size.isEmpty() && size.width() <= exchange::kMaxPhotoSide &&
-         size.height() <= exchange::kMaxPhotoSide;
+  if (!reader.canRead() || !size.isValid() || size.isEmpty() || size.width() > exchange::kMaxPhotoSide ||
+      size.height() > exchange::kMaxPhotoSide)
+    return false;
+  // No more bytes than its pixels could need: a picture with a load behind
+  // it is written anew.
+  return photo.size() <= qsizetype(size.width()) * size.height() * 4 + 16 * 1024;
 }
 
 QString cleanText(const QString& value) { return exchange::cleanValue(value); }

@@ -9,8 +9,7 @@
 #include "db/databaseerror.h"
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
-#include "exchange/vcardreader.h"
-#include "exchange/vcardwriter.h"
+#include "sync/localcard.h"
 #include "sync/storedaddresses.h"
 #include "sync/storedtext.h"
 #include "sync/syncerror.h"
@@ -31,8 +30,13 @@ constexpr long kDeadlock = 335544336;
 constexpr qsizetype kMaxHref = 1000;
 constexpr qsizetype kMaxEtag = 1000;
 constexpr qsizetype kMaxToken = 2000;
+constexpr qsizetype kMaxUrl = 2000;
+constexpr qsizetype kMaxUser = 255;
+constexpr qsizetype kMaxPin = 95;  // 32 bytes as hex pairs with colons
 constexpr int kMaxFieldCaption = 100;
 constexpr int kMaxFieldKey = 31;
+// The server's SQLCODE for a duplicate in a unique key.
+constexpr int kUniqueViolation = -803;
 // The most a stored card or value is read back with; a card beyond it could
 // not have come through the client's limits.
 constexpr qsizetype kMaxStoredText = 64 * 1024 * 1024;
@@ -158,58 +162,6 @@ void execute(db::Connection& connection, db::Transaction& transaction, const QSt
   s.execute();
 }
 
-// The contacts exactly as the address holds them (the vCard's TEL and EMAIL
-// keep only the kind and the number), one line each in the kept card.
-constexpr char kContactLine[] = "X-BRISVANE-CONTACT:";
-
-QByteArray keptCard(const exchange::AddressRecord& local) {
-  QByteArray card;
-  exchange::appendVCard(card, local, exchange::VCardVersion::V4);
-  QByteArray contacts;
-  for (const exchange::Contact& c : local.contacts) {
-    exchange::appendFoldedLine(contacts,
-                               (QString::fromLatin1(kContactLine) + exchange::escapeText(c.title) + u';' +
-                                exchange::escapeText(c.content1) + u';' + exchange::escapeText(c.content2))
-                                   .toUtf8());
-  }
-  const qsizetype end = card.lastIndexOf("END:VCARD");
-  card.insert(end < 0 ? card.size() : end, contacts);
-  return card;
-}
-
-// The parts of an escaped structured value, unescaped.
-QStringList structuredParts(QStringView value) {
-  QStringList parts{QString()};
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      parts.last() += (n == u'n' || n == u'N') ? QChar(u'\n') : n;
-    } else if (c == u';') {
-      parts << QString();
-    } else {
-      parts.last() += c;
-    }
-  }
-  return parts;
-}
-
-exchange::AddressRecord recordOfKeptCard(const QByteArray& card) {
-  exchange::VCardReader reader(card);
-  exchange::AddressRecord record = reader.next().value_or(exchange::AddressRecord());
-  QByteArray unfolded = card;
-  unfolded.replace("\r\n ", "").replace("\r\n\t", "");
-  QList<exchange::Contact> contacts;
-  for (const QByteArray& line : unfolded.split('\n')) {
-    if (!line.startsWith(kContactLine)) continue;
-    const QStringList parts =
-        structuredParts(QString::fromUtf8(line.mid(qsizetype(sizeof kContactLine) - 1)).trimmed());
-    contacts.append({parts.value(0), parts.value(1), parts.value(2)});
-  }
-  record.contacts = contacts;
-  return record;
-}
-
 QString addressName(const QString& surname, const QString& forename, const QString& company) {
   const QString s = surname.trimmed();
   const QString f = forename.trimmed();
@@ -229,6 +181,26 @@ std::optional<SyncAccount> readSyncAccount(db::Connection& connection) {
 }
 
 void saveSyncAccount(db::Connection& connection, const SyncAccount& account) try {
+  const QString server = account.serverUrl.toString(QUrl::FullyEncoded);
+  const QString book = account.addressBook.toString(QUrl::FullyEncoded);
+  const QString& pin = account.pinnedSha256;
+  const bool pinFits = pin.size() <= kMaxPin && std::all_of(pin.begin(), pin.end(), [](QChar ch) {
+                         return ch.isDigit() || (ch.toUpper() >= u'A' && ch.toUpper() <= u'F') || ch == u':';
+                       });
+  if (!pinFits) {
+    throw SyncError(SyncError::Kind::Local,
+                    QCoreApplication::translate("carddav",
+                                                "The certificate's fingerprint must be hexadecimal "
+                                                "SHA-256, pairs separated by colons."));
+  }
+  if (server.size() > kMaxUrl || book.size() > kMaxUrl || account.user.size() > kMaxUser) {
+    throw SyncError(SyncError::Kind::Local,
+                    QCoreApplication::translate("carddav",
+                                                "The server's address may have at most %1 characters, "
+                                                "the user name at most %2.")
+                        .arg(kMaxUrl)
+                        .arg(kMaxUser));
+  }
   db::Transaction transaction = db::Transaction::start(connection, db::Transaction::Kind::ReadWrite);
   const std::optional<SyncAccount> before = accountIn(connection, transaction);
   const bool sameBook = before && before->addressBook == account.addressBook &&
@@ -244,9 +216,9 @@ void saveSyncAccount(db::Connection& connection, const SyncAccount& account) try
       u"UPDATE OR INSERT INTO SYNC_ACCOUNT (ONLY_ROW, SERVER_URL, USER_NAME, ADDRESS_BOOK, PINNED_SHA256, "
       "INTERVAL_MINUTES, SYNC_TOKEN, LAST_SYNC) VALUES (1, ?, ?, ?, ?, ?, ?, CAST(? AS VARCHAR(30))) "
       "MATCHING (ONLY_ROW)"_s);
-  s.setText(0, account.serverUrl.toString(QUrl::FullyEncoded));
+  s.setText(0, server);
   s.setText(1, account.user);
-  s.setText(2, account.addressBook.toString(QUrl::FullyEncoded));
+  s.setText(2, book);
   s.setText(3, account.pinnedSha256);
   s.setInteger(4, std::max(account.intervalMinutes, 0));
   if (sameBook && !before->syncToken.isEmpty())
@@ -335,7 +307,7 @@ void keepLocalValue(db::Connection& connection, qint64 conflictId) {
     s.close();
     StoredText card(connection, transaction, u"SYNC_CONFLICT"_s, u"CONFLICTID"_s, u"LOCAL_CARD"_s);
     const exchange::AddressRecord local =
-        recordOfKeptCard(card.readRest(conflictId, first, length, kMaxStoredText));
+        recordOfLocalCard(card.readRest(conflictId, first, length, kMaxStoredText));
     StoredAddresses addresses(connection, transaction);
     std::optional<exchange::AddressRecord> current = addresses.read(adressId);
     if (!current) return;
@@ -493,13 +465,6 @@ QHash<QString, QByteArray> SyncStore::linkedHrefs() {
 void SyncStore::saveLink(const CardLink& link) {
   const QString href = storedHref(link.href);
   const QString etag = storedEtag(link.etag);
-  // One card is linked to one address: a link of the href to another
-  // address is stale.
-  db::PreparedStatement& other =
-      d->statement(d->dropOtherHref, u"DELETE FROM SYNC_CARD WHERE HREF = ? AND ADRESSID <> ?"_s);
-  other.setText(0, href);
-  other.setInteger(1, link.adressId);
-  other.execute();
   const QList<QByteArray> server = textPieces(validUtf8(link.serverCard));
   const QList<QByteArray> local = textPieces(validUtf8(link.localCard));
   const QString piece = pieceType();
@@ -515,7 +480,19 @@ void SyncStore::saveLink(const CardLink& link) {
     s.setText(2, etag);
   bindUtf8(s, 3, server.first());
   bindUtf8(s, 4, local.first());
-  s.execute();
+  try {
+    s.execute();
+  } catch (const db::DatabaseError& e) {
+    if (e.sqlCode() != kUniqueViolation) throw;
+    // One card is linked to one address: a link of the href to another
+    // address is stale. Rare, so it is not looked for before every save.
+    db::PreparedStatement& other =
+        d->statement(d->dropOtherHref, u"DELETE FROM SYNC_CARD WHERE HREF = ? AND ADRESSID <> ?"_s);
+    other.setText(0, href);
+    other.setInteger(1, link.adressId);
+    other.execute();
+    s.execute();
+  }
   d->serverCard->appendRest(link.adressId, server);
   d->localCard->appendRest(link.adressId, local);
 }
@@ -587,7 +564,7 @@ void SyncStore::logConflict(qint64 adressId, const FieldConflict& conflict,
                             const exchange::AddressRecord& local) {
   const QList<QByteArray> localValue = textPieces(conflict.local.toUtf8());
   const QList<QByteArray> serverValue = textPieces(conflict.server.toUtf8());
-  const QList<QByteArray> card = textPieces(validUtf8(keptCard(local)));
+  const QList<QByteArray> card = textPieces(validUtf8(localCardText(local)));
   const QString piece = pieceType();
   db::PreparedStatement& s = d->statement(
       d->insertConflict,
@@ -595,7 +572,10 @@ void SyncStore::logConflict(qint64 adressId, const FieldConflict& conflict,
       "LOCAL_CARD, LOGGED_AT) VALUES (NEXT VALUE FOR GEN_SYNC_CONFLICTID, ?, ?, ?, CAST(? AS %1), CAST(? AS "
       "%1), CAST(? AS %1), CAST(? AS VARCHAR(30))) RETURNING CONFLICTID"_s.arg(piece));
   s.setInteger(0, adressId);
-  s.setText(1, conflict.key.left(kMaxFieldKey));
+  QString key = conflict.key.left(kMaxFieldKey);
+  for (QChar& ch : key)
+    if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) ch = u'_';  // the column is ASCII
+  s.setText(1, key);
   s.setText(2, conflict.field.left(kMaxFieldCaption));
   bindUtf8(s, 3, localValue.first());
   bindUtf8(s, 4, serverValue.first());

@@ -12,6 +12,7 @@
 #include "datamodulestart.h"
 #include "db/connection.h"
 #include "exchange/addressrecord.h"
+#include "sync/localcard.h"
 #include "sync/syncerror.h"
 #include "sync/syncpassword.h"
 #include "sync/syncstore.h"
@@ -46,6 +47,8 @@ class TestSyncStore : public QObject {
   void aLocalDeleteLeavesATombstone();
   void theStoreDeletesAnAddressWithWhatHangsOnIt();
   void linksKeepLongCardsWhole();
+  void theLocalCardKeepsTheAddressWhole_data();
+  void theLocalCardKeepsTheAddressWhole();
   void aUidFindsOnlyThisDatabasesUnlinkedAddress_data();
   void aUidFindsOnlyThisDatabasesUnlinkedAddress();
   void savingTheAccountAgain_data();
@@ -317,6 +320,9 @@ void TestSyncStore::writeAndReadGiveTheFittedRecord_data() {
   AddressRecord large = fullRecord();
   large.extras.photo = picture(900, 700);
   QTest::newRow("large photo") << large;
+  AddressRecord loaded = fullRecord();
+  loaded.extras.photo = picture(64, 48) + QByteArray(100 * 1024, 'z');
+  QTest::newRow("photo with a load behind it") << loaded;
 }
 
 void TestSyncStore::writeAndReadGiveTheFittedRecord() {
@@ -343,6 +349,7 @@ void TestSyncStore::writeAndReadGiveTheFittedRecord() {
   if (input.extras.photo && input.extras.photo->size() > 0) {
     const QImage stored = QImage::fromData(*read->extras.photo);
     QVERIFY(stored.width() <= 512 && stored.height() <= 512);
+    QVERIFY(read->extras.photo->size() < stored.width() * stored.height() * 4 + 16 * 1024);
   }
 }
 
@@ -456,6 +463,28 @@ void TestSyncStore::linksKeepLongCardsWhole() {
   QVERIFY(!store.linkOfAddress(103));
 }
 
+void TestSyncStore::theLocalCardKeepsTheAddressWhole_data() {
+  QTest::addColumn<AddressRecord>("input");
+  QTest::newRow("every part") << fullRecord();
+  AddressRecord odd = record(u"Jonas "_s, u"Fischer; Sohn"_s);
+  odd.contacts = {{u"Fax"_s, u"0641 99"_s, u"Büro\nzwei; drei, vier \\ fünf"_s},
+                  {u"Mobil"_s, u"+49 151 1"_s, u""_s},
+                  {u""_s, u"irgendwas"_s, u"x"_s},
+                  {u"Email"_s, u"a@b.de"_s, u"privat"_s}};
+  QTest::newRow("contacts beyond a vCard's kinds") << odd;
+  QTest::newRow("no contacts") << record(u"Anna"_s, u"Becker"_s);
+}
+
+void TestSyncStore::theLocalCardKeepsTheAddressWhole() {
+  QFETCH(AddressRecord, input);
+  carddav::SyncStore store(c());
+  const AddressRecord fitted = withEveryPart(store.fitted(input));
+  const QByteArray text = carddav::localCardText(fitted);
+  QCOMPARE(described(withEveryPart(store.fitted(carddav::recordOfLocalCard(text)))), described(fitted));
+  QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+  QVERIFY(text.endsWith("END:VCARD\r\n"));
+}
+
 void TestSyncStore::aUidFindsOnlyThisDatabasesUnlinkedAddress_data() {
   QTest::addColumn<QString>("uid");
   QTest::addColumn<bool>("found");
@@ -514,6 +543,15 @@ void TestSyncStore::savingTheAccountAgain() {
   QCOMPARE(read.lastSync.isValid(), linksStay);
   QCOMPARE(count(u"SELECT COUNT(*) FROM SYNC_CARD"_s), linksStay ? 1 : 0);
   QCOMPARE(logged(), linksStay ? QList<qint64>{103} : QList<qint64>{});
+
+  // What does not fit its column is refused with a word, and nothing changes.
+  carddav::SyncAccount overlong = second;
+  overlong.serverUrl = QUrl(u"http://127.0.0.1:5232/"_s + QString(2000, u'x'));
+  QVERIFY_THROWS_EXCEPTION(carddav::SyncError, carddav::saveSyncAccount(c(), overlong));
+  carddav::SyncAccount badPin = second;
+  badPin.pinnedSha256 = u"AB:CD'; DROP"_s;
+  QVERIFY_THROWS_EXCEPTION(carddav::SyncError, carddav::saveSyncAccount(c(), badPin));
+  QCOMPARE(carddav::readSyncAccount(c())->serverUrl, second.serverUrl);
 
   carddav::removeSyncAccount(c());
   QVERIFY(!carddav::readSyncAccount(c()));
