@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "exchange/formaterror.h"
-#include "exchange/vcardwriter.h"
 #include "sync/carddavclient.h"
 #include "sync/httpclient.h"
+#include "sync/localcard.h"
 #include "sync/syncerror.h"
 
 using namespace Qt::StringLiterals;
@@ -23,15 +23,13 @@ constexpr int kWriteAttempts = 3;
 
 QString tr(const char* text) { return QCoreApplication::translate("Sync", text); }
 
-// The address as the address book itself writes it: the base of the next
-// merge on the local side.
+// The address as it is here, contacts' titles and second values included:
+// the base of the next merge on the local side.
 QByteArray localCardOf(const exchange::AddressRecord& record) {
   exchange::AddressRecord plain = record;
   plain.id.reset();
   plain.origin.clear();
-  QByteArray out;
-  exchange::appendVCard(out, plain, exchange::VCardVersion::V4);
-  return out;
+  return localCardText(plain);
 }
 
 QString nameOf(const exchange::AddressRecord& r) {
@@ -178,7 +176,7 @@ class SyncRun {
       // Only an address the change log names counts as changed here, so
       // that nothing is sent for an address nobody touched.
       const exchange::AddressRecord localBase =
-          m_pendingLocal.contains(link->adressId) ? recordOfCard(link->localCard) : *local;
+          m_pendingLocal.contains(link->adressId) ? recordOfLocalCard(link->localCard) : *local;
       const exchange::AddressRecord serverBase = m_store.fitted(recordOfCard(link->serverCard));
       merge(link->adressId, *local, localBase, card, *server, serverBase);
       return;
@@ -244,7 +242,10 @@ class SyncRun {
         m_report.changedAddresses << id;
         ++m_report.received;
       }
-      m_store.saveLink({id, card.href, etag, text, localCardOf(merged.record)});
+      // The local base is what the address holds now, to the byte: the
+      // merged record as written (cut to its columns), or the address as it was.
+      m_store.saveLink(
+          {id, card.href, etag, text, localCardOf(merged.serverChanges ? m_store.fitted(merged.record) : local)});
       return;
     }
   }
@@ -279,7 +280,7 @@ class SyncRun {
         // Changed here, deleted there: the change wins and goes up again as
         // the card the server last had, with the change merged in.
         m_pendingLocal.remove(link->adressId);
-        const QByteArray text = mergeIntoCard(link->serverCard, recordOfCard(link->localCard), *local);
+        const QByteArray text = mergeIntoCard(link->serverCard, recordOfLocalCard(link->localCard), *local);
         const PutResult put = m_dav.putCard(m_book, href, text, {});
         if (put.preconditionFailed) throw raceLost(href);
         m_store.saveLink({link->adressId, href, put.etag, text, localCardOf(*local)});
@@ -328,7 +329,7 @@ class SyncRun {
   }
 
   void sendChange(const CardLink& link, const exchange::AddressRecord& local) {
-    const exchange::AddressRecord localBase = recordOfCard(link.localCard);
+    const exchange::AddressRecord localBase = recordOfLocalCard(link.localCard);
     if (sameAddress(localBase, local)) return;  // changed and changed back
     const QByteArray text = mergeIntoCard(link.serverCard, localBase, local);
     const PutResult put = m_dav.putCard(m_book, link.href, text, link.etag);
