@@ -208,6 +208,122 @@
     </message>
 </context>
 <context>
+    <name>CardDavClient</name>
+    <message>
+        <location filename="../src/sync/carddavclient.cpp" line="+61"/>
+        <source>The server %1 named an address that cannot be used: %2</source>
+        <translation>Der Server %1 nannte eine Adresse, die nicht verwendet werden kann: %2</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The server refused %1 %2 with status %3 (%4).</source>
+        <translation>Der Server lehnte %1 %2 mit Status %3 ab (%4).</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The server refused %1 %2 with status %3.</source>
+        <translation>Der Server lehnte %1 %2 mit Status %3 ab.</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>The server named a card outside the address book %1: %2</source>
+        <translation>Der Server nannte eine Karte außerhalb des Adressbuchs %1: %2</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>%1 is not an address book.</source>
+        <translation>%1 ist kein Adressbuch.</translation>
+    </message>
+    <message>
+        <location line="+71"/>
+        <source>No address book was found at %1.</source>
+        <translation>Unter %1 wurde kein Adressbuch gefunden.</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>The server&apos;s changes of %1 came without a sync token.</source>
+        <translation>Die Änderungen des Servers an %1 kamen ohne Sync-Token.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>The server&apos;s changes of %1 do not end.</source>
+        <translation>Die Änderungen des Servers an %1 enden nicht.</translation>
+    </message>
+    <message>
+        <location filename="../src/sync/davxml.cpp" line="+26"/>
+        <source>The answer from %1 cannot be read: %2</source>
+        <translation>Die Antwort von %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+31"/>
+        <source>it declares a document type, which is not accepted</source>
+        <translation>sie deklariert einen Dokumenttyp, was nicht angenommen wird</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <location line="+42"/>
+        <source>it has too many elements</source>
+        <translation>sie hat zu viele Elemente</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <location line="+42"/>
+        <source>it is nested too deeply</source>
+        <translation>sie ist zu tief verschachtelt</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <location line="+42"/>
+        <source>it refers to an entity, which is not accepted</source>
+        <translation>sie verweist auf eine Entität, was nicht angenommen wird</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <location line="+42"/>
+        <source>it ends too early</source>
+        <translation>sie endet zu früh</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>a text is longer than %1 characters</source>
+        <translation>ein Text ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>%1 (line %2)</source>
+        <translation>%1 (Zeile %2)</translation>
+    </message>
+    <message>
+        <location line="+121"/>
+        <source>a response names no href</source>
+        <translation>eine Antwort nennt keine href</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it is no WebDAV multistatus</source>
+        <translation>sie ist kein WebDAV-Multistatus</translation>
+    </message>
+</context>
+<context>
+    <name>CardText</name>
+    <message>
+        <location filename="../src/sync/cardtext.cpp" line="+424"/>
+        <source>the text holds no vCard</source>
+        <translation>der Text enthält keine vCard</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the text holds more than one vCard</source>
+        <translation>der Text enthält mehr als eine vCard</translation>
+    </message>
+</context>
+<context>
     <name>ColumnCaption</name>
     <message>
         <location filename="../src/data/columncaptions.cpp" line="+18"/>
@@ -308,7 +424,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/commandline.cpp" line="+78"/>
+        <location filename="../src/app/commandline.cpp" line="+82"/>
         <source>Writes every address with its contacts to &lt;file&gt;.</source>
         <translation>Schreibt alle Adressen mit ihren Kontakten in &lt;file&gt;.</translation>
     </message>
@@ -329,6 +445,31 @@
     </message>
     <message>
         <location line="+5"/>
+        <source>Syncs the addresses with the CardDAV account set up for the database.</source>
+        <translation>Gleicht die Adressen mit dem CardDAV-Konto ab, das für die Datenbank eingerichtet ist.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Sets up the CardDAV account of the database: the server or address book at &lt;url&gt;, the user of --sync-user, the password from the keyring or BRISVANE_SYNC_PASSWORD.</source>
+        <translation>Richtet das CardDAV-Konto der Datenbank ein: der Server oder das Adressbuch unter &lt;url&gt;, der Benutzer aus --sync-user, das Passwort aus dem Schlüsselbund oder aus BRISVANE_SYNC_PASSWORD.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The user name for --sync-setup.</source>
+        <translation>Der Benutzername für --sync-setup.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>For --sync-setup: the address book to sync, by its name or URL, when the server has several (default: the first).</source>
+        <translation>Für --sync-setup: das abzugleichende Adressbuch, nach Name oder URL, wenn der Server mehrere hat (Vorgabe: das erste).</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>For --sync-setup: trusts the server&apos;s certificate with this SHA-256 fingerprint, as an earlier attempt showed it, although no authority vouches for it.</source>
+        <translation>Für --sync-setup: vertraut dem Zertifikat des Servers mit diesem SHA-256-Fingerabdruck, wie ein früherer Versuch ihn zeigte, obwohl keine Zertifizierungsstelle dafür bürgt.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Uses the database &lt;database&gt; for this run instead of the configured one: a file, or a server database as host[/port]:path.</source>
         <translation>Verwendet für diesen Aufruf die Datenbank &lt;database&gt; statt der eingestellten: eine Datei oder eine Serverdatenbank als host[/port]:pfad.</translation>
     </message>
@@ -338,7 +479,7 @@
         <translation>Das Adressbuch Brisvane. Ohne Optionen öffnet es sein Fenster.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <location line="+10"/>
         <source>brisvane: %1 cannot be written: %2
 </source>
@@ -364,12 +505,64 @@
         <translation>Importieren</translation>
     </message>
     <message>
-        <location line="+45"/>
-        <source>give either --export or --import</source>
-        <translation>geben Sie entweder --export oder --import an</translation>
+        <location line="+13"/>
+        <source>brisvane: no sync account is set up for %1; set one up with --sync-setup URL --sync-user NAME.
+</source>
+        <translation>brisvane: für %1 ist kein Sync-Konto eingerichtet; richten Sie eines mit --sync-setup URL --sync-user NAME ein.
+</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+29"/>
+        <source>Sync set up with the address book %1.
+</source>
+        <translation>Abgleich mit dem Adressbuch %1 eingerichtet.
+</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Compare the fingerprint with the one the server&apos;s administrator gives you; when they agree, run the setup again with --sync-trust %1
+</source>
+        <translation>Vergleichen Sie den Fingerabdruck mit dem, den Ihnen die Verwaltung des Servers nennt; stimmen sie überein, richten Sie erneut ein mit --sync-trust %1
+</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>give one of --export, --import, --sync or --sync-setup</source>
+        <translation>geben Sie eines von --export, --import, --sync oder --sync-setup an</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>--sync-user, --sync-book and --sync-trust belong to --sync-setup</source>
+        <translation>--sync-user, --sync-book und --sync-trust gehören zu --sync-setup</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>--sync-setup needs --sync-user NAME</source>
+        <translation>--sync-setup braucht --sync-user NAME</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&quot;%1&quot; is no http or https URL</source>
+        <translation>„%1“ ist keine http- oder https-URL</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>--format and --shorten belong to --export or --import</source>
+        <translation>--format und --shorten gehören zu --export oder --import</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>brisvane: --format, --shorten and file names belong to --export or --import, --sync-user, --sync-book and --sync-trust to --sync-setup.
+</source>
+        <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import, --sync-user, --sync-book und --sync-trust zu --sync-setup.
+</translation>
+    </message>
+    <message>
+        <source>give either --export or --import</source>
+        <translation type="vanished">geben Sie entweder --export oder --import an</translation>
+    </message>
+    <message>
+        <location line="-62"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
@@ -396,10 +589,9 @@
 </translation>
     </message>
     <message>
-        <location line="+33"/>
         <source>brisvane: --format, --shorten and file names belong to --export or --import.
 </source>
-        <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import.
+        <translation type="vanished">brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import.
 </translation>
     </message>
 </context>
@@ -849,6 +1041,75 @@
     </message>
 </context>
 <context>
+    <name>HttpClient</name>
+    <message>
+        <location filename="../src/sync/httpclient.cpp" line="+41"/>
+        <source>%1 cannot be used: the password must travel encrypted, so the address must begin with https:// (plain http:// is accepted for this computer only).</source>
+        <translation>%1 kann nicht verwendet werden: Das Passwort muss verschlüsselt übertragen werden, die Adresse muss also mit https:// beginnen (einfaches http:// nur für diesen Computer).</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>The server %1 redirected more than %2 times.</source>
+        <translation>Der Server %1 hat mehr als %2-mal umgeleitet.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The server %1 redirected to an address that cannot be used: %2</source>
+        <translation>Der Server %1 hat auf eine Adresse umgeleitet, die nicht verwendet werden kann: %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The server %1 redirected from an encrypted address to an unencrypted one (%2).</source>
+        <translation>Der Server %1 hat von einer verschlüsselten auf eine unverschlüsselte Adresse umgeleitet (%2).</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The server %1 refused the user name or password.</source>
+        <translation>Der Server %1 hat Benutzername oder Passwort abgelehnt.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+101"/>
+        <source>The sync was cancelled.</source>
+        <translation>Der Abgleich wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>The answer from %1 is larger than %2 bytes and was not read to its end.</source>
+        <translation>Die Antwort von %1 ist größer als %2 Bytes und wurde nicht zu Ende gelesen.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The server %1 cannot be reached: it did not answer for %2 seconds.</source>
+        <translation>Der Server %1 ist nicht erreichbar: Er hat %2 Sekunden lang nicht geantwortet.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The server %1 showed a certificate that is not trusted (%2). Its SHA-256 fingerprint is %3.</source>
+        <translation>Der Server %1 zeigte ein Zertifikat, dem nicht vertraut wird (%2). Sein SHA-256-Fingerabdruck ist %3.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>The server %1 showed a certificate that is not trusted. Its SHA-256 fingerprint is %2.</source>
+        <translation>Der Server %1 zeigte ein Zertifikat, dem nicht vertraut wird. Sein SHA-256-Fingerabdruck ist %2.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server %1 cannot be reached: %2</source>
+        <translation>Der Server %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The server %1 cannot be reached: the answer broke off after %2 of %3 bytes.</source>
+        <translation>Der Server %1 ist nicht erreichbar: Die Antwort brach nach %2 von %3 Bytes ab.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The server %1 sent a malformed answer: %2</source>
+        <translation>Der Server %1 sandte eine fehlerhafte Antwort: %2</translation>
+    </message>
+</context>
+<context>
     <name>MergeAddressesDialog</name>
     <message>
         <location filename="../src/app/mergeaddressesdialog.cpp" line="+26"/>
@@ -1223,6 +1484,462 @@
     </message>
 </context>
 <context>
+    <name>Sync</name>
+    <message>
+        <location filename="../src/sync/syncengine.cpp" line="+67"/>
+        <source>Asking the server for changes</source>
+        <translation>Server wird nach Änderungen gefragt</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Saving</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>The sync was cancelled; nothing was changed here.</source>
+        <translation>Der Abgleich wurde abgebrochen; hier wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <source>Receiving cards</source>
+        <translation>Karten werden empfangen</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>%1: left out, not a vCard the address book can read (%2)</source>
+        <translation>%1: ausgelassen, keine vCard, die das Adressbuch lesen kann (%2)</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>%1: %2 is &quot;%3&quot; here and &quot;%4&quot; on the server; the server&apos;s value was kept</source>
+        <translation>%1: %2 ist hier „%3“ und auf dem Server „%4“; der Wert des Servers wurde behalten</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The card %1 kept changing on the server while it was being sent; the next sync tries again.</source>
+        <translation>Die Karte %1 änderte sich auf dem Server immer wieder, während sie gesendet wurde; der nächste Abgleich versucht es erneut.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Removing deleted cards</source>
+        <translation>Gelöschte Karten werden entfernt</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Sending changes</source>
+        <translation>Änderungen werden gesendet</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+87"/>
+        <source>%1 received, %2 sent, %3 deleted, %n conflict(s).</source>
+        <translation>
+            <numerusform>%1 empfangen, %2 gesendet, %3 gelöscht, %n Konflikt.</numerusform>
+            <numerusform>%1 empfangen, %2 gesendet, %3 gelöscht, %n Konflikte.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>The server %1 offers no address book to user %2.</source>
+        <translation>Der Server %1 bietet dem Benutzer %2 kein Adressbuch an.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The server has no address book &quot;%1&quot;; it has: %2.</source>
+        <translation>Der Server hat kein Adressbuch „%1“; er hat: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncAccount</name>
+    <message>
+        <location filename="../src/app/syncaccountdialog.cpp" line="+44"/>
+        <source>Sync account</source>
+        <translation>Sync-Konto</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The addresses are kept in step with an address book on a CardDAV server (Nextcloud, Radicale, Baïkal, Fastmail, mailbox.org, iCloud…). Google needs a sign-in this program does not offer.</source>
+        <translation>Die Adressen werden mit einem Adressbuch auf einem CardDAV-Server abgeglichen (Nextcloud, Radicale, Baïkal, Fastmail, mailbox.org, iCloud…). Google verlangt eine Anmeldung, die dieses Programm nicht bietet.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>unchanged</source>
+        <translation>unverändert</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Server:</source>
+        <translation>&amp;Server:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;User:</source>
+        <translation>&amp;Benutzer:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>&amp;Find address books</source>
+        <translation>Adressbücher &amp;suchen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;Address book:</source>
+        <translation>&amp;Adressbuch:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source> min</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>only when asked</source>
+        <translation>nur auf Anforderung</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sync &amp;every:</source>
+        <translation>Abgleich &amp;alle:</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Asking the server…</source>
+        <translation>Server wird gefragt…</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Type the password. %1</source>
+        <translation>Geben Sie das Passwort ein. %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Untrusted certificate</source>
+        <translation>Nicht vertrauenswürdiges Zertifikat</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The certificate of %1 is not signed by an authority this system trusts. Compare its fingerprint with the one your server&apos;s administrator gives you:
+
+SHA-256 %2
+
+Trust this certificate?</source>
+        <translation>Das Zertifikat von %1 ist von keiner Stelle signiert, der dieses System vertraut. Vergleichen Sie seinen Fingerabdruck mit dem, den Ihnen die Verwaltung Ihres Servers nennt:
+
+SHA-256 %2
+
+Diesem Zertifikat vertrauen?</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Type the server&apos;s address, such as https://cloud.example.com/.</source>
+        <translation>Geben Sie die Adresse des Servers ein, etwa https://cloud.example.com/.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Type the user name.</source>
+        <translation>Geben Sie den Benutzernamen ein.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>The server&apos;s certificate was not trusted; nothing was saved.</source>
+        <translation>Dem Zertifikat des Servers wurde nicht vertraut; es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The server answered, but offers %1 no address book.</source>
+        <translation>Der Server hat geantwortet, bietet %1 aber kein Adressbuch an.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Address books found: %1</source>
+        <translation>Gefundene Adressbücher: %1</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Choose the address book to sync with, then save.</source>
+        <translation>Wählen Sie das Adressbuch für den Abgleich und speichern Sie dann.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The account could not be saved: %1</source>
+        <translation>Das Konto konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The system keyring is not available; the password comes from %1.</source>
+        <translation>Der Schlüsselbund des Systems ist nicht verfügbar; das Passwort kommt aus %1.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The account is saved, but its password could not be kept: %1
+
+Until the system keyring is available, give the password in the environment variable %2 when you start the program.</source>
+        <translation>Das Konto ist gespeichert, sein Passwort konnte aber nicht aufbewahrt werden: %1
+
+Bis der Schlüsselbund des Systems verfügbar ist, geben Sie das Passwort beim Start des Programms in der Umgebungsvariablen %2 an.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncCommands</name>
+    <message>
+        <location filename="../src/app/synccommands.cpp" line="+44"/>
+        <source>S&amp;ync</source>
+        <translation>Ab&amp;gleich</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sync &amp;now</source>
+        <translation>&amp;Jetzt abgleichen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;Account…</source>
+        <translation>&amp;Konto…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Conflicts…</source>
+        <translation>K&amp;onflikte…</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Cancelling…</source>
+        <translation>Wird abgebrochen…</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Last synced %1</source>
+        <translation>Zuletzt abgeglichen %1</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>No sync account is set up yet. Set it up under File → Sync → Account….</source>
+        <translation>Es ist noch kein Sync-Konto eingerichtet. Richten Sie es unter Datei → Abgleich → Konto… ein.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The sync did not start: the row being edited could not be saved.
+
+%1</source>
+        <translation>Der Abgleich hat nicht begonnen: Die bearbeitete Zeile konnte nicht gespeichert werden.
+
+%1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Not synced: no password</source>
+        <translation>Nicht abgeglichen: kein Passwort</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Syncing…</source>
+        <translation>Abgleich läuft…</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Cancel sync</source>
+        <translation>Abgleich abbrechen</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>%1 received</source>
+        <translation>%1 empfangen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 sent</source>
+        <translation>%1 gesendet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 deleted</source>
+        <translation>%1 gelöscht</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n conflict(s)</source>
+        <translation>
+            <numerusform>%n Konflikt</numerusform>
+            <numerusform>%n Konflikte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Synced %1 — %2</source>
+        <translation>Abgeglichen %1 — %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> (see File → Sync → Conflicts…)</source>
+        <translation> (siehe Datei → Abgleich → Konflikte…)</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Sync cancelled %1; your changes go with the next sync</source>
+        <translation>Abgleich abgebrochen %1; Ihre Änderungen gehen mit dem nächsten Abgleich</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Offline %1; your changes go with the next sync</source>
+        <translation>Offline %1; Ihre Änderungen gehen mit dem nächsten Abgleich</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The sync did not finish: the server cannot be reached; your changes stay and go with the next sync.
+
+%1</source>
+        <translation>Der Abgleich wurde nicht beendet: Der Server ist nicht erreichbar; Ihre Änderungen bleiben und gehen mit dem nächsten Abgleich.
+
+%1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Not synced %1: the server refused the login</source>
+        <translation>Nicht abgeglichen %1: Der Server hat die Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The sync did not finish: the server refused the user name or password. Check them under File → Sync → Account….
+
+%1</source>
+        <translation>Der Abgleich wurde nicht beendet: Der Server hat Benutzername oder Passwort abgelehnt. Prüfen Sie sie unter Datei → Abgleich → Konto….
+
+%1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Not synced %1: the server&apos;s certificate is not trusted</source>
+        <translation>Nicht abgeglichen %1: Dem Zertifikat des Servers wird nicht vertraut</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The sync did not finish: the server showed a certificate that is not trusted (SHA-256 %1). If your server has a new certificate, accept it under File → Sync → Account….
+
+%2</source>
+        <translation>Der Abgleich wurde nicht beendet: Der Server zeigte ein Zertifikat, dem nicht vertraut wird (SHA-256 %1). Hat Ihr Server ein neues Zertifikat, nehmen Sie es unter Datei → Abgleich → Konto… an.
+
+%2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Not synced %1: %2</source>
+        <translation>Nicht abgeglichen %1: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The sync did not finish; your changes stay and go with the next sync.
+
+%1</source>
+        <translation>Der Abgleich wurde nicht beendet; Ihre Änderungen bleiben und gehen mit dem nächsten Abgleich.
+
+%1</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>The sync account is saved.</source>
+        <translation>Das Sync-Konto ist gespeichert.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/syncrunner.cpp" line="+117"/>
+        <source>The sync ended with an unknown error.</source>
+        <translation>Der Abgleich endete mit einem unbekannten Fehler.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncConflicts</name>
+    <message>
+        <location filename="../src/app/syncconflictdialog.cpp" line="+37"/>
+        <source>Sync conflicts</source>
+        <translation>Abgleichkonflikte</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>These fields were changed both here and on the server since the last sync. The addresses hold the server&apos;s values now; nothing is lost until you choose. Keep yours, and the next sync sends them.</source>
+        <translation>Diese Felder wurden seit dem letzten Abgleich hier und auf dem Server geändert. Die Adressen enthalten jetzt die Werte des Servers; bis Sie wählen, geht nichts verloren. Behalten Sie Ihre, sendet der nächste Abgleich sie.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Field</source>
+        <translation>Feld</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>On the server</source>
+        <translation>Auf dem Server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Here</source>
+        <translation>Hier</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Found by the sync of %1</source>
+        <translation>Gefunden beim Abgleich vom %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Keep server&apos;s</source>
+        <translation>Server-Wert behalten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Keep mine</source>
+        <translation>Meinen behalten</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>No conflicts are waiting.</source>
+        <translation>Es warten keine Konflikte.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Conflicts waiting: %1</source>
+        <translation>Wartende Konflikte: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SyncFields</name>
+    <message numerus="yes">
+        <location filename="../src/sync/recordmerge.cpp" line="+52"/>
+        <source>(photo, %n bytes)</source>
+        <translation>
+            <numerusform>(Foto, %n Byte)</numerusform>
+            <numerusform>(Foto, %n Bytes)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+141"/>
+        <source>Birthday</source>
+        <translation>Geburtstag</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Groups</source>
+        <translation>Gruppen</translation>
+    </message>
+</context>
+<context>
     <name>TBVFormMain</name>
     <message>
         <location filename="../src/app/quorinbaremainunit.cpp" line="+158"/>
@@ -1465,6 +2182,64 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <location line="-151"/>
         <source>The database %1 is restored from %2 and online.</source>
         <translation>Die Datenbank %1 ist aus %2 wiederhergestellt und online.</translation>
+    </message>
+</context>
+<context>
+    <name>carddav</name>
+    <message>
+        <location filename="../src/sync/syncpassword.cpp" line="+69"/>
+        <source>the system keyring did not answer</source>
+        <translation>der Schlüsselbund des Systems hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>No password for %1 at %2: the system keyring holds none. Enter it in File → Sync → Account…, or set %3.</source>
+        <translation>Kein Passwort für %1 bei %2: Der Schlüsselbund des Systems enthält keines. Geben Sie es unter Datei → Abgleich → Konto… ein oder setzen Sie %3.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>No password for %1 at %2: the system keyring is not available (%3). Set %4 to give the password instead.</source>
+        <translation>Kein Passwort für %1 bei %2: Der Schlüsselbund des Systems ist nicht verfügbar (%3). Setzen Sie stattdessen %4, um das Passwort anzugeben.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The password for %1 at %2 could not be kept: the system keyring is not available (%3). Set %4 to give the password instead.</source>
+        <translation>Das Passwort für %1 bei %2 konnte nicht aufbewahrt werden: Der Schlüsselbund des Systems ist nicht verfügbar (%3). Setzen Sie stattdessen %4, um das Passwort anzugeben.</translation>
+    </message>
+    <message>
+        <location filename="../src/sync/syncstore.cpp" line="+68"/>
+        <source>The server named a card with an address longer than %1 characters: %2…</source>
+        <translation>Der Server nannte eine Karte mit einer Adresse, die länger als %1 Zeichen ist: %2…</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>The server gave a card a version tag longer than %1 characters.</source>
+        <translation>Der Server gab einer Karte eine Versionskennung, die länger als %1 Zeichen ist.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Another sync of this address book is running or has just ended; nothing was changed. Sync again when it is done.</source>
+        <translation>Ein anderer Abgleich dieses Adressbuchs läuft oder ist gerade zu Ende gegangen; es wurde nichts geändert. Gleichen Sie erneut ab, wenn er fertig ist.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>A sync of this address book is running; the account can be changed when it has ended.</source>
+        <translation>Ein Abgleich dieses Adressbuchs läuft; das Konto kann geändert werden, wenn er beendet ist.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>No sync account is set up for this address book. Set one up with File → Sync → Account…</source>
+        <translation>Für dieses Adressbuch ist kein Sync-Konto eingerichtet. Richten Sie eines unter Datei → Abgleich → Konto… ein.</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>The certificate&apos;s fingerprint must be hexadecimal SHA-256, pairs separated by colons.</source>
+        <translation>Der Fingerabdruck des Zertifikats muss hexadezimales SHA-256 sein, Paare durch Doppelpunkte getrennt.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server&apos;s address may have at most %1 characters, the user name at most %2.</source>
+        <translation>Die Adresse des Servers darf höchstens %1 Zeichen haben, der Benutzername höchstens %2.</translation>
     </message>
 </context>
 <context>

@@ -23,7 +23,7 @@
 <context>
     <name>CommandLine</name>
     <message numerus="yes">
-        <location filename="../src/app/commandline.cpp" line="+133"/>
+        <location filename="../src/app/commandline.cpp" line="+165"/>
         <source>%n addresses written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>
@@ -62,6 +62,39 @@
         <translation>
             <numerusform>Delete %1 and its %n contact?</numerusform>
             <numerusform>Delete %1 and its %n contacts?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Sync</name>
+    <message numerus="yes">
+        <location filename="../src/sync/syncengine.cpp" line="+388"/>
+        <source>%1 received, %2 sent, %3 deleted, %n conflict(s).</source>
+        <translation>
+            <numerusform>%1 received, %2 sent, %3 deleted, %n conflict.</numerusform>
+            <numerusform>%1 received, %2 sent, %3 deleted, %n conflicts.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncCommands</name>
+    <message numerus="yes">
+        <location filename="../src/app/synccommands.cpp" line="+262"/>
+        <source>%n conflict(s)</source>
+        <translation>
+            <numerusform>%n conflict</numerusform>
+            <numerusform>%n conflicts</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncFields</name>
+    <message numerus="yes">
+        <location filename="../src/sync/recordmerge.cpp" line="+52"/>
+        <source>(photo, %n bytes)</source>
+        <translation>
+            <numerusform>(photo, %n byte)</numerusform>
+            <numerusform>(photo, %n bytes)</numerusform>
         </translation>
     </message>
 </context>

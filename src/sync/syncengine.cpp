@@ -21,8 +21,6 @@ namespace {
 // the sync gives up on that card until the next run.
 constexpr int kWriteAttempts = 3;
 
-QString tr(const char* text) { return QCoreApplication::translate("Sync", text); }
-
 // The address as it is here, contacts' titles and second values included:
 // the base of the next merge on the local side.
 QByteArray localCardOf(const exchange::AddressRecord& record) {
@@ -66,13 +64,13 @@ class SyncRun {
   }
 
   SyncReport run() {
-    progress(tr("Asking the server for changes"), 0, 0);
+    progress(QCoreApplication::translate("Sync", "Asking the server for changes"), 0, 0);
     collectRemoteChanges();
     collectLocalChanges();
     receiveChanged();
     receiveRemoved();
     sendLocal();
-    progress(tr("Saving"), 0, 0);
+    progress(QCoreApplication::translate("Sync", "Saving"), 0, 0);
     m_store.setSyncToken(m_token);
     m_store.commit();
     m_report.requests = m_http.requestCount();
@@ -93,7 +91,7 @@ class SyncRun {
 
   void checkCancel() const {
     if (m_options.cancel && m_options.cancel->load())
-      throw SyncError(SyncError::Kind::Cancelled, tr("The sync was cancelled; nothing was changed here."));
+      throw SyncError(SyncError::Kind::Cancelled, QCoreApplication::translate("Sync", "The sync was cancelled; nothing was changed here."));
   }
 
   // What the server changed since the stored token: by sync-collection where
@@ -140,7 +138,7 @@ class SyncRun {
     const int total = int(m_changedHrefs.size());
     for (qsizetype start = 0; start < m_changedHrefs.size(); start += m_options.batch) {
       checkCancel();
-      progress(tr("Receiving cards"), int(start), total);
+      progress(QCoreApplication::translate("Sync", "Receiving cards"), int(start), total);
       const QStringList batch = m_changedHrefs.mid(start, m_options.batch);
       for (const RemoteCard& card : m_dav.fetchCards(m_book, batch, m_options.batch)) {
         checkCancel();
@@ -155,7 +153,7 @@ class SyncRun {
     try {
       return m_store.fitted(recordOfCard(card.cardData));
     } catch (const exchange::FormatError& e) {
-      m_report.conflictLines << tr("%1: left out, not a vCard the address book can read (%2)")
+      m_report.conflictLines << QCoreApplication::translate("Sync", "%1: left out, not a vCard the address book can read (%2)")
                                     .arg(card.href, e.message());
       return std::nullopt;
     }
@@ -233,7 +231,7 @@ class SyncRun {
       for (const FieldConflict& c : merged.conflicts) {
         m_store.logConflict(id, c, local);
         ++m_report.conflicts;
-        m_report.conflictLines << tr("%1: %2 is \"%3\" here and \"%4\" on the server; the server's value "
+        m_report.conflictLines << QCoreApplication::translate("Sync", "%1: %2 is \"%3\" here and \"%4\" on the server; the server's value "
                                      "was kept")
                                       .arg(nameOf(local), c.field, c.local, c.server);
       }
@@ -252,7 +250,7 @@ class SyncRun {
 
   SyncError raceLost(const QString& href) const {
     return SyncError(SyncError::Kind::Refused,
-                     tr("The card %1 kept changing on the server while it was being sent; the next sync "
+                     QCoreApplication::translate("Sync", "The card %1 kept changing on the server while it was being sent; the next sync "
                         "tries again.")
                          .arg(href));
   }
@@ -267,7 +265,7 @@ class SyncRun {
     int done = 0;
     for (const QString& href : std::as_const(m_removedHrefs)) {
       checkCancel();
-      progress(tr("Removing deleted cards"), done++, int(m_removedHrefs.size()));
+      progress(QCoreApplication::translate("Sync", "Removing deleted cards"), done++, int(m_removedHrefs.size()));
       const std::optional<CardLink> link = m_store.linkOfHref(href);
       if (!link) continue;
       const std::optional<exchange::AddressRecord> local = m_store.readAddress(link->adressId);
@@ -300,7 +298,7 @@ class SyncRun {
     int done = 0;
     for (qint64 id : std::as_const(ids)) {
       checkCancel();
-      progress(tr("Sending changes"), done++, int(ids.size()));
+      progress(QCoreApplication::translate("Sync", "Sending changes"), done++, int(ids.size()));
       const std::optional<CardLink> link = m_store.linkOfAddress(id);
       const std::optional<exchange::AddressRecord> local = m_store.readAddress(id);
       if (!local) {
