@@ -1675,11 +1675,19 @@ Diesem Zertifikat vertrauen?</translation>
         <translation>Der Schlüsselbund des Systems ist nicht verfügbar; das Passwort kommt aus %1.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
+        <source>The account is saved.
+
+%1</source>
+        <translation>Das Konto ist gespeichert.
+
+%1</translation>
+    </message>
+    <message>
         <source>The account is saved, but its password could not be kept: %1
 
 Until the system keyring is available, give the password in the environment variable %2 when you start the program.</source>
-        <translation>Das Konto ist gespeichert, sein Passwort konnte aber nicht aufbewahrt werden: %1
+        <translation type="vanished">Das Konto ist gespeichert, sein Passwort konnte aber nicht aufbewahrt werden: %1
 
 Bis der Schlüsselbund des Systems verfügbar ist, geben Sie das Passwort beim Start des Programms in der Umgebungsvariablen %2 an.</translation>
     </message>

@@ -293,12 +293,9 @@ void SyncAccountDialog::save() {
                           "SyncAccount", "The system keyring is not available; the password comes from %1.")
                           .arg(variable);
     } else {
-      platform::ShowMessage(QCoreApplication::translate(
-                                "SyncAccount",
-                                "The account is saved, but its password could not be kept: %1\n\nUntil the "
-                                "system keyring is available, give the password in the environment "
-                                "variable %2 when you start the program.")
-                                .arg(e.message(), variable));
+      // The keyring's own message says what failed and names the variable.
+      platform::ShowMessage(
+          QCoreApplication::translate("SyncAccount", "The account is saved.\n\n%1").arg(e.message()));
     }
   }
 }
