@@ -558,10 +558,6 @@
 </translation>
     </message>
     <message>
-        <source>give either --export or --import</source>
-        <translation type="vanished">geben Sie entweder --export oder --import an</translation>
-    </message>
-    <message>
         <location line="-62"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
@@ -586,12 +582,6 @@
         <source>Try &quot;brisvane --help&quot;.
 </source>
         <translation>Weitere Informationen mit &quot;brisvane --help&quot;.
-</translation>
-    </message>
-    <message>
-        <source>brisvane: --format, --shorten and file names belong to --export or --import.
-</source>
-        <translation type="vanished">brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import.
 </translation>
     </message>
 </context>
@@ -1682,14 +1672,6 @@ Diesem Zertifikat vertrauen?</translation>
         <translation>Das Konto ist gespeichert.
 
 %1</translation>
-    </message>
-    <message>
-        <source>The account is saved, but its password could not be kept: %1
-
-Until the system keyring is available, give the password in the environment variable %2 when you start the program.</source>
-        <translation type="vanished">Das Konto ist gespeichert, sein Passwort konnte aber nicht aufbewahrt werden: %1
-
-Bis der Schlüsselbund des Systems verfügbar ist, geben Sie das Passwort beim Start des Programms in der Umgebungsvariablen %2 an.</translation>
     </message>
 </context>
 <context>
