@@ -167,16 +167,26 @@ void firstSync(const Context& context, Harness& harness, SyncFixture& fixture) {
   const int row = harness.add(QStringLiteral("first sync of 10,000 cards into an empty database"),
                               QStringLiteral("--import of the same cards from a file"), Unit::RowsPerSecond,
                               {Goal::AtLeast, 0.3});
+  // The same without the time spent waiting for Radicale's answers: what the
+  // program itself costs, which is what it can change.
+  const int own = harness.add(QStringLiteral("the same, the program's own time (waiting for the server left out)"),
+                              QStringLiteral("--import of the same cards from a file"), Unit::RowsPerSecond,
+                              {Goal::AtLeast, 0.3});
   const QDir work(context.workDir);
   for (int rep = 0; rep < harness.repetitions(); ++rep) {
     const QString a = copyOf(f->emptyDatabase, work.filePath(QStringLiteral("sync-a.fdb")));
     const QString b = copyOf(f->emptyDatabase, work.filePath(QStringLiteral("sync-b.fdb")));
     int received = 0;
     int imported = 0;
+    double waited = 0;
     const auto [figure, reference] = Harness::interleaved(
         rep,
         [&] {
-          return Harness::seconds([&] { received = syncOnce(context, a, f->server.password()).received; });
+          return Harness::seconds([&] {
+            const carddav::SyncReport report = syncOnce(context, a, f->server.password());
+            received = report.received;
+            waited = report.waitedSeconds;
+          });
         },
         [&] {
           db::Connection c;
@@ -193,6 +203,7 @@ void firstSync(const Context& context, Harness& harness, SyncFixture& fixture) {
     if (received != f->cards || imported != f->cards)
       throw std::runtime_error("The first sync or the import did not take every card.");
     harness.record(row, received / figure, imported / reference);
+    harness.record(own, received / (figure - waited), imported / reference);
     progress() << "sync " << rep + 1 << '/' << harness.repetitions() << '\n';
     progress().flush();
   }
@@ -204,6 +215,9 @@ void incrementalSync(const Context& context, Harness& harness, SyncFixture& fixt
   SyncFixture* f = &fixture;
   const int row = harness.add(QStringLiteral("incremental sync, 1 card changed among 10,000"),
                               QStringLiteral("sync of a 1-card address book, 1 card changed"), Unit::Seconds,
+                              {Goal::AtMost, 2.0});
+  const int own = harness.add(QStringLiteral("the same, the program's own time (waiting for the server left out)"),
+                              QStringLiteral("the same for the 1-card address book"), Unit::Seconds,
                               {Goal::AtMost, 2.0});
   const int requests = harness.add(QStringLiteral("HTTP requests of that incremental sync"),
                                    QStringLiteral("3 requests"), Unit::Count, {Goal::AtMost, 1.0});
@@ -229,6 +243,8 @@ void incrementalSync(const Context& context, Harness& harness, SyncFixture& fixt
       peer.put(name, card);
     };
     int sent = 0;
+    double largeWaited = 0;
+    double smallWaited = 0;
     const auto [figure, reference] = Harness::interleaved(
         rep,
         [&] {
@@ -236,13 +252,18 @@ void incrementalSync(const Context& context, Harness& harness, SyncFixture& fixt
           carddav::SyncReport report;
           const double s = Harness::seconds([&] { report = syncOnce(context, large, f->server.password()); });
           sent = report.requests;
+          largeWaited = report.waitedSeconds;
           return s;
         },
         [&] {
           change(smallPeer, QStringLiteral("card-0.vcf"));
-          return Harness::seconds([&] { syncOnce(context, small, f->server.password()); });
+          carddav::SyncReport report;
+          const double s = Harness::seconds([&] { report = syncOnce(context, small, f->server.password()); });
+          smallWaited = report.waitedSeconds;
+          return s;
         });
     harness.record(row, figure, reference);
+    harness.record(own, figure - largeWaited, reference - smallWaited);
     harness.record(requests, sent, 3);
     progress() << "sync incremental " << rep + 1 << '/' << harness.repetitions() << '\n';
     progress().flush();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -208,7 +209,10 @@ HttpResponse HttpClient::send(const QByteArray& method, const QUrl& url, const Q
   if (!reply->isFinished()) {
     idle.start();
     cancelPoll.start();
+    QElapsedTimer waited;
+    waited.start();
     loop.exec();
+    m_waitedNs += waited.nsecsElapsed();
   }
   idle.stop();
   cancelPoll.stop();

@@ -65,6 +65,9 @@ class HttpClient {
   void setCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
   // Requests sent so far (redirects count), for the report and the bench.
   int requestCount() const { return m_requests; }
+  // Nanoseconds spent waiting for the server's answers so far, so that what
+  // a sync costs the program can be told from what it costs the server.
+  qint64 waitedNs() const { return m_waitedNs; }
 
  private:
   // One request without following redirects.
@@ -76,6 +79,7 @@ class HttpClient {
   Options m_options;
   const std::atomic_bool* m_cancel = nullptr;
   int m_requests = 0;
+  qint64 m_waitedNs = 0;
   std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

@@ -74,6 +74,7 @@ class SyncRun {
     m_store.setSyncToken(m_token);
     m_store.commit();
     m_report.requests = m_http.requestCount();
+    m_report.waitedSeconds = double(m_http.waitedNs()) / 1e9;
     return m_report;
   }
 
@@ -109,7 +110,15 @@ class SyncRun {
     } else {
       listed = m_dav.listCards(m_book);
     }
-    const QHash<QString, QByteArray> linked = m_store.linkedHrefs();
+    // A complete listing is compared with every link; changes since a token
+    // look up only their own, so that a sync costs by the changes.
+    QHash<QString, QByteArray> linked;
+    if (complete) {
+      linked = m_store.linkedHrefs();
+    } else {
+      for (const RemoteCard& card : std::as_const(listed))
+        if (const std::optional<CardLink> link = m_store.linkOfHref(card.href)) linked.insert(card.href, link->etag);
+    }
     QSet<QString> seen;
     for (const RemoteCard& card : std::as_const(listed)) {
       seen.insert(card.href);

@@ -21,6 +21,7 @@ struct SyncReport {
   int deleted = 0;    // deletes, both ways
   int conflicts = 0;  // fields both sides changed; the server's value kept
   int requests = 0;   // HTTP requests
+  double waitedSeconds = 0;  // spent waiting for the server's answers
   // One line per conflict: the address, the field, both values.
   QStringList conflictLines;
   QList<qint64> changedAddresses;  // local addresses the sync added, changed or deleted

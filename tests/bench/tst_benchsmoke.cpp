@@ -114,7 +114,7 @@ void TestBenchSmoke::syncComparisonsRun() {
   context.qtDriver = false;
   bench::Harness harness(1);
   bench::runSync(context, harness, false, 200);  // throws when the sync or the import misses a card
-  QCOMPARE(harness.measuredRows(), 3);
+  QCOMPARE(harness.measuredRows(), 5);
 }
 
 // The server's figures: a server of the run's own started and stopped, the
