@@ -9,60 +9,13 @@
 #include "data/addressgroups.h"
 #include "exchange/formaterror.h"
 #include "exchange/textdecoding.h"
+#include "exchange/vcardtext.h"
 
 using namespace Qt::StringLiterals;
 
 namespace exchange {
 
 namespace {
-
-// Components split at unescaped `separator`, escapes kept, so that a component
-// can be split again (N's prefixes) before its escapes are undone once.
-QStringList splitRaw(const QString& value, QChar separator) {
-  QStringList parts;
-  QString cur;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      cur += c;
-      cur += value[++i];
-    } else if (c == separator) {
-      parts << cur;
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts << cur;
-  return parts;
-}
-
-QString unescape(const QString& value) {
-  QString out;
-  out.reserve(value.size());
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      if (n == u'n' || n == u'N')
-        out += u'\n';
-      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
-        out += n;
-      else
-        out += c, out += n;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Components split at unescaped `separator`, escapes undone.
-QStringList splitEscaped(const QString& value, QChar separator) {
-  QStringList parts = splitRaw(value, separator);
-  for (QString& p : parts) p = unescape(p);
-  return parts;
-}
 
 bool hasBinaryJunk(QByteArrayView line) {
   for (char ch : line) {
@@ -273,14 +226,14 @@ std::optional<AddressRecord> VCardReader::next() {
 
     if (cl.name == "VERSION" || cl.name == "PRODID") continue;
     if (cl.name == "N") {
-      const QStringList n = splitRaw(value, u';');
+      const QStringList n = splitComponents(value, u';');
       haveName = true;
       for (Column c :
            {Column::Surname, Column::Forename, Column::Middlename, Column::Salutation, Column::Title})
         r.carry(c);
-      r[Column::Surname] = unescape(n.value(0));
-      r[Column::Forename] = unescape(n.value(1));
-      r[Column::Middlename] = unescape(n.value(2));
+      r[Column::Surname] = unescapeText(n.value(0));
+      r[Column::Forename] = unescapeText(n.value(1));
+      r[Column::Middlename] = unescapeText(n.value(2));
       const QStringList prefixes = splitEscaped(n.value(3), u',');
       QStringList given;
       for (const QString& p : prefixes)
@@ -296,9 +249,9 @@ std::optional<AddressRecord> VCardReader::next() {
       } else if (given.size() == 1) {
         r[prefixColumn(given.first())] = given.first();
       }
-      if (!unescape(n.value(4)).isEmpty()) ignore(u"N (suffix)"_s);
+      if (!unescapeText(n.value(4)).isEmpty()) ignore(u"N (suffix)"_s);
     } else if (cl.name == "FN") {
-      formattedName = unescape(value);
+      formattedName = unescapeText(value);
     } else if (cl.name == "ORG") {
       r[Column::Company] = splitEscaped(value, u';').value(0);
       r.carry(Column::Company);
@@ -320,24 +273,24 @@ std::optional<AddressRecord> VCardReader::next() {
       if (!a.value(0).isEmpty()) ignore(u"ADR (post office box)"_s);
       if (!a.value(4).isEmpty()) ignore(u"ADR (region)"_s);
     } else if (cl.name == "EMAIL") {
-      r.contacts.append({titleOfKind(ContactKind::Email), unescape(value), u""_s});
+      r.contacts.append({titleOfKind(ContactKind::Email), unescapeText(value), u""_s});
     } else if (cl.name == "TEL") {
-      QString number = unescape(value);
+      QString number = unescapeText(value);
       // A tel: URI unless the card says the value is text.
       const QByteArray valueType = cl.params.value("VALUE").value(0).toLower();
       if (valueType != "text" && number.startsWith(u"tel:"_s, Qt::CaseInsensitive)) number = number.mid(4);
       const bool cell = types.contains("cell") || types.contains("mobile");
       r.contacts.append({titleOfKind(cell ? ContactKind::Mobile : ContactKind::Phone), number, u""_s});
     } else if (cl.name == "UID") {
-      takeUid(r, unescape(value));
+      takeUid(r, unescapeText(value));
     } else if (cl.name == "BDAY") {
-      const QDate birthday = parseBirthday(unescape(value));
+      const QDate birthday = parseBirthday(unescapeText(value));
       if (birthday.isValid())
         r.extras.birthday = birthday;
       else
         ignore(u"BDAY (no full date)"_s);
     } else if (cl.name == "NOTE") {
-      const QString note = unescape(value);
+      const QString note = unescapeText(value);
       r.extras.notes = r.extras.notes && !r.extras.notes->isEmpty() ? *r.extras.notes + u'\n' + note : note;
     } else if (cl.name == "CATEGORIES") {
       QStringList groups = r.extras.groups.value_or(QStringList());
@@ -368,7 +321,7 @@ std::optional<AddressRecord> VCardReader::next() {
       r.photoLine = lineNumber;
     } else if (cl.name == "X-BRISVANE-LOOKUP") {
       r.carry(Column::Lookup);
-      if (const QString lookup = unescape(value); !lookup.isEmpty()) r[Column::Lookup] = lookup;
+      if (const QString lookup = unescapeText(value); !lookup.isEmpty()) r[Column::Lookup] = lookup;
     } else {
       ignore(QString::fromUtf8(cl.name));
     }

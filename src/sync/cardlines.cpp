@@ -360,25 +360,6 @@ QByteArray CardLines::text() {
   return out;
 }
 
-QStringList splitComponents(const QString& value, QChar separator) {
-  QStringList parts;
-  QString cur;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      cur += c;
-      cur += value[++i];
-    } else if (c == separator) {
-      parts << cur;
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts << cur;
-  return parts;
-}
-
 QString joinComponents(QStringList parts, QChar separator) {
   for (QString& part : parts) {
     // A line break that quoted-printable carried raw is written as an escape.
@@ -388,26 +369,6 @@ QString joinComponents(QStringList parts, QChar separator) {
     if (backslashes % 2 == 1) part += u'\\';
   }
   return parts.join(separator);
-}
-
-QString unescapeText(const QString& value) {
-  QString out;
-  out.reserve(value.size());
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'\\' && i + 1 < value.size()) {
-      const QChar n = value[++i];
-      if (n == u'n' || n == u'N')
-        out += u'\n';
-      else if (n == u'\\' || n == u',' || n == u';' || n == u':')
-        out += n;
-      else
-        out += c, out += n;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace carddav

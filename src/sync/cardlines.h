@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "exchange/vcardtext.h"
+
 namespace carddav {
 
 // One content line of a card as the server sent it. `raw` holds its physical
@@ -80,14 +82,13 @@ class CardLines {
   bool m_removedGrouped = false;
 };
 
-// Components split at an unescaped `separator`, escapes kept, so that they can
-// be put back as they were.
-QStringList splitComponents(const QString& value, QChar separator);
+// The reader's own splitting and unescaping, so that a line is taken apart
+// exactly as the reader took the address from it.
+using exchange::splitComponents;
+using exchange::unescapeText;
 // Components joined again. One that ends in a lone backslash (the end of a
 // value cut short) has it escaped, or it would take the separator for its own;
 // a raw line break (quoted-printable's) becomes an escape.
 QString joinComponents(QStringList parts, QChar separator);
-// A text value with its escapes undone.
-QString unescapeText(const QString& value);
 
 }  // namespace carddav
