@@ -1,12 +1,17 @@
 #include "datamodulestart.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
 
 #include "appfolder.h"
 #include "data/quorinbrmaindata.h"
+#include "data/schemaupgrade.h"
+#include "db/connection.h"
 #include "errorboxrecorder.h"
 #include "messagerecorder.h"
+#include "testdatabase.h"
 
 namespace testsupport {
 
@@ -21,6 +26,24 @@ QString seededDatabase(const QString& path) {
   if (!QFileInfo::exists(database))
     throw std::runtime_error("no database after a first start in " + path.toStdString());
   return database;
+}
+
+QString copyDatabase(const QString& from, const QString& to) {
+  if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + from.toStdString());
+  QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+  return to;
+}
+
+QString emptyDatabase(const QString& folder) {
+  const QString empty = copyDatabase(seededDatabase(QDir(folder).filePath(QStringLiteral("app"))),
+                                     QDir(folder).filePath(QStringLiteral("empty.fdb")));
+  db::Connection c;
+  configure(c, empty, false);
+  c.Connect();
+  data::upgradeSchema(c);
+  c.ExecuteDirect(QStringLiteral("DELETE FROM CONTACT"));
+  c.ExecuteDirect(QStringLiteral("DELETE FROM ADRESS"));
+  return empty;
 }
 
 void openDataSets(TQuorinBRDataModule& module) {

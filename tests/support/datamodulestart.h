@@ -14,6 +14,15 @@ namespace testsupport {
 // quicker than a first start per case. Throws when the database is not there.
 QString seededDatabase(const QString& path);
 
+// A database as the program leaves it after its first start and its schema
+// steps, but without addresses and contacts, made under `folder` (which must
+// be empty): the template of a case that brings its own addresses. Gives its
+// file.
+QString emptyDatabase(const QString& folder);
+
+// A writable copy of the database `from` at `to`; throws when it cannot be made.
+QString copyDatabase(const QString& from, const QString& to);
+
 // Connects the data module and opens both datasets, as the main window does.
 void openDataSets(TQuorinBRDataModule& module);
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "data/schemaupgrade.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
 #include "radicaleserver.h"
@@ -68,24 +67,17 @@ void TestSyncCommandLine::initTestCase() {
   if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  const QString seeded = testsupport::seededDatabase(m_templates.filePath(u"app"_s));
-  m_empty = m_templates.filePath(u"empty.fdb"_s);
-  QVERIFY(QFile::copy(seeded, m_empty));
-  QFile::setPermissions(m_empty, QFile::ReadOwner | QFile::WriteOwner);
+  m_empty = testsupport::emptyDatabase(m_templates.path());
   auto c = std::make_unique<db::Connection>();
   testsupport::configure(*c, m_empty, false);
   c->Connect();
-  data::upgradeSchema(*c);
-  c->ExecuteDirect(u"DELETE FROM CONTACT"_s);
-  c->ExecuteDirect(u"DELETE FROM ADRESS"_s);
   c->ExecuteDirect(u"INSERT INTO ADRESS (FORENAME, SURNAME, CITY) VALUES ('Erika', 'Mustermann', 'Köln')"_s);
 }
 
 void TestSyncCommandLine::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   m_database = m_dir->filePath(u"db.fdb"_s);
-  QVERIFY(QFile::copy(m_empty, m_database));
-  QFile::setPermissions(m_database, QFile::ReadOwner | QFile::WriteOwner);
+  testsupport::copyDatabase(m_empty, m_database);
   m_server = std::make_unique<testsupport::RadicaleServer>();
   m_peer = std::make_unique<testsupport::CardDavPeer>(m_server->addressBookUrl(), m_server->user(),
                                                        m_server->password());

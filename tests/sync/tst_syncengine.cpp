@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "data/schemaupgrade.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
 #include "exchangefiles.h"
@@ -143,21 +142,13 @@ void TestSyncEngine::initTestCase() {
   if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  const QString seeded = testsupport::seededDatabase(m_templates.filePath(u"app"_s));
-  m_empty = m_templates.filePath(u"empty.fdb"_s);
-  QVERIFY(QFile::copy(seeded, m_empty));
-  QFile::setPermissions(m_empty, QFile::ReadOwner | QFile::WriteOwner);
-  auto c = open(m_empty);
-  data::upgradeSchema(*c);
-  c->ExecuteDirect(u"DELETE FROM CONTACT"_s);
-  c->ExecuteDirect(u"DELETE FROM ADRESS"_s);
+  m_empty = testsupport::emptyDatabase(m_templates.path());
 }
 
 void TestSyncEngine::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   const QString path = m_dir->filePath(u"db.fdb"_s);
-  QVERIFY(QFile::copy(m_empty, path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  testsupport::copyDatabase(m_empty, path);
   m_db = open(path);
   m_server = std::make_unique<testsupport::RadicaleServer>();
   m_peer = std::make_unique<testsupport::CardDavPeer>(m_server->addressBookUrl(), m_server->user(),

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "appfolder.h"
-#include "data/schemaupgrade.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
 #include "exchangefiles.h"
@@ -109,24 +108,13 @@ void TestSyncFaults::initTestCase() {
   if (!testsupport::RadicaleServer::available()) QSKIP("Radicale is not installed");
   qunsetenv("ISC_PASSWORD");
   testsupport::loadClientFromBuild();
-  const QString seeded = testsupport::seededDatabase(m_templates.filePath(u"app"_s));
-  m_empty = m_templates.filePath(u"empty.fdb"_s);
-  QVERIFY(QFile::copy(seeded, m_empty));
-  QFile::setPermissions(m_empty, QFile::ReadOwner | QFile::WriteOwner);
-  db::Connection c;
-  testsupport::configure(c, m_empty, false);
-  c.Connect();
-  data::upgradeSchema(c);
-  c.ExecuteDirect(u"DELETE FROM CONTACT"_s);
-  c.ExecuteDirect(u"DELETE FROM ADRESS"_s);
-  c.Disconnect();
+  m_empty = testsupport::emptyDatabase(m_templates.path());
 }
 
 void TestSyncFaults::init() {
   m_dir = std::make_unique<QTemporaryDir>();
   m_database = m_dir->filePath(u"db.fdb"_s);
-  QVERIFY(QFile::copy(m_empty, m_database));
-  QFile::setPermissions(m_database, QFile::ReadOwner | QFile::WriteOwner);
+  testsupport::copyDatabase(m_empty, m_database);
 }
 
 void TestSyncFaults::cleanup() {
