@@ -38,7 +38,8 @@ bool isEditState(const db::Query* q) {
 
 }  // namespace
 
-SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(host) {
+SyncCommands::SyncCommands(FeatureHost& host)
+    : QObject(host.widget()), m_host(host), m_window(host.widget()) {
   setObjectName(u"SyncCommands"_s);
   QMenu* file = host.fileMenu();
   m_menu = new QMenu(QCoreApplication::translate("SyncCommands", "S&ync"), host.widget());
@@ -97,7 +98,7 @@ SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(h
               Qt::QueuedConnection);
       });
   }
-  host.widget()->installEventFilter(this);
+  m_window->installEventFilter(this);
   updateActions();
   if (host.dataModule() && host.dataModule()->ZConnectionMain->Connected()) databaseOpened();
 }
@@ -105,7 +106,7 @@ SyncCommands::SyncCommands(FeatureHost& host) : QObject(host.widget()), m_host(h
 SyncCommands::~SyncCommands() = default;
 
 bool SyncCommands::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_host.widget() && event->type() == QEvent::Close && running()) {
+  if (watched == m_window && event->type() == QEvent::Close && running()) {
     m_timer.stop();
     m_runner->cancelAndWait(kCloseWaitMs);
   }

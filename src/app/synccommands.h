@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class QWidget;
 class SyncConflictDialog;
 class SyncRunner;
 
@@ -70,6 +71,9 @@ class SyncCommands : public QObject {
   void refreshGrids();
 
   FeatureHost& m_host;
+  // The window, for the event filter: it still sees events while the window
+  // is being destroyed, when the window is no FeatureHost any more.
+  QWidget* m_window;
   QMenu* m_menu = nullptr;
   QAction* m_syncNow = nullptr;
   QAction* m_account = nullptr;
