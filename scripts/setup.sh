@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   python3 python3-vobject universal-ctags
   qtkeychain-qt6-dev radicale vdirsyncer openssl
+  poppler-utils fonts-symbola
   libphonenumber-dev
   clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core

@@ -1,0 +1,1 @@
+#include "print/postaladdress.h"
