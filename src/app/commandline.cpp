@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
@@ -25,6 +26,7 @@
 #include "exchange/exporter.h"
 #include "exchange/importjob.h"
 #include "data/quorinbrmaindata.h"
+#include "app/printcommandline.h"
 #include "app/translations.h"
 #include "sync/syncengine.h"
 #include "sync/syncerror.h"
@@ -125,6 +127,25 @@ struct Options {
           "For --sync-setup: trusts the server's certificate with this SHA-256 fingerprint, as an "
           "earlier attempt showed it, although no authority vouches for it."),
       u"fingerprint"_s};
+  QCommandLineOption printPdf{
+      u"print-pdf"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "Prints the addresses to the PDF <file>, as the window's Export as PDF "
+                                  "does, without a window."),
+      u"file"_s};
+  QCommandLineOption layout{
+      u"layout"_s,
+      QCoreApplication::translate(
+          "CommandLine",
+          "For --print-pdf: list (the default), labels:SHEET or envelope:FORMAT (DL, C6 or C5); "
+          "a wrong name lists the names known."),
+      u"layout"_s};
+  QCommandLineOption find{
+      u"find"_s,
+      QCoreApplication::translate("CommandLine",
+                                  "For --print-pdf: only the addresses the find bar finds for <text> "
+                                  "(\"starts with\"), in the order it shows them."),
+      u"text"_s};
   QCommandLineOption database{
       u"database"_s,
       QCoreApplication::translate("CommandLine",
@@ -138,7 +159,7 @@ struct Options {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({exportFile, importFile, format, shorten, sync, syncSetup, syncUser, syncBook, syncTrust,
-                       database});
+                       printPdf, layout, find, database});
   }
 };
 
@@ -164,6 +185,22 @@ int exportAddresses(db::Connection& connection, const QString& path, exchange::F
       stdout,
       QCoreApplication::translate("CommandLine", "%n addresses written to %1.", nullptr, written).arg(path) +
           QLatin1Char('\n'));
+  return 0;
+}
+
+int printAddresses(db::Connection& connection, const QString& path, const QString& layout,
+                   const std::optional<QString>& find) {
+  qsizetype count = 0;
+  {
+    Progress progress;
+    count = PrintAddressesToPdf(connection, path, layout, find, [&progress](double done) {
+      progress.show(QCoreApplication::translate("CommandLine", "Printing"), done);
+    });
+  }
+  print(stdout, QCoreApplication::translate("CommandLine", "%n addresses printed to %1.", nullptr,
+                                            static_cast<int>(count))
+                        .arg(path) +
+                    QLatin1Char('\n'));
   return 0;
 }
 
@@ -237,7 +274,8 @@ int setUpSyncAccount(db::Connection& connection, const QUrl& url, const QString&
 bool CommandLineWithoutWindow(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
-    for (const char* name : {"--export", "--import", "--sync", "--sync-setup", "--help", "-h", "-?", "--help-all", "--version", "-v"}) {
+    for (const char* name : {"--export", "--import", "--sync", "--sync-setup", "--print-pdf", "--help", "-h", "-?",
+                             "--help-all", "--version", "-v"}) {
       if (a == name || a.startsWith(QByteArray(name) + '=')) return true;
     }
   }
@@ -245,7 +283,17 @@ bool CommandLineWithoutWindow(int argc, char* argv[]) {
 }
 
 int RunCommandLine(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  // Printing lays out text, which needs Qt's fonts and so a GUI application;
+  // on the offscreen platform it needs no display.
+  bool printing = false;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--print-pdf" || a.startsWith("--print-pdf=")) printing = true;
+  }
+  if (printing) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::unique_ptr<QCoreApplication> application =
+      printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *application;
   const Translations translations(QLocale::system());
   QCommandLineParser parser;
   Options options;
@@ -267,15 +315,18 @@ int RunCommandLine(int argc, char* argv[]) {
   const bool importing = parser.isSet(options.importFile);
   const bool syncing = parser.isSet(options.sync);
   const bool settingUp = parser.isSet(options.syncSetup);
+  const bool printingPdf = parser.isSet(options.printPdf);
   QString problem;
   // A server named without a scheme is asked over HTTPS, never silently over
   // plain HTTP.
   QString typedUrl = parser.value(options.syncSetup).trimmed();
   if (!typedUrl.isEmpty() && !typedUrl.contains(u"://"_s)) typedUrl.prepend(u"https://"_s);
   const QUrl syncUrl(typedUrl, QUrl::StrictMode);
-  if (int(exporting) + int(importing) + int(syncing) + int(settingUp) != 1)
-    problem = QCoreApplication::translate("CommandLine",
-                                          "give one of --export, --import, --sync or --sync-setup");
+  if (int(exporting) + int(importing) + int(syncing) + int(settingUp) + int(printingPdf) != 1)
+    problem = QCoreApplication::translate(
+        "CommandLine", "give one of --export, --import, --sync, --sync-setup or --print-pdf");
+  else if (!printingPdf && (parser.isSet(options.layout) || parser.isSet(options.find)))
+    problem = QCoreApplication::translate("CommandLine", "--layout and --find belong to --print-pdf");
   else if (!settingUp && (parser.isSet(options.syncUser) || parser.isSet(options.syncBook) ||
                           parser.isSet(options.syncTrust)))
     problem = QCoreApplication::translate("CommandLine",
@@ -286,7 +337,8 @@ int RunCommandLine(int argc, char* argv[]) {
                          (syncUrl.scheme() != u"https"_s && syncUrl.scheme() != u"http"_s)))
     problem = QCoreApplication::translate("CommandLine", "\"%1\" is no http or https URL")
                   .arg(parser.value(options.syncSetup));
-  else if ((syncing || settingUp) && (parser.isSet(options.format) || parser.isSet(options.shorten)))
+  else if ((syncing || settingUp || printingPdf) &&
+           (parser.isSet(options.format) || parser.isSet(options.shorten)))
     problem = QCoreApplication::translate("CommandLine", "--format and --shorten belong to --export or --import");
   else if (!parser.positionalArguments().isEmpty())
     problem = QCoreApplication::translate("CommandLine", "unexpected argument \"%1\"")
@@ -308,6 +360,10 @@ int RunCommandLine(int argc, char* argv[]) {
       problem = QCoreApplication::translate("CommandLine", "unknown format \"%1\": use vcard4, vcard3 or csv")
                     .arg(name);
   }
+  if (problem.isEmpty() && printingPdf && parser.isSet(options.layout) &&
+      !IsPrintLayout(parser.value(options.layout)))
+    problem = QCoreApplication::translate("CommandLine", "unknown layout \"%1\"; known are: %2")
+                  .arg(parser.value(options.layout), PrintLayoutNames().join(u", "_s));
   if (!problem.isEmpty()) {
     print(stderr, u"brisvane: "_s + problem + u"\n"_s +
                       QCoreApplication::translate("CommandLine", "Try \"brisvane --help\".\n"));
@@ -329,6 +385,10 @@ int RunCommandLine(int argc, char* argv[]) {
       status = importAddresses(connection, parser.value(options.importFile), parser.isSet(options.shorten));
     else if (syncing)
       status = syncAccount(connection);
+    else if (printingPdf)
+      status = printAddresses(connection, parser.value(options.printPdf), parser.value(options.layout),
+                              parser.isSet(options.find) ? std::optional<QString>(parser.value(options.find))
+                                                         : std::nullopt);
     else
       status = setUpSyncAccount(connection, syncUrl, parser.value(options.syncUser),
                                 parser.value(options.syncBook), parser.value(options.syncTrust));
@@ -350,11 +410,12 @@ std::optional<int> ApplyWindowOptions() {
   }
   if (!parser.positionalArguments().isEmpty() || parser.isSet(options.format) ||
       parser.isSet(options.shorten) || parser.isSet(options.syncUser) || parser.isSet(options.syncBook) ||
-      parser.isSet(options.syncTrust)) {
+      parser.isSet(options.syncTrust) || parser.isSet(options.layout) || parser.isSet(options.find)) {
     print(stderr, QCoreApplication::translate(
                       "CommandLine",
                       "brisvane: --format, --shorten and file names belong to --export or --import, "
-                      "--sync-user, --sync-book and --sync-trust to --sync-setup.\n"));
+                      "--sync-user, --sync-book and --sync-trust to --sync-setup, --layout and --find "
+                      "to --print-pdf.\n"));
     return kWrongUsage;
   }
   data::setDatabaseOverride(parser.value(options.database));

@@ -5,6 +5,7 @@
 #include "app/extrascommands.h"
 #include "app/featurehost.h"
 #include "app/findcommands.h"
+#include "app/printcommands.h"
 #include "app/quorinbaremainunit.h"
 #include "app/recordformcommands.h"
 #include "app/servercommands.h"
@@ -20,6 +21,7 @@ void installFeatures(FeatureHost& host) {
   installDuplicateCommands(host);
   installExchangeCommands(host);
   installSyncCommands(host);
+  installPrintCommands(host);
   // Before the datasets open, so a saved sort order applies from the start.
   installFindCommands(host);
   installUndoCommands(host);
