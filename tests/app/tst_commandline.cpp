@@ -155,7 +155,7 @@ void TestCommandLine::wrongCommandLines_data() {
   QTest::addColumn<QString>("message");
   QTest::newRow("export without a file") << QStringList{u"--export"_s} << u"Missing value after '--export'"_s;
   QTest::newRow("both directions") << QStringList{u"--export"_s, u"a.vcf"_s, u"--import"_s, u"b.vcf"_s}
-                                   << u"one of --export, --import, --sync or --sync-setup"_s;
+                                   << u"one of --export, --import, --sync, --sync-setup or --print-pdf"_s;
   QTest::newRow("unknown format") << QStringList{u"--export"_s, u"a.pdf"_s, u"--format"_s, u"pdf"_s}
                                   << u"unknown format \"pdf\""_s;
   QTest::newRow("unknown option") << QStringList{u"--export"_s, u"a.vcf"_s, u"--bogus"_s}
