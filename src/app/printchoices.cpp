@@ -160,13 +160,11 @@ QStringList PrintChoices::layoutNames() {
 QList<print::ListColumn> defaultListColumns() {
   using exchange::Column;
   QList<print::ListColumn> columns;
-  for (Column c : {Column::Salutation, Column::Title, Column::Forename, Column::Surname, Column::Company,
-                   Column::AdressLine1, Column::Postcode, Column::City, Column::Country}) {
+  for (Column c : {Column::Forename, Column::Surname, Column::Company, Column::AdressLine1, Column::Postcode,
+                   Column::City, Column::Country}) {
     const QString field = exchange::columnName(c);
-    // The street and the company need more room than a title.
-    const double width = c == Column::Salutation || c == Column::Title || c == Column::Postcode ? 0.6
-                         : c == Column::AdressLine1 || c == Column::Company                    ? 1.6
-                                                                                               : 1.0;
+    // The street and the company need more room than a post code.
+    const double width = c == Column::AdressLine1 || c == Column::Company ? 1.5 : 1.0;
     columns << print::ListColumn{field, field, width};
   }
   return columns;

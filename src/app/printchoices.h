@@ -51,8 +51,9 @@ struct PrintChoices {
 // The name of the user's own label sheet among the presets' names.
 QString customSheetName();
 
-// The list's columns where no grid shows any (the command line): the address
-// columns of the table, in its order, as the address grid names them.
+// The list's columns where no grid shows any (the command line): name,
+// company, street, post code, city and country, captioned as the address
+// grid captions them, by their field names.
 QList<print::ListColumn> defaultListColumns();
 
 // The title of the list's page header.

@@ -121,7 +121,8 @@ void TestPrintCommandLine::listHasEveryAddress() {
   const testsupport::PdfText pdf = testsupport::readPdf(path);
   QVERIFY(!pdf.pages.isEmpty());
   // Every address, and the pages numbered.
-  const QString text = pdf.text();
+  // A font's ligatures ("ﬀ" in "Hoffmann") are read back as one letter.
+  const QString text = pdf.text().normalized(QString::NormalizationForm_KC);
   for (const QVariantList& row : select(u"SELECT SURNAME FROM ADRESS WHERE SURNAME > ''"_s))
     QVERIFY2(text.contains(row.value(0).toString()), qPrintable(row.value(0).toString()));
   QVERIFY2(pdf.textOn(int(pdf.pages.size()) - 1).contains(u"Page %1 of %1"_s.arg(pdf.pages.size())),

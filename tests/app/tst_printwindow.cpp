@@ -360,8 +360,8 @@ void TestPrintWindow::currentAddressPrintsAlone() {
 }
 
 void TestPrintWindow::listPrintsTheGridsColumns() {
-  // The columns as the user arranged them: the city moved to the front, the
-  // post code hidden, and their widths.
+  // The columns as the user arranged them: the country moved to the front,
+  // the street hidden, and their widths.
   widgets::DBGrid* grid = m_window->DBGrid1;
   QHeaderView* titles = grid->horizontalHeader();
   auto logicalOf = [&](const QString& field) {
@@ -370,12 +370,12 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
       if (shown[c].fieldName.compare(field, Qt::CaseInsensitive) == 0) return c;
     return -1;
   };
-  const int city = logicalOf(u"CITY"_s);
-  const int postcode = logicalOf(u"POSTCODE"_s);
-  QVERIFY(city >= 0 && postcode >= 0);
-  titles->moveSection(titles->visualIndex(city), 0);
-  titles->hideSection(postcode);
-  titles->resizeSection(city, 150);
+  const int country = logicalOf(u"COUNTRY"_s);
+  const int street = logicalOf(u"ADRESSLINE1"_s);
+  QVERIFY(country >= 0 && street >= 0);
+  titles->moveSection(titles->visualIndex(country), 0);
+  titles->hideSection(street);
+  titles->resizeSection(country, 150);
   QList<print::ListColumn> expected;
   for (int visual = 0; visual < titles->count(); ++visual) {
     const int logical = titles->logicalIndex(visual);
@@ -386,12 +386,12 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
   }
   const QList<print::ListColumn> columns = AddressGridColumns(*m_window);
   QCOMPARE(columns.size(), expected.size());
-  QCOMPARE(columns.first().field, u"CITY"_s);
+  QCOMPARE(columns.first().field, u"COUNTRY"_s);
   QCOMPARE(columns.first().width, 150.0);
   for (qsizetype i = 0; i < columns.size(); ++i) {
     QCOMPARE(columns[i].field, expected[i].field);
     QCOMPARE(columns[i].caption, expected[i].caption);
-    QVERIFY(columns[i].field != u"POSTCODE"_s);
+    QVERIFY(columns[i].field != u"ADRESSLINE1"_s);
   }
 
   insert(u"Dora"_s, u"Listenreich"_s, u"Spaltenbau GmbH"_s, u"Ulm"_s);
@@ -402,8 +402,10 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
   QVERIFY(!pdf.isEmpty());
   const testsupport::PdfText text = testsupport::readPdf(pdf);
   QCOMPARE(text.pages.size(), 1);
-  for (const QString& value : {u"Listenreich"_s, u"Spaltenbau"_s, u"Ulm"_s})
+  for (const QString& value : {u"Listenreich"_s, u"Ulm"_s, u"COUNTRY"_s})
     QVERIFY2(text.text().contains(value), qPrintable(text.text()));
+  // A hidden column is not printed.
+  QVERIFY2(!text.text().contains(u"Hauptstraße"_s), qPrintable(text.text()));
 }
 
 QTEST_MAIN(TestPrintWindow)
