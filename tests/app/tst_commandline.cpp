@@ -137,7 +137,9 @@ void TestCommandLine::helpAndVersion_data() {
   QTest::addColumn<QStringList>("expected");
   QTest::newRow("help") << u"--help"_s << QStringList{u"--export <file>"_s,       u"--import <file>"_s,
                                                       u"--format <format>"_s,     u"--shorten"_s,
-                                                      u"--database <database>"_s, u"--version"_s};
+                                                      u"--database <database>"_s, u"--version"_s,
+                                                      u"--print-pdf <file>"_s,    u"--layout <layout>"_s,
+                                                      u"--find <text>"_s};
   QTest::newRow("version") << u"--version"_s << QStringList{u"Brisvane " BRISVANE_VERSION "\n"_s};
 }
 
