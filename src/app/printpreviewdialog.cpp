@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -83,7 +84,10 @@ PrintPreviewDialog::PrintPreviewDialog(print::PrintDocument& document, std::opti
   auto* on = new QShortcut(QKeySequence::MoveToNextPage, this);
   connect(back, &QShortcut::activated, this, [this] { showPage(m_page - 1); });
   connect(on, &QShortcut::activated, this, [this] { showPage(m_page + 1); });
-  resize(720, 860);
+  // A page's height where the screen has room for it.
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(720, 860);
+  resize(std::min(720, room.width()), std::min(860, room.height()));
   updateControls();
 }
 
