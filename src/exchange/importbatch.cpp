@@ -51,18 +51,20 @@ QString blockSql(const QHash<QString, int>& lengths) {
   for (int a = 0; a < AddressBatch::kAddresses; ++a) {
     QStringList values;
     for (int c = 0; c < kColumnCount; ++c) values << u":A%1_%2"_s.arg(a).arg(c);
-    body += u"  IF (NA > %1) THEN INSERT INTO ADRESS (%2) VALUES (%3) RETURNING ADRESSID INTO I%1;\n"_s.arg(a).arg(
-        names.join(u", "_s), values.join(u", "_s));
+    body += u"  IF (NA > %1) THEN INSERT INTO ADRESS (%2) VALUES (%3) RETURNING ADRESSID INTO I%1;\n"_s.arg(a)
+                .arg(names.join(u", "_s), values.join(u", "_s));
   }
   // A contact names its address by its place in the group.
   QStringList owners;
   for (int a = 0; a < AddressBatch::kAddresses; ++a) owners << u"%1, :I%1"_s.arg(a);
   for (int k = 0; k < AddressBatch::kContacts; ++k)
-    body += u"  IF (NC > %1) THEN INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) "
-            "VALUES (DECODE(:K%1, %2), :T%1, :X%1, :Y%1);\n"_s.arg(k).arg(owners.join(u", "_s));
+    body +=
+        u"  IF (NC > %1) THEN INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) "
+        "VALUES (DECODE(:K%1, %2), :T%1, :X%1, :Y%1);\n"_s.arg(k)
+            .arg(owners.join(u", "_s));
   // A block with outputs is selectable: its one row carries the keys.
-  return u"EXECUTE BLOCK (%1)\nRETURNS (%2)\nAS\nBEGIN\n%3  SUSPEND;\nEND"_s.arg(inputs.join(u", "_s), outputs.join(u", "_s),
-                                                                   body);
+  return u"EXECUTE BLOCK (%1)\nRETURNS (%2)\nAS\nBEGIN\n%3  SUSPEND;\nEND"_s.arg(inputs.join(u", "_s),
+                                                                                 outputs.join(u", "_s), body);
 }
 
 }  // namespace

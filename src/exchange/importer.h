@@ -87,6 +87,10 @@ class Importer {
   bool fit(QString& value, int length, const QString& where, const QString& name);
   // Whether the record names an address of this database that was there before.
   bool namesExisting(const AddressRecord& record);
+  db::PreparedStatement& statement(std::unique_ptr<db::PreparedStatement>& s, const QString& sql);
+  db::PreparedStatement& insertAddress();
+  db::PreparedStatement& contactsOf();
+  db::PreparedStatement& insertContact();
   // The UPDATE of just these columns, prepared once.
   db::PreparedStatement& updateOf(const std::bitset<kColumnCount>& columns);
   // Birthday, notes, photo and groups, as far as the record carries them;
