@@ -173,8 +173,8 @@ ListDocument::ListDocument(std::unique_ptr<AddressSource> source, const PrintJob
     }
     m_fields.push_back(field);
   }
-  // Widths are shares of the line; the contacts' column takes half as much
-  // again as an average one.
+  // Widths are shares of the line; the contacts' column takes twice an
+  // average one, so that "Email: name@host" mostly keeps to one line.
   std::vector<double> shares;
   for (const ListColumn& c : m_job.columns) shares.push_back(c.width > 0 ? c.width : 0);
   double sum = 0;
@@ -185,8 +185,8 @@ ListDocument::ListDocument(std::unique_ptr<AddressSource> source, const PrintJob
   }
   if (m_job.contactsInColumn) {
     const double average = shares.empty() ? 1.0 : sum / double(shares.size());
-    shares.push_back(average * 1.5);
-    sum += average * 1.5;
+    shares.push_back(average * 2);
+    sum += average * 2;
   }
   const double line = m_width - 2 * kMarginSide;
   const double usable = line - kGap * double(std::max<qsizetype>(qsizetype(shares.size()) - 1, 0));
