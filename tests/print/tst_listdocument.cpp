@@ -10,6 +10,8 @@
 #include "appfolder.h"
 #include "datamodulestart.h"
 #include "db/connection.h"
+#include "db/preparedstatement.h"
+#include "db/transaction.h"
 #include "pdfwords.h"
 #include "print/addresssource.h"
 #include "print/printdocument.h"
@@ -126,16 +128,37 @@ void TestListDocument::addContact(qint64 address, const QString& title, const QS
 }
 
 QList<qint64> TestListDocument::addMany(int n) {
+  // One transaction: a commit per row would make the test wait on the disk.
   QList<qint64> ids;
-  for (int i = 1; i <= n; ++i) {
-    const QString k = u"%1"_s.arg(i, 4, 10, QLatin1Char('0'));
-    const qint64 id = addAddress({u"Nm"_s + k, u"Fn"_s + k, u"Street "_s + k, u"1"_s + k, u"Ct"_s + k});
-    if (i % 3 == 0) {
-      addContact(id, u"Email"_s, u"em"_s + k + u"@example.org"_s);
-      addContact(id, u"Phone"_s, u"+49"_s, u"ph"_s + k);
+  db::Transaction t = db::Transaction::start(*m_db, db::Transaction::Kind::ReadWrite);
+  {
+    db::PreparedStatement address(
+        *m_db, t,
+        u"INSERT INTO ADRESS (SURNAME, FORENAME, ADRESSLINE1, POSTCODE, CITY) VALUES (?, ?, ?, ?, ?) "
+        "RETURNING ADRESSID"_s);
+    db::PreparedStatement contact(
+        *m_db, t, u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
+    const auto contactRow = [&](qint64 id, const QString& title, const QString& c1, const QString& c2) {
+      contact.setInteger(0, id);
+      contact.setText(1, title);
+      contact.setText(2, c1);
+      contact.setText(3, c2);
+      contact.execute();
+    };
+    for (int i = 1; i <= n; ++i) {
+      const QString k = u"%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+      const QStringList values{u"Nm"_s + k, u"Fn"_s + k, u"Street "_s + k, u"1"_s + k, u"Ct"_s + k};
+      for (int v = 0; v < values.size(); ++v) address.setText(unsigned(v), values[v]);
+      address.execute();
+      const qint64 id = address.integer(0);
+      if (i % 3 == 0) {
+        contactRow(id, u"Email"_s, u"em"_s + k + u"@example.org"_s, {});
+        contactRow(id, u"Phone"_s, u"+49"_s, u"ph"_s + k);
+      }
+      ids << id;
     }
-    ids << id;
   }
+  t.commit();
   return ids;
 }
 
