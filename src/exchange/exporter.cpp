@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "db/connection.h"
-#include "exchange/addressrows.h"
 #include "exchange/databaseidentity.h"
 #include "db/preparedstatement.h"
 #include "exchange/vcardwriter.h"
@@ -16,6 +15,9 @@ namespace exchange {
 
 namespace {
 
+const QString kAddressColumns =
+    u"ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, "
+    "POSTCODE, CITY, COUNTRY"_s;
 constexpr qsizetype kFlushAt = 64 * 1024;
 
 }  // namespace
@@ -34,7 +36,7 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
     count.execute();
     m_total = count.integer(0);
     m_addresses = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction, u"SELECT "_s + addressSelectList() + u" FROM ADRESS ORDER BY ADRESSID"_s);
+        connection, m_transaction, u"SELECT "_s + kAddressColumns + u" FROM ADRESS ORDER BY ADRESSID"_s);
     m_contacts = std::make_unique<db::PreparedStatement>(
         connection, m_transaction,
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID IS NOT NULL "
@@ -42,7 +44,7 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
   } else {
     m_total = m_ids.size();
     m_addresses = std::make_unique<db::PreparedStatement>(
-        connection, m_transaction, u"SELECT "_s + addressSelectList() + u" FROM ADRESS WHERE ADRESSID = ?"_s);
+        connection, m_transaction, u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID = ?"_s);
     m_contacts = std::make_unique<db::PreparedStatement>(
         connection, m_transaction,
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? "
@@ -120,8 +122,11 @@ void Exporter::layOutCsv() {
 }
 
 void Exporter::readAddress(db::PreparedStatement& s, AddressRecord& r) const {
-  readAddressRow(s, r);
+  r.id = s.integer(0);
   r.origin = m_origin;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (!s.isNull(c + 1)) r.values[c] = s.text(c + 1);
+  }
 }
 
 std::optional<AddressRecord> Exporter::nextFromAll() {

@@ -5,7 +5,6 @@
 
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
-#include "exchange/addressrows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +15,20 @@ namespace {
 // Addresses asked for in one statement: a page of the list holds a few dozen,
 // and one round trip for them is far quicker than one per address.
 constexpr qsizetype kBatch = 50;
+
+// The columns of exchange::AddressRecord, in its order, after the key.
+const QString kAddressColumns =
+    u"ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, MIDDLENAME, SURNAME, COMPANY, ADRESSLINE1, ADRESSLINE2, "
+    "POSTCODE, CITY, COUNTRY"_s;
+
+exchange::AddressRecord addressOf(const db::PreparedStatement& s) {
+  exchange::AddressRecord r;
+  r.id = s.integer(0);
+  for (int c = 0; c < exchange::kColumnCount; ++c) {
+    if (!s.isNull(c + 1)) r.values[c] = s.text(c + 1);
+  }
+  return r;
+}
 
 QString placeholders() {
   QStringList marks;
@@ -29,7 +42,7 @@ struct AddressSource::Snapshot {
   explicit Snapshot(db::Connection& connection)
       : transaction(db::Transaction::start(connection, db::Transaction::Kind::Snapshot)),
         addresses(connection, transaction,
-                  u"SELECT "_s + exchange::addressSelectList() + u" FROM ADRESS WHERE ADRESSID IN ("_s +
+                  u"SELECT "_s + kAddressColumns + u" FROM ADRESS WHERE ADRESSID IN ("_s +
                       placeholders() + u')'),
         contacts(connection, transaction,
                  u"SELECT ADRESSID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID IN ("_s +
@@ -65,8 +78,7 @@ QList<exchange::AddressRecord> AddressSource::read(qsizetype from, qsizetype n) 
     QHash<qint64, exchange::AddressRecord> found;
     m_snapshot->addresses.open();
     while (m_snapshot->addresses.fetch()) {
-      exchange::AddressRecord r;
-      exchange::readAddressRow(m_snapshot->addresses, r);
+      exchange::AddressRecord r = addressOf(m_snapshot->addresses);
       found.insert(*r.id, std::move(r));
     }
     m_snapshot->addresses.close();
