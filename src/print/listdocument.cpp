@@ -144,6 +144,8 @@ class ListDocument : public PrintDocument {
   double m_height = 0;
   double m_bodyTop = 0;  // below the header and the captions
   double m_bodyBottom = 0;
+  double m_titleWidth = 0;  // the date takes the rest of the line
+  double m_captionsTop = 0;
   std::vector<int> m_fields;  // per column: an exchange::Column, or -1 for none
   std::vector<Cell> m_cells;  // the job's columns, then the contacts' when in a column
   Face m_title{font(12, true)};
@@ -203,7 +205,10 @@ ListDocument::ListDocument(std::unique_ptr<AddressSource> source, const PrintJob
   if (m_job.contactsInColumn)
     captions = std::max(captions, setText(QCoreApplication::translate("PrintList", "Contacts"), m_caption,
                                           m_cells.back().width));
-  m_bodyTop = kMarginTop + m_title.metrics.lineSpacing() + mm(3) + captions + mm(1.5);
+  // A long title wraps like any value; the captions go below it.
+  m_titleWidth = line * 0.7;
+  m_captionsTop = kMarginTop + setText(m_job.title, m_title, m_titleWidth) + mm(3);
+  m_bodyTop = m_captionsTop + captions + mm(1.5);
   m_bodyBottom = m_height - kMarginBottom - m_footer.metrics.lineSpacing() - mm(3);
 }
 
@@ -293,22 +298,20 @@ int ListDocument::pageCount() {
 
 void ListDocument::paintFrame(QPainter& painter, int page) const {
   const double right = m_width - kMarginSide;
-  const double lineWidth = m_width - 2 * kMarginSide;
-  setText(m_job.title, m_title, lineWidth * 0.7, &painter, QPointF(kMarginSide, kMarginTop));
+  setText(m_job.title, m_title, m_titleWidth, &painter, QPointF(kMarginSide, kMarginTop));
   if (m_job.date.isValid()) {
     const QString date = QLocale().toString(m_job.date, QLocale::ShortFormat);
     const double w = m_body.metrics.horizontalAdvance(date);
     setText(date, m_body, w + 1, &painter,
             QPointF(right - w, kMarginTop + m_title.metrics.ascent() - m_body.metrics.ascent()));
   }
-  const double captionsTop = kMarginTop + m_title.metrics.lineSpacing() + mm(3);
   for (qsizetype c = 0; c < m_job.columns.size(); ++c) {
     const Cell& cell = m_cells[size_t(c)];
-    setText(m_job.columns[c].caption, m_caption, cell.width, &painter, QPointF(cell.left, captionsTop));
+    setText(m_job.columns[c].caption, m_caption, cell.width, &painter, QPointF(cell.left, m_captionsTop));
   }
   if (m_job.contactsInColumn)
     setText(QCoreApplication::translate("PrintList", "Contacts"), m_caption, m_cells.back().width, &painter,
-            QPointF(m_cells.back().left, captionsTop));
+            QPointF(m_cells.back().left, m_captionsTop));
   painter.setPen(QPen(Qt::black, pt(0.6)));
   painter.drawLine(QPointF(kMarginSide, m_bodyTop - mm(0.75)), QPointF(right, m_bodyTop - mm(0.75)));
   const QString footer =

@@ -10,9 +10,6 @@
 
 #include "db/preparedstatement.h"
 #include "db/transaction.h"
-#include "print/addresssource.h"
-#include "print/listdocument.h"
-#include "print/sheetdocuments.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,20 +24,6 @@ namespace {
 }
 
 }  // namespace
-
-std::unique_ptr<PrintDocument> makeDocument(db::Connection& connection, QList<qint64> ids,
-                                            const PrintJob& job) {
-  auto source = std::make_unique<AddressSource>(connection, std::move(ids));
-  switch (job.layout) {
-    case Layout::Labels:
-      return makeLabelDocument(std::move(source), job);
-    case Layout::Envelope:
-      return makeEnvelopeDocument(std::move(source), job);
-    case Layout::List:
-      break;
-  }
-  return makeListDocument(std::move(source), job);
-}
 
 QList<qint64> allAddressIds(db::Connection& connection) {
   db::Transaction t = db::Transaction::start(connection, db::Transaction::Kind::ReadOnly);

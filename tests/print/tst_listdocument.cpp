@@ -73,6 +73,7 @@ class TestListDocument : public QObject {
   void everyAddressOnceInOrder();
   void longValuesWrapInsideTheirColumn_data();
   void longValuesWrapInsideTheirColumn();
+  void addressTallerThanAPageGoesOn();
   void umlautsAndEmojiAreText();
   void noAddressesGiveAnEmptyPage();
   void deletedAddressIsSkipped();
@@ -304,6 +305,51 @@ void TestListDocument::longValuesWrapInsideTheirColumn() {
   // The city wraps too, and every word stays on the page.
   QVERIFY(pdf.text().contains(u"Schwarzwald am Brigach"_s));
   for (const PdfWord& w : pdf.words) QVERIFY(w.box.right() <= pdf.pages[0].width());
+}
+
+void TestListDocument::addressTallerThanAPageGoesOn() {
+  // The one address that may split: one with more contacts than a page
+  // holds. It starts on a page of its own and goes on over the next, every
+  // contact once and in order.
+  const QList<qint64> ids = addMany(2);
+  const qint64 tall = addAddress({u"Tallest"_s, u"Tom"_s, u"Street 9"_s, u"99999"_s, u"Tcity"_s});
+  {
+    db::Transaction t = db::Transaction::start(*m_db, db::Transaction::Kind::ReadWrite);
+    {
+      db::PreparedStatement contact(
+          *m_db, t, u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1) VALUES (?, ?, ?)"_s);
+      for (int i = 1; i <= 150; ++i) {
+        contact.setInteger(0, tall);
+        contact.setText(1, u"Phone"_s);
+        contact.setText(2, u"tc%1"_s.arg(i, 3, 10, QLatin1Char('0')));
+        contact.execute();
+      }
+    }
+    t.commit();
+  }
+  auto document = print::makeDocument(*m_db, {ids[0], tall, ids[1]}, listJob(false));
+  const int pages = document->pageCount();
+  QVERIFY(pages >= 3);
+  const PdfText pdf = testsupport::readPdf(pdfOf(*document));
+  QCOMPARE(pdf.pages.size(), pages);
+  const PdfWord first = matching(pdf, QRegularExpression(u"^Nm0001$"_s)).value(0);
+  const PdfWord tallest = matching(pdf, QRegularExpression(u"^Tallest$"_s)).value(0);
+  const PdfWord after = matching(pdf, QRegularExpression(u"^Nm0002$"_s)).value(0);
+  QCOMPARE(first.page, 0);
+  QCOMPARE(tallest.page, 1);
+  QStringList got, expected;
+  const QList<PdfWord> contacts = matching(pdf, QRegularExpression(u"^tc\\d{3}$"_s));
+  for (const PdfWord& w : contacts) got << w.text;
+  for (int i = 1; i <= 150; ++i) expected << u"tc%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+  QCOMPARE(got, expected);
+  QVERIFY(contacts.last().page > tallest.page);
+  QCOMPARE(after.page, contacts.last().page);
+  for (int p = 0; p < pages; ++p) {
+    QVERIFY(pdf.textOn(p).contains(u"Page %1 of %2"_s.arg(p + 1).arg(pages)));
+    const PdfWord footer = matching(pdf, QRegularExpression(u"^Page$"_s)).value(p);
+    for (const PdfWord& w : pdf.wordsOn(p))
+      if (w.text.startsWith(u"tc"_s)) QVERIFY(w.box.bottom() < footer.box.top());
+  }
 }
 
 void TestListDocument::umlautsAndEmojiAreText() {
