@@ -16,6 +16,7 @@
 #include "db/transaction.h"
 #include "exchange/exporter.h"
 #include "harness.h"
+#include "print/addresssource.h"
 #include "print/printdocument.h"
 #include "residentmemory.h"
 
@@ -76,6 +77,47 @@ qint64 exportCards(db::Connection& connection, const QList<qint64>& ids, const Q
   return exporter.written();
 }
 
+// Every address with its contacts as the print source reads them: 50 keys
+// to a statement.
+qint64 readBatched(db::Connection& connection, const QList<qint64>& ids) {
+  print::AddressSource source(connection, ids);
+  qint64 read = 0;
+  for (qsizetype from = 0; from < source.count(); from += 200) read += source.read(from, 200).size();
+  return read;
+}
+
+// The same with one select of the address and one of its contacts per key,
+// in one snapshot.
+qint64 readOneByOne(db::Connection& connection, const QList<qint64>& ids) {
+  db::Transaction t = db::Transaction::start(connection, db::Transaction::Kind::Snapshot);
+  qint64 read = 0;
+  {
+    db::PreparedStatement address(
+        connection, t,
+        QStringLiteral("SELECT ADRESSID, LOOKUP, SALUTATION, TITLE, FORENAME, MIDDLENAME, SURNAME, COMPANY, "
+                       "ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, COUNTRY FROM ADRESS WHERE ADRESSID = ?"));
+    db::PreparedStatement contacts(
+        connection, t,
+        QStringLiteral("SELECT TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? ORDER BY CONTACTID"));
+    for (qint64 id : ids) {
+      address.setInteger(0, id);
+      address.open();
+      QStringList values;
+      if (address.fetch()) {
+        for (int c = 1; c < address.columnCount(); ++c) values << address.text(c);
+        ++read;
+      }
+      address.close();
+      contacts.setInteger(0, id);
+      contacts.open();
+      while (contacts.fetch()) values << contacts.text(0) << contacts.text(1) << contacts.text(2);
+      contacts.close();
+    }
+  }
+  t.commit();
+  return read;
+}
+
 }  // namespace
 
 void runPrint(const Context& context, Harness& harness) {
@@ -102,6 +144,18 @@ void runPrint(const Context& context, Harness& harness) {
   }
   QFile::remove(pdf);
   QFile::remove(vcf);
+
+  const int reading = harness.add(QStringLiteral("print source: 100,000 addresses with contacts, 50 keys a select"),
+                                  QStringLiteral("one select of the address and one of its contacts per key"),
+                                  Unit::RowsPerSecond, {Goal::AtLeast, 1.0});
+  for (int rep = 0; rep < harness.repetitions(); ++rep) {
+    qint64 batched = 0;
+    qint64 single = 0;
+    const auto [figure, reference] = Harness::interleaved(
+        rep, [&] { return Harness::seconds([&] { batched = readBatched(c, ids); }); },
+        [&] { return Harness::seconds([&] { single = readOneByOne(c, ids); }); });
+    harness.record(reading, double(batched) / figure, double(single) / reference);
+  }
 
   const int memory = harness.add(QStringLiteral("resident growth during the 100,000-address list to PDF"),
                                  QStringLiteral("budget: 200 MiB"), Unit::Bytes, {Goal::AtMost, 1.0});
