@@ -1,6 +1,7 @@
 #include "print/labelsheet.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSettings>
 #include <cmath>
 
@@ -17,6 +18,12 @@ constexpr int kMaxLabelsAcross = 50;
 constexpr double kTolerance = 0.01;
 
 const QString kCustomGroup = u"print/custom"_s;
+
+// Lengths as the user writes them: "42,3" in German.
+QString millimetres(QSizeF size) {
+  const QLocale locale;
+  return u"%1 × %2 mm"_s.arg(locale.toString(size.width()), locale.toString(size.height()));
+}
 
 // Qt calls Letter "Letter / ANSI A"; on a sheet's box it is "US Letter".
 QString pageName(QPageSize::PageSizeId page) {
@@ -91,9 +98,8 @@ QString LabelSheet::problem() const {
   const QSizeF paper = QPageSize(page).size(QPageSize::Millimeter);
   const QRectF last = labelRect(labelsPerSheet() - 1);
   if (last.right() > paper.width() + kTolerance || last.bottom() > paper.height() + kTolerance)
-    return QCoreApplication::translate("LabelSheet", "The labels do not fit on the page (%1 × %2 mm).")
-        .arg(paper.width())
-        .arg(paper.height());
+    return QCoreApplication::translate("LabelSheet", "The labels do not fit on the page (%1).")
+        .arg(millimetres(paper));
   return {};
 }
 
@@ -103,10 +109,10 @@ QList<LabelSheet> labelPresets() {
   // Letter one 1/8 in), so centring gives their margins.
   const double inch = 25.4;
   return {
-      centred(u"3x8-70x37"_s, QPageSize::A4, 3, 8, {70, 37}, {70, 37}, u"70 × 37 mm"_s),
-      centred(u"3x7-70x42"_s, QPageSize::A4, 3, 7, {70, 42.3}, {70, 42.3}, u"70 × 42.3 mm"_s),
-      centred(u"2x8-105x37"_s, QPageSize::A4, 2, 8, {105, 37}, {105, 37}, u"105 × 37 mm"_s),
-      centred(u"3x7-64x38"_s, QPageSize::A4, 3, 7, {63.5, 38.1}, {66, 38.1}, u"63.5 × 38.1 mm"_s),
+      centred(u"3x8-70x37"_s, QPageSize::A4, 3, 8, {70, 37}, {70, 37}, millimetres({70, 37})),
+      centred(u"3x7-70x42"_s, QPageSize::A4, 3, 7, {70, 42.3}, {70, 42.3}, millimetres({70, 42.3})),
+      centred(u"2x8-105x37"_s, QPageSize::A4, 2, 8, {105, 37}, {105, 37}, millimetres({105, 37})),
+      centred(u"3x7-64x38"_s, QPageSize::A4, 3, 7, {63.5, 38.1}, {66, 38.1}, millimetres({63.5, 38.1})),
       centred(u"letter-3x10"_s, QPageSize::Letter, 3, 10, {2.625 * inch, 1 * inch}, {2.75 * inch, 1 * inch},
               u"2⅝ × 1 in"_s),
   };
@@ -153,12 +159,8 @@ LabelSheet customLabelSheet() {
   }
   settings.endGroup();
   s.name = u"custom"_s;
-  s.caption = QCoreApplication::translate("LabelSheet", "Custom: %1, %2 × %3 labels of %4 × %5 mm")
-                  .arg(pageName(s.page))
-                  .arg(s.columns)
-                  .arg(s.rows)
-                  .arg(s.labelSize.width())
-                  .arg(s.labelSize.height());
+  s.caption = QCoreApplication::translate("LabelSheet", "Custom: %1")
+                  .arg(sheetCaption(s.page, s.columns, s.rows, millimetres(s.labelSize)));
   return s;
 }
 
