@@ -1,6 +1,5 @@
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,13 +69,7 @@ QStringList numbered(int i) {
 }
 
 void writeDocument(print::PrintDocument& document, const QString& path) {
-  QPdfWriter writer(path);
-  writer.setPageLayout(document.pageLayout());
-  QPainter painter(&writer);
-  for (int page = 0; page < document.pageCount(); ++page) {
-    if (page > 0) writer.newPage();
-    document.paintPage(painter, page);
-  }
+  if (!print::writePdf(document, path)) QTest::qFail("writePdf stopped", __FILE__, __LINE__);
 }
 
 // The words of one page by the label they lie in; fails when a word lies in
