@@ -243,6 +243,10 @@ void TestSheetDocuments::pageCount_data() {
   QTest::newRow("6 from 20") << 6 << 20 << 2;
   QTest::newRow("1 from 24") << 1 << 24 << 1;
   QTest::newRow("24 from 2") << 24 << 2 << 2;
+  // A start before the first label is the first; one past the sheet's end
+  // is its last.
+  QTest::newRow("2 from 0") << 2 << 0 << 1;
+  QTest::newRow("2 from 99") << 2 << 99 << 2;
 }
 
 void TestSheetDocuments::pageCount() {
@@ -258,7 +262,7 @@ void TestSheetDocuments::pageCount() {
   const PdfText pdf = testsupport::readPdf(file);
   QCOMPARE(pdf.pages.size(), pages);
   // The last address on the last page's right label.
-  const int last = start - 1 + addresses - 1;
+  const int last = qBound(1, start, 24) - 1 + addresses - 1;
   const auto onLastPage = wordsByLabel(pdf, pages - 1, s);
   QVERIFY(joinedText(onLastPage.value(last % 24)).contains(surnameOf(addresses - 1)));
   QCOMPARE(onLastPage.lastKey(), last % 24);
