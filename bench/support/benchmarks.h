@@ -49,6 +49,12 @@ int exportMemoryProbe(const QString& database, const Context& context);
 void runImportMemory(const Context& context, Harness& harness);
 int importMemoryProbe(const QString& path);
 
+// Printing: a list of 100,000 addresses to a PDF against the vCard export of
+// the same addresses, and its peak resident growth in a fresh process against
+// a budget of 200 MiB. Needs an application object (fonts).
+void runPrint(const Context& context, Harness& harness);
+int printMemoryProbe(const QString& database, const Context& context);
+
 // Finding duplicates among the large database's addresses as the window
 // does: time and peak resident growth in a fresh process, against budgets of
 // 30 s and 256 MiB.

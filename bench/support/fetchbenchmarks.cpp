@@ -144,6 +144,7 @@ int runProbe(const QString& kind, const QString& database, const Context& contex
   if (kind == QLatin1String("export-memory")) return exportMemoryProbe(database, context);
   if (kind == QLatin1String("import-memory")) return importMemoryProbe(database);
   if (kind == QLatin1String("duplicates")) return duplicatesProbe(database, context);
+  if (kind == QLatin1String("print-memory")) return printMemoryProbe(database, context);
   if (kind == QLatin1String("sync-memory")) return syncMemoryProbe(database, context);
   QTextStream out(stdout);
   if (kind == QLatin1String("memory-dataset")) {
