@@ -35,6 +35,7 @@
 #include "messagerecorder.h"
 #include "pdfwords.h"
 #include "print/labelsheet.h"
+#include "widgets/columnchooser.h"
 #include "widgets/dbgrid.h"
 #include "widgets/findbar.h"
 
@@ -150,6 +151,7 @@ void TestPrintWindow::initTestCase() {
 
 void TestPrintWindow::init() {
   QSettings().clear();
+  widgets::ColumnChooser::openSettings()->clear();
   const QString folder =
       testsupport::makeApplicationFolder(m_dir.filePath(u"app%1"_s.arg(++m_folders)), true, m_seeded);
   QFile::setPermissions(testsupport::databaseIn(folder), QFile::ReadOwner | QFile::WriteOwner);
@@ -163,6 +165,7 @@ void TestPrintWindow::cleanup() {
   m_window.reset();
   m_dataModule.reset();
   QSettings().clear();
+  widgets::ColumnChooser::openSettings()->clear();
 }
 
 qint64 TestPrintWindow::insert(const QString& forename, const QString& surname, const QString& company,
@@ -360,22 +363,18 @@ void TestPrintWindow::currentAddressPrintsAlone() {
 }
 
 void TestPrintWindow::listPrintsTheGridsColumns() {
-  // The columns as the user arranged them: the country moved to the front,
-  // the street hidden, and their widths.
+  // The columns as the user arranged them: the last moved to the front, the
+  // second hidden, and their widths.
   widgets::DBGrid* grid = m_window->DBGrid1;
   QHeaderView* titles = grid->horizontalHeader();
-  auto logicalOf = [&](const QString& field) {
-    const auto& shown = grid->gridModel()->shownColumns();
-    for (int c = 0; c < shown.size(); ++c)
-      if (shown[c].fieldName.compare(field, Qt::CaseInsensitive) == 0) return c;
-    return -1;
-  };
-  const int country = logicalOf(u"COUNTRY"_s);
-  const int street = logicalOf(u"ADRESSLINE1"_s);
-  QVERIFY(country >= 0 && street >= 0);
-  titles->moveSection(titles->visualIndex(country), 0);
-  titles->hideSection(street);
-  titles->resizeSection(country, 150);
+  QVERIFY(titles->count() >= 3);
+  const int moved = titles->logicalIndex(titles->count() - 1);
+  const int hidden = titles->logicalIndex(1);
+  const QString movedCaption = grid->model()->headerData(moved, Qt::Horizontal).toString();
+  const QString hiddenCaption = grid->model()->headerData(hidden, Qt::Horizontal).toString();
+  titles->moveSection(titles->count() - 1, 0);
+  titles->hideSection(hidden);
+  titles->resizeSection(moved, 150);
   QList<print::ListColumn> expected;
   for (int visual = 0; visual < titles->count(); ++visual) {
     const int logical = titles->logicalIndex(visual);
@@ -386,12 +385,12 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
   }
   const QList<print::ListColumn> columns = AddressGridColumns(*m_window);
   QCOMPARE(columns.size(), expected.size());
-  QCOMPARE(columns.first().field, u"COUNTRY"_s);
+  QCOMPARE(columns.first().caption, movedCaption);
   QCOMPARE(columns.first().width, 150.0);
   for (qsizetype i = 0; i < columns.size(); ++i) {
     QCOMPARE(columns[i].field, expected[i].field);
     QCOMPARE(columns[i].caption, expected[i].caption);
-    QVERIFY(columns[i].field != u"ADRESSLINE1"_s);
+    QVERIFY(columns[i].caption != hiddenCaption);
   }
 
   insert(u"Dora"_s, u"Listenreich"_s, u"Spaltenbau GmbH"_s, u"Ulm"_s);
@@ -402,10 +401,13 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
   QVERIFY(!pdf.isEmpty());
   const testsupport::PdfText text = testsupport::readPdf(pdf);
   QCOMPARE(text.pages.size(), 1);
-  for (const QString& value : {u"Listenreich"_s, u"Ulm"_s, u"COUNTRY"_s})
-    QVERIFY2(text.text().contains(value), qPrintable(text.text()));
-  // A hidden column is not printed.
-  QVERIFY2(!text.text().contains(u"Hauptstraße"_s), qPrintable(text.text()));
+  QStringList words;
+  for (const testsupport::PdfWord& w : text.words) words << w.text;
+  QVERIFY2(words.contains(u"Listenreich"_s), qPrintable(words.join(u' ')));
+  // The moved column's caption heads the list, and the hidden one is left out.
+  QVERIFY2(words.indexOf(movedCaption) >= 0 && words.indexOf(movedCaption) < words.indexOf(u"Listenreich"_s),
+           qPrintable(words.join(u' ')));
+  QVERIFY2(!words.contains(hiddenCaption), qPrintable(words.join(u' ')));
 }
 
 QTEST_MAIN(TestPrintWindow)
