@@ -99,6 +99,10 @@ print::Envelope PrintChoices::chosenEnvelope() const {
   return all.isEmpty() ? print::Envelope{} : all.first();
 }
 
+QString PrintChoices::problem() const {
+  return layout == print::Layout::Labels ? labelSheet().problem() : QString();
+}
+
 print::PrintJob PrintChoices::job(const QList<print::ListColumn>& columns, const QString& title) const {
   print::PrintJob job;
   job.layout = layout;

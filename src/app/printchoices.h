@@ -37,6 +37,10 @@ struct PrintChoices {
   print::LabelSheet labelSheet() const;
   print::Envelope chosenEnvelope() const;
 
+  // What keeps the chosen sheet from being printed (a custom sheet whose
+  // labels overlap or leave the page); empty when nothing does.
+  QString problem() const;
+
   // The job for these choices; `columns` and `title` are the list's.
   print::PrintJob job(const QList<print::ListColumn>& columns, const QString& title) const;
 

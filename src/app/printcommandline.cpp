@@ -1,5 +1,7 @@
 #include "app/printcommandline.h"
 
+#include <stdexcept>
+
 #include "app/printchoices.h"
 #include "print/printdocument.h"
 
@@ -13,6 +15,9 @@ qsizetype PrintAddressesToPdf(db::Connection& connection, const QString& path, c
   PrintChoices choices = PrintChoices::load();
   choices.layout = print::Layout::List;
   if (!layout.isEmpty()) choices.setLayoutName(layout);
+  // The user's own sheet as the settings hold it may be one no printer can use.
+  if (const QString problem = choices.problem(); !problem.isEmpty())
+    throw std::runtime_error(problem.toStdString());
   const QList<qint64> ids = find ? foundAddressIds(connection, *find) : print::allAddressIds(connection);
   const std::unique_ptr<print::PrintDocument> document =
       print::makeDocument(connection, ids, choices.job(defaultListColumns(), listTitle()));

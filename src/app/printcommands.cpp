@@ -70,6 +70,10 @@ std::optional<Prepared> prepare(FeatureHost& host, const QString& acceptText) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const PrintChoices choices = dialog.choices();
   choices.save();
+  if (const QString problem = choices.problem(); !problem.isEmpty()) {
+    host.showMessage(problem);
+    return std::nullopt;
+  }
   db::Connection& connection = *data->ZConnectionMain;
   connection.Connect();
   QList<qint64> ids;

@@ -151,13 +151,7 @@ void PrintOptionsDialog::fillSheets(const QString& selected) {
   const QSignalBlocker block(m_sheet);
   m_sheet->clear();
   for (const print::LabelSheet& s : print::labelPresets()) m_sheet->addItem(s.caption, s.name);
-  const print::LabelSheet custom = print::customLabelSheet();
-  m_sheet->addItem(tr("Custom sheet: %1 × %2 of %3 × %4 mm")
-                       .arg(custom.columns)
-                       .arg(custom.rows)
-                       .arg(custom.labelSize.width())
-                       .arg(custom.labelSize.height()),
-                   customSheetName());
+  m_sheet->addItem(print::customLabelSheet().caption, customSheetName());
   m_sheet->setCurrentIndex(std::max(0, m_sheet->findData(selected)));
   sheetChosen();
 }
@@ -255,7 +249,6 @@ LabelSheetDialog::LabelSheetDialog(const print::LabelSheet& sheet, QWidget* pare
 print::LabelSheet LabelSheetDialog::sheet() const {
   print::LabelSheet s = m_base;
   s.name = customSheetName();
-  s.caption = tr("Custom sheet");
   s.page = QPageSize::PageSizeId(m_page->currentData().toInt());
   s.columns = m_columns->value();
   s.rows = m_rows->value();

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,7 @@ class TestPrintCommandLine : public QObject {
   void wrongUsage_data();
   void wrongUsage();
   void unwritableTargetNamesTheFile();
+  void customSheetFromTheSettings();
 
  private:
   Run run(const QStringList& arguments);
@@ -216,6 +218,45 @@ void TestPrintCommandLine::unwritableTargetNamesTheFile() {
   QCOMPARE(r.out, QString());
   QVERIFY2(r.err.startsWith(u"brisvane: "_s) && r.err.contains(path), qPrintable(r.err));
   QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestPrintCommandLine::customSheetFromTheSettings() {
+  const QString settingsFile = m_dir.filePath(u"config/Brisvane/Brisvane.conf"_s);
+  auto writeSheet = [&](double pitchAcross) {
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    settings.beginGroup(u"print/custom"_s);
+    settings.setValue(u"page"_s, u"A4"_s);
+    settings.setValue(u"columns"_s, 2);
+    settings.setValue(u"rows"_s, 4);
+    settings.setValue(u"labelWidth"_s, 90);
+    settings.setValue(u"labelHeight"_s, 60);
+    settings.setValue(u"pitchAcross"_s, pitchAcross);
+    settings.setValue(u"pitchDown"_s, 65);
+    settings.setValue(u"leftMargin"_s, 10);
+    settings.setValue(u"topMargin"_s, 10);
+  };
+  const QString path = m_dir.filePath(u"custom.pdf"_s);
+  // Labels that overlap: no PDF, and the reason.
+  writeSheet(80);
+  Run r = run({u"--print-pdf"_s, path, u"--layout"_s, u"labels:custom"_s, u"--find"_s, u"quokk"_s});
+  QCOMPARE(r.exitCode, 1);
+  QVERIFY2(r.err.contains(u"overlap"_s), qPrintable(r.err));
+  QVERIFY(!QFileInfo::exists(path));
+  // Mended, the two found addresses are the first two labels of that sheet.
+  writeSheet(95);
+  r = run({u"--print-pdf"_s, path, u"--layout"_s, u"labels:custom"_s, u"--find"_s, u"quokk"_s});
+  QCOMPARE(r.exitCode, 0);
+  const testsupport::PdfText pdf = testsupport::readPdf(path);
+  QCOMPARE(pdf.pages.size(), 1);
+  const QRectF second(testsupport::mmToPt(105), testsupport::mmToPt(10), testsupport::mmToPt(90),
+                      testsupport::mmToPt(60));
+  bool found = false;
+  for (const testsupport::PdfWord& w : pdf.words) {
+    if (w.text != u"Bergmann"_s) continue;
+    found = true;
+    QVERIFY2(second.contains(w.box), qPrintable(u"%1 %2"_s.arg(w.box.x()).arg(w.box.y())));
+  }
+  QVERIFY(found);
 }
 
 QTEST_MAIN(TestPrintCommandLine)

@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -130,6 +132,7 @@ class TestPrintWindow : public QObject {
   void foundAddressesPrintInTheOrderShown();
   void currentAddressPrintsAlone();
   void listPrintsTheGridsColumns();
+  void customSheetIsCheckedAndSaved();
 
  private:
   qint64 insert(const QString& forename, const QString& surname, const QString& company, const QString& city);
@@ -408,6 +411,54 @@ void TestPrintWindow::listPrintsTheGridsColumns() {
   QVERIFY2(words.indexOf(movedCaption) >= 0 && words.indexOf(movedCaption) < words.indexOf(u"Listenreich"_s),
            qPrintable(words.join(u' ')));
   QVERIFY2(!words.contains(hiddenCaption), qPrintable(words.join(u' ')));
+}
+
+void TestPrintWindow::customSheetIsCheckedAndSaved() {
+  PrintOptionsDialog dialog(PrintChoices::load(), std::nullopt, true, u"Print…"_s, m_window.get());
+  chooseLayout(dialog, print::Layout::Labels);
+  bool refusedOverlap = false;
+  bool edited = false;
+  int lengthBoxes = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+    auto* sheet = qobject_cast<LabelSheetDialog*>(QApplication::activeModalWidget());
+    if (!sheet) return;
+    answer.stop();
+    auto* buttons = sheet->findChild<QDialogButtonBox*>();
+    const QList<QDoubleSpinBox*> lengths = sheet->findChildren<QDoubleSpinBox*>();
+    // Width, height, pitch across and down, left and top margin.
+    lengthBoxes = int(lengths.size());
+    if (lengthBoxes != 6) {
+      sheet->reject();
+      return;
+    }
+    sheet->findChild<QSpinBox*>(u"ColumnsBox"_s)->setValue(2);
+    sheet->findChild<QSpinBox*>(u"RowsBox"_s)->setValue(4);
+    lengths[0]->setValue(90);
+    lengths[1]->setValue(60);
+    lengths[2]->setValue(80);  // narrower than a label
+    lengths[3]->setValue(65);
+    lengths[4]->setValue(10);
+    lengths[5]->setValue(10);
+    refusedOverlap = !buttons->button(QDialogButtonBox::Ok)->isEnabled() &&
+                     sheet->problemLabel()->text().contains(u"overlap"_s);
+    lengths[2]->setValue(95);
+    edited = buttons->button(QDialogButtonBox::Ok)->isEnabled() && sheet->problemLabel()->text().isEmpty();
+    sheet->accept();
+  });
+  answer.start(10);
+  dialog.findChild<QPushButton*>(u"CustomSheetButton"_s)->click();
+  QCOMPARE(lengthBoxes, 6);
+  QVERIFY(refusedOverlap);
+  QVERIFY(edited);
+  // Saved, and chosen: the next run finds it.
+  QCOMPARE(dialog.choices().sheet, u"custom"_s);
+  QCOMPARE(dialog.startLabelBox()->maximum(), 8);
+  const print::LabelSheet saved = print::customLabelSheet();
+  QCOMPARE(saved.columns, 2);
+  QCOMPARE(saved.rows, 4);
+  QCOMPARE(saved.pitch, QSizeF(95, 65));
+  QCOMPARE(saved.labelRect(1), QRectF(105, 10, 90, 60));
 }
 
 QTEST_MAIN(TestPrintWindow)
