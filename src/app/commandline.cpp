@@ -269,6 +269,16 @@ int setUpSyncAccount(db::Connection& connection, const QUrl& url, const QString&
   }
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// A script started without a login session (cron) has no XDG_RUNTIME_DIR,
+// which Qt's GUI part notes on standard error although printing needs no
+// such folder; every other message goes on as before.
+void quietWithoutRuntimeFolder(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s)) return;
+  if (g_qtMessages) g_qtMessages(type, context, message);
+}
+
 }  // namespace
 
 bool CommandLineWithoutWindow(int argc, char* argv[]) {
@@ -290,7 +300,10 @@ int RunCommandLine(int argc, char* argv[]) {
     const QByteArray a(argv[i]);
     if (a == "--print-pdf" || a.startsWith("--print-pdf=")) printing = true;
   }
-  if (printing) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (printing) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(quietWithoutRuntimeFolder);
+  }
   const std::unique_ptr<QCoreApplication> application =
       printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication& app = *application;

@@ -50,7 +50,6 @@ class TestPrintCommandLine : public QObject {
   QList<QVariantList> select(const QString& sql);
 
   QTemporaryDir m_dir;
-  QTemporaryDir m_runtime;
   QString m_folder;
   QString m_program;
 };
@@ -83,8 +82,8 @@ Run TestPrintCommandLine::run(const QStringList& arguments) {
   env.remove(u"LANGUAGE"_s);
   // None of this machine's user settings.
   env.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"config"_s));
-  // As a login session has it; without it Qt's GUI part warns on standard error.
-  env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
+  // As cron runs it: no login session, no runtime folder.
+  env.remove(u"XDG_RUNTIME_DIR"_s);
   p.setProcessEnvironment(env);
   p.start(m_program, arguments);
   if (!p.waitForFinished(300000)) {
