@@ -24,8 +24,8 @@ namespace exchange {
 // so it is prepared once per import; a group uses as many as it needs.
 class AddressBatch {
  public:
-  static constexpr int kAddresses = 20;
-  static constexpr int kContacts = 40;
+  static constexpr int kAddresses = 25;
+  static constexpr int kContacts = 50;
 
   // `lengths` gives each column's characters, "ADRESS.CITY" -> 40.
   AddressBatch(db::Connection& connection, db::Transaction& transaction, const QHash<QString, int>& lengths);
