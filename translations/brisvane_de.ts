@@ -424,7 +424,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/commandline.cpp" line="+82"/>
+        <location filename="../src/app/commandline.cpp" line="+84"/>
         <source>Writes every address with its contacts to &lt;file&gt;.</source>
         <translation>Schreibt alle Adressen mit ihren Kontakten in &lt;file&gt;.</translation>
     </message>
@@ -470,6 +470,21 @@
     </message>
     <message>
         <location line="+7"/>
+        <source>Prints the addresses to the PDF &lt;file&gt;, as the window&apos;s Export as PDF does, without a window.</source>
+        <translation>Druckt die Adressen in die PDF-Datei &lt;file&gt;, wie „Als PDF exportieren“ im Fenster, ohne Fenster.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>For --print-pdf: list (the default), labels:SHEET or envelope:FORMAT (DL, C6 or C5); a wrong name lists the names known.</source>
+        <translation>Für --print-pdf: list (Vorgabe), labels:BOGEN oder envelope:FORMAT (DL, C6 oder C5); ein falscher Name listet die bekannten Namen auf.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>For --print-pdf: only the addresses the find bar finds for &lt;text&gt; (&quot;starts with&quot;), in the order it shows them.</source>
+        <translation>Für --print-pdf: nur die Adressen, die die Suchleiste für &lt;text&gt; findet („beginnt mit“), in der Reihenfolge, in der sie sie zeigt.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Uses the database &lt;database&gt; for this run instead of the configured one: a file, or a server database as host[/port]:path.</source>
         <translation>Verwendet für diesen Aufruf die Datenbank &lt;database&gt; statt der eingestellten: eine Datei oder eine Serverdatenbank als host[/port]:pfad.</translation>
     </message>
@@ -500,6 +515,19 @@
         </translation>
     </message>
     <message>
+        <location line="+11"/>
+        <source>Printing</source>
+        <translation>Drucken</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+5"/>
+        <source>%n addresses printed to %1.</source>
+        <translation>
+            <numerusform>%n Adresse nach %1 gedruckt.</numerusform>
+            <numerusform>%n Adressen nach %1 gedruckt.</numerusform>
+        </translation>
+    </message>
+    <message>
         <location line="+13"/>
         <source>Importing</source>
         <translation>Importieren</translation>
@@ -526,12 +554,28 @@
 </translation>
     </message>
     <message>
-        <location line="+51"/>
-        <source>give one of --export, --import, --sync or --sync-setup</source>
-        <translation>geben Sie eines von --export, --import, --sync oder --sync-setup an</translation>
+        <location line="+76"/>
+        <source>give one of --export, --import, --sync, --sync-setup or --print-pdf</source>
+        <translation>geben Sie eines von --export, --import, --sync, --sync-setup oder --print-pdf an</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
+        <source>--layout and --find belong to --print-pdf</source>
+        <translation>--layout und --find gehören zu --print-pdf</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>brisvane: --format, --shorten and file names belong to --export or --import, --sync-user, --sync-book and --sync-trust to --sync-setup, --layout and --find to --print-pdf.
+</source>
+        <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import, --sync-user, --sync-book und --sync-trust zu --sync-setup, --layout und --find zu --print-pdf.
+</translation>
+    </message>
+    <message>
+        <source>give one of --export, --import, --sync or --sync-setup</source>
+        <translation type="vanished">geben Sie eines von --export, --import, --sync oder --sync-setup an</translation>
+    </message>
+    <message>
+        <location line="-82"/>
         <source>--sync-user, --sync-book and --sync-trust belong to --sync-setup</source>
         <translation>--sync-user, --sync-book und --sync-trust gehören zu --sync-setup</translation>
     </message>
@@ -546,19 +590,18 @@
         <translation>„%1“ ist keine http- oder https-URL</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>--format and --shorten belong to --export or --import</source>
         <translation>--format und --shorten gehören zu --export oder --import</translation>
     </message>
     <message>
-        <location line="+64"/>
         <source>brisvane: --format, --shorten and file names belong to --export or --import, --sync-user, --sync-book and --sync-trust to --sync-setup.
 </source>
-        <translation>brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import, --sync-user, --sync-book und --sync-trust zu --sync-setup.
+        <translation type="vanished">brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import, --sync-user, --sync-book und --sync-trust zu --sync-setup.
 </translation>
     </message>
     <message>
-        <location line="-62"/>
+        <location line="+2"/>
         <source>unexpected argument &quot;%1&quot;</source>
         <translation>unerwartetes Argument &quot;%1&quot;</translation>
     </message>
@@ -579,6 +622,11 @@
     </message>
     <message>
         <location line="+5"/>
+        <source>unknown layout &quot;%1&quot;; known are: %2</source>
+        <translation>unbekanntes Layout „%1“; bekannt sind: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Try &quot;brisvane --help&quot;.
 </source>
         <translation>Weitere Informationen mit &quot;brisvane --help&quot;.
@@ -1033,7 +1081,7 @@
 <context>
     <name>HttpClient</name>
     <message>
-        <location filename="../src/sync/httpclient.cpp" line="+41"/>
+        <location filename="../src/sync/httpclient.cpp" line="+42"/>
         <source>%1 cannot be used: the password must travel encrypted, so the address must begin with https:// (plain http:// is accepted for this computer only).</source>
         <translation>%1 kann nicht verwendet werden: Das Passwort muss verschlüsselt übertragen werden, die Adresse muss also mit https:// beginnen (einfaches http:// nur für diesen Computer).</translation>
     </message>
@@ -1059,7 +1107,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location line="+101"/>
+        <location line="+104"/>
         <source>The sync was cancelled.</source>
         <translation>Der Abgleich wurde abgebrochen.</translation>
     </message>
@@ -1097,6 +1145,127 @@
         <location line="+7"/>
         <source>The server %1 sent a malformed answer: %2</source>
         <translation>Der Server %1 sandte eine fehlerhafte Antwort: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LabelSheet</name>
+    <message>
+        <location filename="../src/print/labelsheet.cpp" line="+30"/>
+        <source>US Letter</source>
+        <translation>US Letter</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1, %2 × %3 labels of %4</source>
+        <translation>%1, %2 × %3 Etiketten zu %4</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>The sheet needs at least one row and one column.</source>
+        <translation>Der Bogen braucht mindestens eine Zeile und eine Spalte.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>A sheet has at most %1 rows and %1 columns.</source>
+        <translation>Ein Bogen hat höchstens %1 Zeilen und %1 Spalten.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>A length of the sheet is not a number.</source>
+        <translation>Eine Länge des Bogens ist keine Zahl.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The labels need a width and a height.</source>
+        <translation>Die Etiketten brauchen eine Breite und eine Höhe.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The margins cannot be negative.</source>
+        <translation>Die Ränder können nicht negativ sein.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The labels overlap: the pitch is smaller than a label.</source>
+        <translation>Die Etiketten überlappen: der Abstand ist kleiner als ein Etikett.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The labels do not fit on the page (%1).</source>
+        <translation>Die Etiketten passen nicht auf die Seite (%1).</translation>
+    </message>
+    <message>
+        <location line="+61"/>
+        <source>Custom: %1</source>
+        <translation>Eigener Bogen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>LabelSheetDialog</name>
+    <message>
+        <location filename="../src/app/printoptionsdialog.cpp" line="+191"/>
+        <source>Custom label sheet</source>
+        <translation>Eigener Etikettenbogen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>A4</source>
+        <translation>A4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>US Letter</source>
+        <translation>US Letter</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Paper:</source>
+        <translation>Papier:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source> mm</source>
+        <translation> mm</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Columns:</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rows:</source>
+        <translation>Zeilen:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Label width:</source>
+        <translation>Etikettenbreite:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Label height:</source>
+        <translation>Etikettenhöhe:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pitch across (label and gap):</source>
+        <translation>Abstand waagerecht (Etikett und Lücke):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pitch down (label and gap):</source>
+        <translation>Abstand senkrecht (Etikett und Lücke):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Left margin:</source>
+        <translation>Linker Rand:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Top margin:</source>
+        <translation>Oberer Rand:</translation>
     </message>
 </context>
 <context>
@@ -1195,6 +1364,279 @@
         <location line="+15"/>
         <source>&amp;Merge</source>
         <translation>&amp;Zusammenführen</translation>
+    </message>
+</context>
+<context>
+    <name>PrintCommands</name>
+    <message>
+        <location filename="../src/app/printchoices.cpp" line="+177"/>
+        <source>Addresses</source>
+        <translation>Adressen</translation>
+    </message>
+    <message>
+        <location filename="../src/app/printcommands.cpp" line="+48"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>There is no address to print.</source>
+        <translation>Es gibt keine Adresse zu drucken.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Print…</source>
+        <translation>Drucken…</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Sent to the printer.</source>
+        <translation>An den Drucker gesendet.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Export as PDF</source>
+        <translation>Als PDF exportieren</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Writing the PDF…</source>
+        <translation>PDF wird geschrieben…</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Export cancelled; no file was written.</source>
+        <translation>Export abgebrochen; es wurde keine Datei geschrieben.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>%n address(es) written to %1.</source>
+        <translation>
+            <numerusform>%n Adresse nach %1 geschrieben.</numerusform>
+            <numerusform>%n Adressen nach %1 geschrieben.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>&amp;Print…</source>
+        <translation>&amp;Drucken…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Print Pre&amp;view…</source>
+        <translation>Druck&amp;vorschau…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export as P&amp;DF…</source>
+        <translation>Als P&amp;DF exportieren…</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>The printer %1 cannot be used.</source>
+        <translation>Der Drucker %1 kann nicht verwendet werden.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Printing…</source>
+        <translation>Wird gedruckt…</translation>
+    </message>
+</context>
+<context>
+    <name>PrintList</name>
+    <message>
+        <location filename="../src/print/listdocument.cpp" line="+206"/>
+        <location line="+107"/>
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+    <message>
+        <location filename="../src/print/printdocument.cpp" line="+21"/>
+        <source>Could not write the PDF %1: %2</source>
+        <translation>Die PDF-Datei %1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>PrintOptionsDialog</name>
+    <message>
+        <location filename="../src/app/printoptionsdialog.cpp" line="-196"/>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Addresses</source>
+        <translation>Adressen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>All addresses</source>
+        <translation>Alle Adressen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The found addresses (%1), in the order shown</source>
+        <translation>Die gefundenen Adressen (%1), in der angezeigten Reihenfolge</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The found addresses</source>
+        <translation>Die gefundenen Adressen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The current address</source>
+        <translation>Die aktuelle Adresse</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Address list</source>
+        <translation>Adressliste</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Labels</source>
+        <translation>Etiketten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Envelopes</source>
+        <translation>Briefumschläge</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Layout:</source>
+        <translation>Layout:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Contacts below each address</source>
+        <translation>Kontakte unter jeder Adresse</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Contacts in a column of their own</source>
+        <translation>Kontakte in einer eigenen Spalte</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Custom…</source>
+        <translation>Eigener…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Sheet:</source>
+        <translation>Bogen:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>On a sheet already partly used: the first free label, counted row by row.</source>
+        <translation>Auf einem schon teilweise benutzten Bogen: das erste freie Etikett, zeilenweise gezählt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start at label:</source>
+        <translation>Beginnen bei Etikett:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Envelope:</source>
+        <translation>Umschlag:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Print the sender&apos;s line</source>
+        <translation>Absenderzeile drucken</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Name · Street 1 · 12345 City</source>
+        <translation>Name · Straße 1 · 12345 Ort</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sender:</source>
+        <translation>Absender:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Addresses in this country are printed without a country line.</source>
+        <translation>Adressen in diesem Land werden ohne Länderzeile gedruckt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sender&apos;s country:</source>
+        <translation>Land des Absenders:</translation>
+    </message>
+</context>
+<context>
+    <name>PrintPreviewDialog</name>
+    <message>
+        <location filename="../src/app/printpreviewdialog.cpp" line="+37"/>
+        <source>Print Preview</source>
+        <translation>Druckvorschau</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+168"/>
+        <location line="+4"/>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+    <message>
+        <location line="-170"/>
+        <source>Fit page</source>
+        <translation>Ganze Seite</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Fit width</source>
+        <translation>Seitenbreite</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Print…</source>
+        <translation>Drucken…</translation>
+    </message>
+    <message>
+        <location line="+131"/>
+        <source>Nothing to print.</source>
+        <translation>Nichts zu drucken.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>No pages</source>
+        <translation>Keine Seiten</translation>
     </message>
 </context>
 <context>
@@ -1486,12 +1928,12 @@
         <translation>Speichern</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>The sync was cancelled; nothing was changed here.</source>
         <translation>Der Abgleich wurde abgebrochen; hier wurde nichts geändert.</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+55"/>
         <source>Receiving cards</source>
         <translation>Karten werden empfangen</translation>
     </message>
@@ -1677,7 +2119,7 @@ Diesem Zertifikat vertrauen?</translation>
 <context>
     <name>SyncCommands</name>
     <message>
-        <location filename="../src/app/synccommands.cpp" line="+44"/>
+        <location filename="../src/app/synccommands.cpp" line="+45"/>
         <source>S&amp;ync</source>
         <translation>Ab&amp;gleich</translation>
     </message>
@@ -2405,7 +2847,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
     <message>
         <location line="+15"/>
         <location line="+15"/>
-        <location filename="../src/exchange/vcardreader.cpp" line="+126"/>
+        <location filename="../src/exchange/vcardreader.cpp" line="+79"/>
         <location line="+42"/>
         <source>not text: the file holds binary data</source>
         <translation>kein Text: die Datei enthält Binärdaten</translation>
@@ -2476,7 +2918,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="+294"/>
+        <location filename="../src/exchange/importer.cpp" line="+337"/>
         <location filename="../src/exchange/importjob.cpp" line="+29"/>
         <source>line %1</source>
         <translation>Zeile %1</translation>
@@ -2523,7 +2965,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>END:VCARD erwartet</translation>
     </message>
     <message>
-        <location filename="../src/exchange/importer.cpp" line="-250"/>
+        <location filename="../src/exchange/importer.cpp" line="-292"/>
         <source>, %1 updated, %2 skipped; </source>
         <translation>, %1 aktualisiert, %2 übersprungen; </translation>
     </message>
@@ -2584,28 +3026,28 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>… und %1 weitere.</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+59"/>
         <source>%1: %2 has %3 characters, the column takes %4</source>
         <translation>%1: %2 hat %3 Zeichen, die Spalte fasst %4</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+150"/>
+        <location line="+181"/>
         <source>%1: %2 cut to %3 characters</source>
         <translation>%1: %2 auf %3 Zeichen gekürzt</translation>
     </message>
     <message>
-        <location line="-99"/>
+        <location line="-130"/>
         <source>%1: nothing to take (no name, address or contact)</source>
         <translation>%1: nichts zu übernehmen (kein Name, keine Adresse, kein Kontakt)</translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+56"/>
         <source>%1, contact %2</source>
         <translation>%1, Kontakt %2</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+88"/>
         <source>%1: photo not taken: %2</source>
         <translation>%1: Foto nicht übernommen: %2</translation>
     </message>

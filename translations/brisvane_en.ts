@@ -23,11 +23,19 @@
 <context>
     <name>CommandLine</name>
     <message numerus="yes">
-        <location filename="../src/app/commandline.cpp" line="+165"/>
+        <location filename="../src/app/commandline.cpp" line="+186"/>
         <source>%n addresses written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>
             <numerusform>%n addresses written to %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+16"/>
+        <source>%n addresses printed to %1.</source>
+        <translation>
+            <numerusform>%n address printed to %1.</numerusform>
+            <numerusform>%n addresses printed to %1.</numerusform>
         </translation>
     </message>
 </context>
@@ -39,6 +47,17 @@
         <translation>
             <numerusform>%n address written to %1 as %2.</numerusform>
             <numerusform>%n addresses written to %1 as %2.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PrintCommands</name>
+    <message numerus="yes">
+        <location filename="../src/app/printcommands.cpp" line="+147"/>
+        <source>%n address(es) written to %1.</source>
+        <translation>
+            <numerusform>%n address written to %1.</numerusform>
+            <numerusform>%n addresses written to %1.</numerusform>
         </translation>
     </message>
 </context>
@@ -68,7 +87,7 @@
 <context>
     <name>Sync</name>
     <message numerus="yes">
-        <location filename="../src/sync/syncengine.cpp" line="+388"/>
+        <location filename="../src/sync/syncengine.cpp" line="+397"/>
         <source>%1 received, %2 sent, %3 deleted, %n conflict(s).</source>
         <translation>
             <numerusform>%1 received, %2 sent, %3 deleted, %n conflict.</numerusform>
@@ -79,7 +98,7 @@
 <context>
     <name>SyncCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/synccommands.cpp" line="+262"/>
+        <location filename="../src/app/synccommands.cpp" line="+263"/>
         <source>%n conflict(s)</source>
         <translation>
             <numerusform>%n conflict</numerusform>
@@ -101,7 +120,7 @@
 <context>
     <name>exchange</name>
     <message numerus="yes">
-        <location filename="../src/exchange/importer.cpp" line="+43"/>
+        <location filename="../src/exchange/importer.cpp" line="+44"/>
         <source>%n addresses added</source>
         <translation>
             <numerusform>%n address added</numerusform>

@@ -197,10 +197,10 @@ int printAddresses(db::Connection& connection, const QString& path, const QStrin
       progress.show(QCoreApplication::translate("CommandLine", "Printing"), done);
     });
   }
-  print(stdout, QCoreApplication::translate("CommandLine", "%n addresses printed to %1.", nullptr,
-                                            static_cast<int>(count))
-                        .arg(path) +
-                    QLatin1Char('\n'));
+  const int printed = static_cast<int>(count);
+  print(stdout,
+        QCoreApplication::translate("CommandLine", "%n addresses printed to %1.", nullptr, printed).arg(path) +
+            QLatin1Char('\n'));
   return 0;
 }
 
