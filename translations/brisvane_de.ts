@@ -571,10 +571,6 @@
 </translation>
     </message>
     <message>
-        <source>give one of --export, --import, --sync or --sync-setup</source>
-        <translation type="vanished">geben Sie eines von --export, --import, --sync oder --sync-setup an</translation>
-    </message>
-    <message>
         <location line="-82"/>
         <source>--sync-user, --sync-book and --sync-trust belong to --sync-setup</source>
         <translation>--sync-user, --sync-book und --sync-trust gehören zu --sync-setup</translation>
@@ -593,12 +589,6 @@
         <location line="+4"/>
         <source>--format and --shorten belong to --export or --import</source>
         <translation>--format und --shorten gehören zu --export oder --import</translation>
-    </message>
-    <message>
-        <source>brisvane: --format, --shorten and file names belong to --export or --import, --sync-user, --sync-book and --sync-trust to --sync-setup.
-</source>
-        <translation type="vanished">brisvane: --format, --shorten und Dateinamen gehören zu --export oder --import, --sync-user, --sync-book und --sync-trust zu --sync-setup.
-</translation>
     </message>
     <message>
         <location line="+2"/>
