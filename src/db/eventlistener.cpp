@@ -163,6 +163,7 @@ void EventListener::start() {
     m_ownAttachment = id;
   }
   m_block.clear();
+  m_primed = false;
   m_block.append(static_cast<char>(kBlockVersion));
   for (const QByteArray& name : blockNames()) {
     m_block.append(static_cast<char>(name.size()));
@@ -210,8 +211,12 @@ void EventListener::deliver(quint64 round, const QByteArray& block) {
     return;
   }
   m_block = block;
+  // The server answers a new wait at once with the counts it has: where
+  // counting starts, not a change.
+  const bool first = !m_primed;
+  m_primed = true;
   QStringList posted;
-  const qsizetype n = m_names.size();
+  const qsizetype n = first ? 0 : m_names.size();
   for (qsizetype i = 0; i < n; ++i) {
     // Counts only grow; a wrapped count is a change too.
     qint64 others = static_cast<quint32>(after[i] - before[i]);

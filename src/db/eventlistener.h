@@ -48,13 +48,14 @@ class EventListener : public QObject {
   void stop() noexcept;
   bool listening() const;
 
-  // Deliveries since the listener was made (for tests and diagnostics).
+  // Deliveries since the listener was made, the first of each start
+  // included, which only tells the counts to start from (for tests and
+  // diagnostics).
   qint64 deliveries() const { return m_deliveries; }
 
  signals:
-  // Some of `names` were posted since the last delivery. The first delivery
-  // after start may also report posts made before it, while another
-  // attachment kept the event alive: the server cannot tell them apart.
+  // Some of `names` were posted since the waiting started, or since the last
+  // delivery.
   void changed(const QStringList& names);
 
  private:
@@ -72,6 +73,8 @@ class EventListener : public QObject {
   qint64 m_ownAttachment = -1;
   // The event block as last delivered (or as first sent): names and counts.
   QByteArray m_block;
+  // The first delivery of a wait told the counts to start from.
+  bool m_primed = false;
   std::unique_ptr<Wait> m_wait;
   quint64 m_round = 0;
   qint64 m_deliveries = 0;
