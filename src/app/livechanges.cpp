@@ -51,8 +51,7 @@ void LiveChanges::heard(const QStringList& names) {
 
 bool LiveChanges::idle() const {
   const TQuorinBRDataModule* data = m_host.dataModule();
-  if (!data || !data->ZConnectionMain->Connected() || data->ZConnectionMain->InTransactionScope()) return false;
-  if (!data->ZQuery1->Active()) return false;
+  if (!data || data->ZConnectionMain->InTransactionScope()) return false;
   // A dialog working on the data (an import, a merge) re-reads when it is done.
   if (QApplication::activeModalWidget()) return false;
   return browsing(data->ZQuery1) && (!data->ZQuery2->Active() || browsing(data->ZQuery2));
@@ -61,7 +60,7 @@ bool LiveChanges::idle() const {
 void LiveChanges::rereadWhenIdle() {
   if (!m_addressesChanged && !m_contactsChanged) return;
   TQuorinBRDataModule* data = m_host.dataModule();
-  if (!data || !data->ZConnectionMain->Connected()) {
+  if (!data || !data->ZConnectionMain->Connected() || !data->ZQuery1->Active()) {
     // What was missed is read when the datasets open again.
     m_addressesChanged = m_contactsChanged = false;
     return;

@@ -18,7 +18,7 @@ class EventListener;
 // user changed meets the usual conflict, with the input kept.
 class LiveChanges : public QObject {
   Q_OBJECT
-  Q_PROPERTY(qint64 rereads READ rereads NOTIFY reread)
+  Q_PROPERTY(qint64 rereads READ rereads)
 
  public:
   // The quiet time after the first change heard before re-reading: changes

@@ -51,6 +51,7 @@ class TestLiveChanges : public QObject {
   void aBurstCostsABoundedNumberOfRereads_data();
   void aBurstCostsABoundedNumberOfRereads();
   void aContactAddedByAnotherUserShows();
+  void theCurrentRowDeletedByAnotherUserGivesWayToItsNeighbour();
   void closingTheDatabaseEndsTheWait();
 
  private:
@@ -142,11 +143,14 @@ void TestLiveChanges::asAnotherUser(const QStringList& statements, const QVarian
              child.readAllStandardError().constData());
     return;
   }
-  db::Connection other;
-  configureOther(other);
-  other.Connect();
-  for (const QString& sql : statements) other.ExecuteDirect(sql, params);
-  other.Disconnect();
+  const QString error = testsupport::errorOf([&] {
+    db::Connection other;
+    configureOther(other);
+    other.Connect();
+    for (const QString& sql : statements) other.ExecuteDirect(sql, params);
+    other.Disconnect();
+  });
+  QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 int TestLiveChanges::rowOf(qint64 id) {
@@ -298,14 +302,33 @@ void TestLiveChanges::aContactAddedByAnotherUserShows() {
   QCOMPARE(currentAddress(), mine);
 }
 
+void TestLiveChanges::theCurrentRowDeletedByAnotherUserGivesWayToItsNeighbour() {
+  start(Other::Embedded);
+  db::Query& q = *QuorinBRDataModule->ZQuery1;
+  q.MoveBy(4);
+  const int row = q.CurrentRow();
+  const qint64 gone = currentAddress();
+  const qint64 next = q.FieldValueAt(row + 1, QuorinBRDataModule->ZQuery1ADRESSID->Index()).toLongLong();
+  asAnotherUser({u"DELETE FROM CONTACT WHERE ADRESSID = ?"_s, u"DELETE FROM ADRESS WHERE ADRESSID = ?"_s}, {gone});
+  QTRY_COMPARE_WITH_TIMEOUT(currentAddress(), next, kShownWithin);
+  QCOMPARE(q.CurrentRow(), row);
+  QCOMPARE(rowOf(gone), -1);
+  QCOMPARE(m_window->DBGrid1->currentIndex().row(), row);
+  // The contacts shown are the new current address's.
+  db::Query& contacts = *QuorinBRDataModule->ZQuery2;
+  for (contacts.First(); !contacts.Eof(); contacts.Next())
+    QCOMPARE(QuorinBRDataModule->ZQuery2ADRESSID->AsLargeInt(), next);
+}
+
 void TestLiveChanges::closingTheDatabaseEndsTheWait() {
   start(Other::Embedded);
   QVERIFY(listener().listening());
-  QuorinBRDataModule->ZConnectionMain->Disconnect();
+  db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
+  QCOMPARE(testsupport::errorOf([&] { connection.Disconnect(); }), QString());
   QVERIFY(!listener().listening());
   // A change meanwhile is no concern of a closed window, and nothing breaks.
   asAnotherUser({u"UPDATE ADRESS SET CITY = 'Zu' WHERE ADRESSID = 1"_s});
-  QuorinBRDataModule->ZConnectionMain->Connect();
+  QCOMPARE(testsupport::errorOf([&] { connection.Connect(); }), QString());
   QVERIFY(listener().listening());
 }
 
