@@ -125,7 +125,14 @@ EventListener::EventListener(Connection* connection, const QStringList& names, Q
       qWarning("Waiting for changes by other users is not possible: %s", e.what());
     }
   });
-  connect(connection, &Connection::aboutToDisconnect, this, &EventListener::stop);
+  // The detach ends the wait on the server's side; cancelling it first, while
+  // the engine may be delivering to it, can keep the embedded engine's
+  // database open past the detach.
+  connect(connection, &Connection::aboutToDisconnect, this, [this] {
+    if (!m_wait) return;
+    m_wait->end(false);
+    m_wait.reset();
+  });
 }
 
 EventListener::~EventListener() { stop(); }

@@ -18,8 +18,9 @@ namespace db {
 // client compares go on from the last delivery.
 //
 // It follows the connection: it starts waiting when the connection attaches
-// and stops before it detaches, so it never touches an attachment that is
-// gone. A delivery of no counts means the attachment broke; waiting ends.
+// and lets go of the wait when it detaches, which ends the wait on the
+// server's side, so it never touches an attachment that is gone. A delivery
+// of no counts means the attachment broke; waiting ends.
 class EventListener : public QObject {
   Q_OBJECT
 
@@ -44,7 +45,8 @@ class EventListener : public QObject {
   // Waits on the connection's attachment; nothing when not connected or
   // already waiting. Throws DatabaseError when the client refuses.
   void start();
-  // Stops waiting; quiet, since the attachment may be failing.
+  // Stops waiting on an attachment that stays: the server forgets the wait.
+  // Quiet, since the attachment may be failing.
   void stop() noexcept;
   bool listening() const;
 

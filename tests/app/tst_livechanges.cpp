@@ -326,10 +326,18 @@ void TestLiveChanges::closingTheDatabaseEndsTheWait() {
   db::Connection& connection = *QuorinBRDataModule->ZConnectionMain;
   QCOMPARE(testsupport::errorOf([&] { connection.Disconnect(); }), QString());
   QVERIFY(!listener().listening());
-  // A change meanwhile is no concern of a closed window, and nothing breaks.
-  asAnotherUser({u"UPDATE ADRESS SET CITY = 'Zu' WHERE ADRESSID = 1"_s});
+  // Closed right after the wait began, before its first answer was read: the
+  // database is closed for good, and opens again at once.
   QCOMPARE(testsupport::errorOf([&] { connection.Connect(); }), QString());
   QVERIFY(listener().listening());
+  // The new wait hears the next change (the datasets are closed, so nothing
+  // is read for it).
+  QSignalSpy heard(&listener(), &db::EventListener::changed);
+  asAnotherUser({u"UPDATE ADRESS SET CITY = 'Zu' WHERE ADRESSID = ?"_s},
+                {connection.SelectRows(u"SELECT MIN(ADRESSID) FROM ADRESS"_s).value(0).value(0)});
+  QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, kShownWithin);
+  QTest::qWait(2 * LiveChanges::kIntervalMs);
+  QCOMPARE(live().rereads(), 0);
 }
 
 WIDGETTEST_MAIN(TestLiveChanges)
