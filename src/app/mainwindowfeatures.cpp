@@ -5,6 +5,7 @@
 #include "app/extrascommands.h"
 #include "app/featurehost.h"
 #include "app/findcommands.h"
+#include "app/livechanges.h"
 #include "app/printcommands.h"
 #include "app/quorinbaremainunit.h"
 #include "app/recordformcommands.h"
@@ -25,6 +26,7 @@ void installFeatures(FeatureHost& host) {
   // Before the datasets open, so a saved sort order applies from the start.
   installFindCommands(host);
   installUndoCommands(host);
+  installLiveChanges(host);
   installExtrasCommands(host);
   // Last: with large lists chosen it moves the grids, and what the others
   // put above them, into a splitter.

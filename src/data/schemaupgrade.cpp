@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <stdexcept>
+#include <utility>
 
 #include "data/duplicatefinder.h"
 #include "data/phoneindex.h"
@@ -80,6 +81,25 @@ QStringList syncChangeTriggers() {
            "OLD.ADRESSID); "
            "  END "
            "END"_s.arg(QLatin1String(table));
+  }
+  return statements;
+}
+
+// Other copies of the program show a change without F5: each listens for the
+// event of a table it shows. The event is posted at commit, once per name, so
+// an import of a thousand rows wakes the listeners once. The extras and
+// groups have none: the window shows them only in the record form, which
+// reads them when it opens.
+QStringList liveChangeTriggers() {
+  QStringList statements;
+  const QList<std::pair<const char*, const char*>> tables{{"ADRESS", addressesChangedEvent},
+                                                          {"CONTACT", contactsChangedEvent}};
+  for (const auto& [table, event] : tables) {
+    statements << u"CREATE TRIGGER LIVE_NOTE_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 300 AS "
+                  "BEGIN "
+                  "  POST_EVENT '%2'; "
+                  "  POST_EVENT '%2_' || CURRENT_CONNECTION; "
+                  "END"_s.arg(QLatin1String(table), QLatin1String(event));
   }
   return statements;
 }
@@ -169,6 +189,7 @@ const QList<SchemaStep>& schemaSteps() {
       {7, u"Tables for syncing with a CardDAV server"_s, syncTables()},
       // Apart from the tables: a trigger can only name a committed table.
       {8, u"Local changes noted for the next sync"_s, syncChangeTriggers()},
+      {9, u"Changes announced to the other users' windows"_s, liveChangeTriggers()},
   };
   return steps;
 }

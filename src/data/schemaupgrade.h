@@ -23,6 +23,13 @@ struct SchemaStep {
 // changes, since databases record only its number.
 const QList<SchemaStep>& schemaSteps();
 
+// The events a committed change to the addresses or the contacts posts, once
+// per transaction however many rows it changed. Each is posted a second time
+// with "_" and the writer's attachment number appended, so that a listener
+// can tell its own changes from other users' (db::EventListener).
+inline constexpr char addressesChangedEvent[] = "BRISVANE_ADRESS";
+inline constexpr char contactsChangedEvent[] = "BRISVANE_CONTACT";
+
 // The table in which a database records the steps it has had.
 inline constexpr char schemaStepTable[] = "BRISVANE_SCHEMA_STEP";
 

@@ -165,6 +165,7 @@ void Connection::Disconnect() {
     m_transaction->commit(&st);
     m_transaction.forget();
   }
+  emit aboutToDisconnect();
   const QList<ConnectedDataSet*> dataSets = m_dataSets;
   for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_primaryKeys.clear();
@@ -183,6 +184,7 @@ void Connection::Disconnect() {
 
 void Connection::DropDatabase() {
   requireConnected();
+  emit aboutToDisconnect();
   const QList<ConnectedDataSet*> dataSets = m_dataSets;
   for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_transaction.reset();

@@ -140,6 +140,9 @@ class Connection : public QObject {
 
  signals:
   void afterConnect();
+  // The attachment is about to go (its pending work is committed): the last
+  // moment to let go of what waits on it.
+  void aboutToDisconnect();
   void afterDisconnect();
   // The outermost TransactionScope ended: its work was committed, or else
   // rolled back.

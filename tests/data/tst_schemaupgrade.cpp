@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -5,6 +6,7 @@
 #include "appfolder.h"
 #include "db/connection.h"
 #include "db/databaseerror.h"
+#include "db/eventlistener.h"
 #include "messagerecorder.h"
 #include "data/quorinbrmaindata.h"
 #include "data/schemaupgrade.h"
@@ -96,6 +98,7 @@ class TestSchemaUpgrade : public QObject {
   void theFindIndexesServeTheSearch();
   void eachDatabaseGetsAnIdentityOnce();
   void theExtrasStepComesToADatabaseWithoutIt();
+  void theLiveChangesStepAnnouncesEachCommitOnce();
 
  private:
   std::unique_ptr<TQuorinBRDataModule> moduleOn(const QString& database);
@@ -312,6 +315,69 @@ void TestSchemaUpgrade::theExtrasStepComesToADatabaseWithoutIt() {
   QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
                            c.ExecuteDirect(u"INSERT INTO ADRESSEXTRA (ADRESSID) VALUES (?)"_s, {id}));
   c.Disconnect();
+}
+
+void TestSchemaUpgrade::theLiveChangesStepAnnouncesEachCommitOnce() {
+  db::Connection writer;
+  testsupport::configure(writer, m_old, false);
+  writer.Connect();
+  QList<data::SchemaStep> before;
+  for (const data::SchemaStep& step : data::schemaSteps())
+    if (step.number < 9) before << step;
+  data::upgradeSchema(writer, before);
+  const QString rowsBefore = snapshot(writer, true);
+  QCOMPARE(data::upgradeSchema(writer), QList<int>{9});
+  QCOMPARE(snapshot(writer, true), rowsBefore);
+  QCOMPARE(writer.SelectRows(u"SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN "
+                             "('LIVE_NOTE_ADRESS', 'LIVE_NOTE_CONTACT') AND RDB$TRIGGER_INACTIVE = 0"_s)
+               .size(),
+           2);
+
+  const QStringList events{QString::fromLatin1(data::addressesChangedEvent),
+                           QString::fromLatin1(data::contactsChangedEvent)};
+  // Another user listens on an attachment of their own; the writer listens
+  // on its own attachment for everybody's but its own changes.
+  db::Connection reader;
+  testsupport::configure(reader, m_old, false);
+  db::EventListener others(&reader, events);
+  reader.Connect();
+  QVERIFY(others.listening());
+  db::EventListener own(&writer, events);
+  own.setSkipOwnPosts(true);
+  own.start();
+  QSignalSpy heard(&others, &db::EventListener::changed);
+  QSignalSpy heardOwn(&own, &db::EventListener::changed);
+
+  // Many rows in one transaction: one announcement.
+  {
+    db::TransactionScope scope(writer);
+    writer.ExecuteDirect(u"UPDATE ADRESS SET CITY = CITY || '.'"_s);
+    scope.commit();
+  }
+  QTRY_COMPARE(heard.count(), 1);
+  QCOMPARE(heard.takeFirst().first().toStringList(), QStringList{events.first()});
+  // A rolled-back change announces nothing; a contact its own event.
+  {
+    db::TransactionScope scope(writer);
+    writer.ExecuteDirect(u"DELETE FROM CONTACT"_s);
+    scope.rollback();
+  }
+  const qint64 address = writer.SelectRows(u"SELECT MIN(ADRESSID) FROM ADRESS"_s).value(0).value(0).toLongLong();
+  writer.ExecuteDirect(u"INSERT INTO CONTACT (ADRESSID, TITLE) VALUES (?, 'Fax')"_s, {address});
+  QTRY_COMPARE(heard.count(), 1);
+  QCOMPARE(heard.takeFirst().first().toStringList(), QStringList{events.last()});
+  // The reader's change reaches the writer; the writer's own never did.
+  reader.ExecuteDirect(u"DELETE FROM CONTACT WHERE ADRESSID = ? AND TITLE = 'Fax'"_s, {address});
+  QTRY_COMPARE(heardOwn.count(), 1);
+  QCOMPARE(heardOwn.first().first().toStringList(), QStringList{events.last()});
+
+  // The wait ends with the attachment, and starts with the next.
+  reader.Disconnect();
+  QVERIFY(!others.listening());
+  reader.Connect();
+  QVERIFY(others.listening());
+  writer.Disconnect();
+  QVERIFY(!own.listening());
 }
 
 QTEST_GUILESS_MAIN(TestSchemaUpgrade)
