@@ -12,7 +12,8 @@ class Connection;
 
 // Counts the rows of a query on an attachment and a thread of its own, so
 // that a count over a large table never holds up the window nor the
-// datasets' own attachment. A newer count cancels the older one at the
+// datasets' own attachment; the attachment is kept from one count to the
+// next. A newer count cancels the older one at the
 // server; only the newest count's answer is delivered.
 class BackgroundCount : public QObject {
   Q_OBJECT
@@ -35,10 +36,12 @@ class BackgroundCount : public QObject {
 
  private:
   struct Job;
+  struct CountConnection;
   void reap();
 
   std::vector<std::shared_ptr<Job>> m_jobs;
   quint64 m_generation = 0;
+  std::shared_ptr<CountConnection> m_connection;
 };
 
 }  // namespace db
