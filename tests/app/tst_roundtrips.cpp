@@ -166,8 +166,13 @@ void TestRoundTrips::windowActions_data() {
   // the window is idle; step: Down in the address grid; post: CITY changed
   // and posted by Down (the update, the row as the server stored it, the
   // step); refresh: F5 in the address grid.
-  QTest::newRow("demo") << false << Bounds{70, 3, 3, 16, 7};
-  QTest::newRow("1,043 addresses") << true << Bounds{70, 3, 3, 26, 17};
+  // The goals: start 12 on 2 connections, step 1, post 3, refresh 3. Start
+  // stands at 33 today (7 for the attach and its schema check, the rest for
+  // opening the datasets and the window's features, and the count's own
+  // attachment), the post at 5 (its transaction, the update that returns the
+  // row, the commit, the next address's contacts).
+  QTest::newRow("demo") << false << Bounds{33, 2, 1, 5, 3};
+  QTest::newRow("1,043 addresses") << true << Bounds{33, 2, 1, 5, 3};
 }
 
 void TestRoundTrips::windowActions() {
