@@ -5,9 +5,10 @@
 
 #include "data/columncaptions.h"
 #include "db/connection.h"
-#include "exchange/databaseidentity.h"
-#include "exchange/photo.h"
 #include "db/preparedstatement.h"
+#include "exchange/databaseidentity.h"
+#include "exchange/importbatch.h"
+#include "exchange/photo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -97,22 +98,33 @@ Importer::Importer(db::Connection& connection, OverlongValues overlong, ImportMo
     lengths.close();
   }
   m_origin = uidOrigin(databaseUuid(connection, m_transaction));
-  if (mode == ImportMode::Check) return;
+}
+
+// Prepared when first needed: an import of new addresses only uses the
+// group's block, and each statement prepared costs the server a round trip.
+db::PreparedStatement& Importer::statement(std::unique_ptr<db::PreparedStatement>& s, const QString& sql) {
+  if (!s) s = std::make_unique<db::PreparedStatement>(m_connection, m_transaction, sql);
+  return *s;
+}
+
+db::PreparedStatement& Importer::insertAddress() {
   QStringList names;
   QStringList marks;
   for (int c = 0; c < kColumnCount; ++c) {
     names << columnName(static_cast<Column>(c));
     marks << u"?"_s;
   }
-  m_insertAddress = std::make_unique<db::PreparedStatement>(connection, m_transaction,
-                                                            u"INSERT INTO ADRESS ("_s + names.join(u", "_s) +
-                                                                u") VALUES ("_s + marks.join(u", "_s) +
-                                                                u") RETURNING ADRESSID"_s);
-  m_contactsOf = std::make_unique<db::PreparedStatement>(
-      connection, m_transaction, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
-  m_insertContact = std::make_unique<db::PreparedStatement>(
-      connection, m_transaction,
-      u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
+  return statement(m_insertAddress, u"INSERT INTO ADRESS ("_s + names.join(u", "_s) + u") VALUES ("_s +
+                                        marks.join(u", "_s) + u") RETURNING ADRESSID"_s);
+}
+
+db::PreparedStatement& Importer::contactsOf() {
+  return statement(m_contactsOf, u"SELECT TITLE, CONTENT1 FROM CONTACT WHERE ADRESSID = ?"_s);
+}
+
+db::PreparedStatement& Importer::insertContact() {
+  return statement(m_insertContact,
+                   u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s);
 }
 
 Importer::~Importer() { rollback(); }
@@ -220,27 +232,20 @@ void Importer::add(const AddressRecord& record, const QString& where) {
       m_report.updates.append({id, where});
     }
     m_report.addressesUpdated = static_cast<int>(m_updated.size());
-  } else {
-    // A new address (also one deleted by another user meanwhile) takes every
-    // column.
-    if (m_mode == ImportMode::Write) {
-      bind(*m_insertAddress, all);
-      m_insertAddress->execute();
-      id = m_insertAddress->integer(0);
-      m_added.insert(id);
-    }
-    ++m_report.addressesAdded;
   }
 
-  if (record.extras.carriesAny()) writeExtras(record, id, where);
+  std::optional<data::AddressExtras> extras;
+  if (record.extras.carriesAny()) extras = fittedExtras(record, where);
 
   QSet<QString> present;
   if (updated && m_mode == ImportMode::Write) {
-    m_contactsOf->setInteger(0, id);
-    m_contactsOf->open();
-    while (m_contactsOf->fetch()) present.insert(contactKey(m_contactsOf->text(0), m_contactsOf->text(1)));
-    m_contactsOf->close();
+    db::PreparedStatement& q = contactsOf();
+    q.setInteger(0, id);
+    q.open();
+    while (q.fetch()) present.insert(contactKey(q.text(0), q.text(1)));
+    q.close();
   }
+  QList<Contact> contacts;
   for (const Contact& contact : record.contacts) {
     Contact c = contact;
     const QString contactWhere =
@@ -264,18 +269,56 @@ void Importer::add(const AddressRecord& record, const QString& where) {
       }
       present.insert(key);
     }
-    if (m_mode == ImportMode::Write) {
-      m_insertContact->setInteger(0, id);
-      m_insertContact->setText(1, c.title);
-      m_insertContact->setText(2, c.content1);
-      m_insertContact->setText(3, c.content2);
-      m_insertContact->execute();
-    }
+    contacts.append(c);
     ++m_report.contactsAdded;
+  }
+
+  if (!updated) {
+    // A new address (also one deleted by another user meanwhile) takes every
+    // column.
+    ++m_report.addressesAdded;
+    if (m_mode != ImportMode::Write) return;
+    if (AddressBatch::takes(contacts.size())) {
+      std::array<std::optional<QString>, kColumnCount> stored;
+      for (int c = 0; c < kColumnCount; ++c)
+        if (values[c] && !(values[c]->isEmpty() && nullWhenEmpty(static_cast<Column>(c))))
+          stored[c] = values[c];
+      if (!m_batch) m_batch = std::make_unique<AddressBatch>(m_connection, m_transaction, m_lengths);
+      if (!m_batch->hasRoomFor(contacts.size())) flushBatch();
+      const int place = m_batch->add(stored, contacts);
+      if (extras && extras->carriesAny()) m_batchExtras.append({place, *extras});
+      return;
+    }
+    // More contacts than a group holds: this one goes row by row, after the
+    // group before it, so that keys follow the file.
+    flushBatch();
+    db::PreparedStatement& insert = insertAddress();
+    bind(insert, all);
+    insert.execute();
+    id = insert.integer(0);
+    m_added.insert(id);
+  }
+  if (m_mode != ImportMode::Write) return;
+  if (extras) storeExtras(id, *extras);
+  for (const Contact& c : std::as_const(contacts)) {
+    db::PreparedStatement& insert = insertContact();
+    insert.setInteger(0, id);
+    insert.setText(1, c.title);
+    insert.setText(2, c.content1);
+    insert.setText(3, c.content2);
+    insert.execute();
   }
 }
 
-void Importer::writeExtras(const AddressRecord& record, qint64 id, const QString& where) {
+void Importer::flushBatch() {
+  if (!m_batch || m_batch->isEmpty()) return;
+  const QList<qint64> keys = m_batch->flush();
+  for (qint64 key : keys) m_added.insert(key);
+  for (const auto& [place, extras] : std::as_const(m_batchExtras)) storeExtras(keys.at(place), extras);
+  m_batchExtras.clear();
+}
+
+data::AddressExtras Importer::fittedExtras(const AddressRecord& record, const QString& where) {
   data::AddressExtras extras = record.extras;
   if (extras.notes && characterCount(*extras.notes) > data::kMaxNotesLength) {
     // Notes are cut, never a reason to skip the address.
@@ -299,12 +342,18 @@ void Importer::writeExtras(const AddressRecord& record, qint64 id, const QString
       extras.photo = photo;
     }
   }
-  if (m_mode != ImportMode::Write || !extras.carriesAny()) return;
+  return extras;
+}
+
+void Importer::storeExtras(qint64 id, const data::AddressExtras& extras) {
+  if (!extras.carriesAny()) return;
   if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction);
   data::writeAddressExtras(*m_extras, id, extras);
 }
 
 void Importer::releaseStatements() noexcept {
+  m_batch.reset();
+  m_batchExtras.clear();
   m_extras.reset();
   m_insertAddress.reset();
   m_updates.clear();
@@ -313,6 +362,7 @@ void Importer::releaseStatements() noexcept {
 }
 
 void Importer::commit() {
+  flushBatch();
   releaseStatements();
   m_transaction.commit();
 }

@@ -19,6 +19,8 @@ class PreparedStatement;
 
 namespace exchange {
 
+class AddressBatch;
+
 // What an import did, and what it left out and why.
 struct ImportReport {
   int addressesAdded = 0;
@@ -85,11 +87,19 @@ class Importer {
   bool fit(QString& value, int length, const QString& where, const QString& name);
   // Whether the record names an address of this database that was there before.
   bool namesExisting(const AddressRecord& record);
+  db::PreparedStatement& statement(std::unique_ptr<db::PreparedStatement>& s, const QString& sql);
+  db::PreparedStatement& insertAddress();
+  db::PreparedStatement& contactsOf();
+  db::PreparedStatement& insertContact();
   // The UPDATE of just these columns, prepared once.
   db::PreparedStatement& updateOf(const std::bitset<kColumnCount>& columns);
   // Birthday, notes, photo and groups, as far as the record carries them;
-  // a photo is scaled down first, and one that is no picture is left out.
-  void writeExtras(const AddressRecord& record, qint64 id, const QString& where);
+  // notes cut to their length, a photo scaled down first, and one that is no
+  // picture left out (the report says so).
+  data::AddressExtras fittedExtras(const AddressRecord& record, const QString& where);
+  void storeExtras(qint64 id, const data::AddressExtras& extras);
+  // Writes the new addresses gathered so far.
+  void flushBatch();
   void releaseStatements() noexcept;
 
   db::Connection& m_connection;
@@ -104,6 +114,9 @@ class Importer {
   QSet<qint64> m_added;
   QSet<qint64> m_updated;
   std::unique_ptr<db::PreparedStatement> m_insertAddress;
+  // New addresses go in groups; their extras wait for the keys.
+  std::unique_ptr<AddressBatch> m_batch;
+  QList<std::pair<int, data::AddressExtras>> m_batchExtras;
   QHash<unsigned long, std::shared_ptr<db::PreparedStatement>> m_updates;
   std::unique_ptr<db::PreparedStatement> m_contactsOf;
   std::unique_ptr<db::PreparedStatement> m_insertContact;

@@ -157,6 +157,7 @@ class TestExchangeDatabase : public QObject {
   void anAddressDeletedMeanwhileIsAdded();
   void exportsTheGivenAddressesInTheirOrder();
   void importIsAllOrNothing();
+  void newAddressesGoInGroups();
   void overlongValues_data();
   void overlongValues();
   void reportListsAtMostSoManyLines();
@@ -534,6 +535,55 @@ void TestExchangeDatabase::importIsAllOrNothing() {
   }
   QCOMPARE(snapshot(*m_target), before);
   QCOMPARE(count(*m_target, u"ADRESS"_s), 0);
+}
+
+// New addresses are written a group at a time: every value, contact and
+// extra must still reach its own address, across groups, with values as long
+// as their columns take in four-byte characters, and beside an address with
+// more contacts than a group holds.
+void TestExchangeDatabase::newAddressesGoInGroups() {
+  const QString emoji = u"\U0001F600"_s;
+  const QList<int> lengths{14, 24, 14, 20, 20, 50, 50, 50, 50, 10, 40, 40};
+  for (int i = 0; i < 47; ++i) {
+    QVariantList values;
+    for (int c = 0; c < lengths.size(); ++c)
+      values << (c == 1 ? u"Frau"_s : c == 2 ? u"Dr."_s : i == 3 ? emoji.repeated(lengths[c]) : u"G%1-%2"_s.arg(i).arg(c));
+    QVariantList key;
+    m_db->ExecuteDirect(u"INSERT INTO ADRESS ("_s + kAddressColumns +
+                            u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ADRESSID"_s,
+                        values, &key);
+    const qint64 id = key.value(0).toLongLong();
+    const int contacts = i == 30 ? 45 : i % 4;
+    for (int k = 0; k < contacts; ++k)
+      m_db->ExecuteDirect(u"INSERT INTO CONTACT (ADRESSID, TITLE, CONTENT1, CONTENT2) VALUES (?, ?, ?, ?)"_s,
+                          {id, u"Phone"_s, i == 3 ? emoji.repeated(35) : u"+49 30 %1%2"_s.arg(i).arg(k), QString()});
+    if (i % 3 == 0)
+      setExtras(*m_db, id, i % 2 ? QDate(1970, 1, 1 + i % 28) : QDate(), u"Notiz %1"_s.arg(i), {}, {});
+  }
+  const QByteArray file = exportAll(*m_db, Format::VCard4);
+  ImportReport report;
+  try {
+    report = importBytes(*m_target, file);
+  } catch (const std::exception& e) {
+    QFAIL(e.what());
+  }
+  QCOMPARE(report.addressesAdded, 43 + 47);
+  QCOMPARE(snapshot(*m_target), snapshot(*m_db));
+  const auto ids = [](db::Connection& c) {
+    QList<qint64> out;
+    for (const QVariantList& r : c.SelectRows(u"SELECT ADRESSID FROM ADRESS ORDER BY ADRESSID"_s))
+      out << r.value(0).toLongLong();
+    return out;
+  };
+  const QList<qint64> from = ids(*m_db);
+  const QList<qint64> to = ids(*m_target);
+  QCOMPARE(to.size(), from.size());
+  for (qsizetype i = 0; i < from.size(); ++i) {
+    data::AddressExtras a = extrasOf(*m_db, from[i]);
+    data::AddressExtras b = extrasOf(*m_target, to[i]);
+    QCOMPARE(b.notes.value_or(QString()), a.notes.value_or(QString()));
+    QCOMPARE(b.birthday.value_or(QDate()), a.birthday.value_or(QDate()));
+  }
 }
 
 void TestExchangeDatabase::overlongValues_data() {
