@@ -275,8 +275,9 @@ void TestRoundTrips::importAndExport() {
            qPrintable(imported.out + imported.err));
   const qint64 importTrips = m_proxy->roundTrips();
   qInfo("--import of 1,000 cards with 2,000 contacts: %lld round trips", importTrips);
-  // Today one statement per row; the goal is one round trip per 50 rows.
-  QVERIFY2(importTrips <= 3100, qPrintable(QString::number(importTrips)));
+  // Rows go in groups of one statement each (69 with the program's start);
+  // the goal is one round trip per 50 rows.
+  QVERIFY2(importTrips <= 70, qPrintable(QString::number(importTrips)));
 
   m_proxy->reset();
   const QString out = m_folders.filePath(u"all.vcf"_s);
@@ -285,9 +286,9 @@ void TestRoundTrips::importAndExport() {
   QCOMPARE(exported.out, u"1043 addresses written to %1.\n"_s.arg(out));
   const qint64 exportTrips = m_proxy->roundTrips();
   qInfo("--export of 1,043 addresses: %lld round trips", exportTrips);
-  // Today two statements per address for its extras (2,139); the goal is
-  // one round trip per 500 rows.
-  QVERIFY2(exportTrips <= 2200, qPrintable(QString::number(exportTrips)));
+  // Cursors in batches, extras asked only of the addresses that have them:
+  // 28 with the program's start.
+  QVERIFY2(exportTrips <= 30, qPrintable(QString::number(exportTrips)));
 }
 
 QTEST_MAIN(TestRoundTrips)
