@@ -67,9 +67,12 @@ qint64 countRows(Connection& c, const QString& count, const QVariantList& params
 BackgroundCount::BackgroundCount(QObject* parent)
     : QObject(parent), m_connection(std::make_shared<CountConnection>()) {}
 
-BackgroundCount::~BackgroundCount() {
+BackgroundCount::~BackgroundCount() { release(); }
+
+void BackgroundCount::release() {
   for (const auto& job : m_jobs) job->cancel();
   for (const auto& job : m_jobs) job->thread->wait();
+  m_jobs.clear();
   try {
     m_connection->connection.Disconnect();
   } catch (const DatabaseError&) {
@@ -96,6 +99,16 @@ void BackgroundCount::cancel() {
 void BackgroundCount::start(const Connection& like, const QString& sql, const QVariantList& params) {
   cancel();
   reap();
+  // When the program lets its database go (a restore, another database),
+  // the counts let it go too.
+  if (m_like != &like) {
+    if (m_like) disconnect(m_like, nullptr, this, nullptr);
+    m_like = &like;
+    connect(&like, &Connection::afterDisconnect, this, [this] {
+      ++m_generation;
+      release();
+    });
+  }
   // The settings are copied here: the thread never touches the program's
   // own connection.
   Settings s{like.Protocol(), like.HostName(), like.Database(),       like.LibraryLocation(),

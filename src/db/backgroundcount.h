@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -38,10 +39,13 @@ class BackgroundCount : public QObject {
   struct Job;
   struct CountConnection;
   void reap();
+  // Ends every count and closes the kept attachment.
+  void release();
 
   std::vector<std::shared_ptr<Job>> m_jobs;
   quint64 m_generation = 0;
   std::shared_ptr<CountConnection> m_connection;
+  QPointer<const Connection> m_like;
 };
 
 }  // namespace db
