@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
           "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, find-words, "
           "find-phone, sort, "
           "cancel, "
-          "latency, duplicates, server."),
+          "latency, duplicates, server, trips."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("latency"), findAndSort(QStringLiteral("latency"))},
         {QStringLiteral("duplicates"), bench::runDuplicates},
         {QStringLiteral("server"), bench::runServer},
+        {QStringLiteral("trips"), bench::runRoundTrips},
         {QStringLiteral("sync"), [](const bench::Context& c, bench::Harness& h) { bench::runSync(c, h); }},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
