@@ -339,8 +339,10 @@ QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantLis
     return rows;
   };
   // Alone, a read needs no transaction of its own; beside pending work it
-  // must see that work.
-  if (m_autoCommit && m_scopeDepth == 0) {
+  // must see that work. The monitoring tables are a snapshot taken once per
+  // transaction: a read of them needs a transaction of its own to see now.
+  const bool monitoring = sql.contains(QStringLiteral("MON$"), Qt::CaseInsensitive);
+  if (m_autoCommit && m_scopeDepth == 0 && !monitoring) {
     if (Firebird::ITransaction* kept = keptReadTransaction()) {
       try {
         return select(kept);
