@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
           "post-contact, insert, step, peak, export, import, export-memory, import-memory, find, find-words, "
           "find-phone, sort, "
           "cancel, "
-          "latency, duplicates, server, print."),
+          "latency, duplicates, server, print, trips."),
       QStringLiteral("names"));
   const QCommandLineOption noQtOption(QStringLiteral("no-qt"),
                                       QStringLiteral("Leave out Qt's QIBASE driver."));
@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("duplicates"), bench::runDuplicates},
         {QStringLiteral("server"), bench::runServer},
         {QStringLiteral("print"), bench::runPrint},
+        {QStringLiteral("trips"), bench::runRoundTrips},
         {QStringLiteral("sync"), [](const bench::Context& c, bench::Harness& h) { bench::runSync(c, h); }},
     };
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);

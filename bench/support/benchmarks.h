@@ -66,6 +66,13 @@ int duplicatesProbe(const QString& database, const Context& context);
 // large database, which the two open in turn. BRISVANE_BENCH_SERVER_CONFIG
 // adds lines to the server's firebird.conf, separated by ';'.
 void runServer(const Context& context, Harness& harness);
+
+// Round trips per action through a Firebird server of the run's own (start
+// until idle, a master step, an edit posted by a step, a refresh, on the demo
+// database), and the wall time of start, step and post when a relay holds
+// each round trip for 20 ms; each against its goal. Needs an application
+// object.
+void runRoundTrips(const Context& context, Harness& harness);
 QByteArray serverConfiguration();
 
 // Sync with a CardDAV server of the run's own (Radicale): a first sync of

@@ -27,6 +27,17 @@ TQuorinBRDataModule* QuorinBRDataModule = nullptr;
 
 namespace {
 
+const QString kAddressSql = QStringLiteral("SELECT * FROM ADRESS");
+const QString kContactSql = QStringLiteral("SELECT * FROM CONTACT");
+
+// The post's own statement returned the row as the server stored it, and a
+// query of the whole table would read nothing else for it: on a network the
+// second read costs as many round trips as the post. A query with a
+// condition of its own reads the row again, which may no longer meet it.
+bool postedRowIsStored(const db::Query& query) {
+  return query.SQL() == kAddressSql || query.SQL() == kContactSql;
+}
+
 // Clears the instance variable when the constructor leaves with an error, so it
 // never refers to a data module that does not exist.
 class InstanceGuard {
@@ -226,7 +237,7 @@ void TQuorinBRDataModule::createComponents() {
   ZQuery1 = new db::Query(this);
   ZQuery1->setObjectName(u"ZQuery1"_s);
   ZQuery1->setConnection(ZConnectionMain);
-  ZQuery1->setSQL(u"SELECT * FROM ADRESS"_s);
+  ZQuery1->setSQL(kAddressSql);
   ZQuery1ADRESSID = ZQuery1->addField(largeIntField(u"ZQuery1ADRESSID"_s, u"ADRESSID"_s, true));
   ZQuery1LOOKUP = ZQuery1->addField(stringField(u"ZQuery1LOOKUP"_s, u"LOOKUP"_s, 56));
   ZQuery1SALUTATION = ZQuery1->addField(stringField(u"ZQuery1SALUTATION"_s, u"SALUTATION"_s, 96));
@@ -246,7 +257,7 @@ void TQuorinBRDataModule::createComponents() {
   ZQuery2 = new db::Query(this);
   ZQuery2->setObjectName(u"ZQuery2"_s);
   ZQuery2->setConnection(ZConnectionMain);
-  ZQuery2->setSQL(u"SELECT * FROM CONTACT"_s);
+  ZQuery2->setSQL(kContactSql);
   ZQuery2TITLE = ZQuery2->addField(fieldDef(u"ZQuery2TITLE"_s, u"TITLE"_s, db::FieldKind::String, 60, false,
                                             db::pfInUpdate | db::pfInWhere | db::pfRefreshOnUpdate, 10));
   ZQuery2CONTACTID = ZQuery2->addField(largeIntField(u"ZQuery2CONTACTID"_s, u"CONTACTID"_s, true));
@@ -411,9 +422,13 @@ void TQuorinBRDataModule::ZQuery2AfterInsert(db::Query& DataSet) {
   Q_UNUSED(DataSet);
 }
 
-void TQuorinBRDataModule::ZQuery2AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
+void TQuorinBRDataModule::ZQuery2AfterPost(db::Query& DataSet) {
+  if (!postedRowIsStored(DataSet)) QueryRefresh(DataSet);
+}
 
-void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) { QueryRefresh(DataSet); }
+void TQuorinBRDataModule::ZQuery1AfterPost(db::Query& DataSet) {
+  if (!postedRowIsStored(DataSet)) QueryRefresh(DataSet);
+}
 
 void TQuorinBRDataModule::ZQuery1BeforeDelete(db::Query& DataSet) {
   // An address another user changed or removed since it was read keeps its
@@ -478,7 +493,8 @@ void TQuorinBRDataModule::checkServerDatabase() {
             .arg(ZConnectionMain->Database()));
     return;
   }
-  ZConnectionMain->Disconnect();
+  // The attachment stays for the window, which opens the datasets on it: a
+  // second attach would cost its round trips and the schema check again.
 }
 
 bool TQuorinBRDataModule::isMissingDatabase(const db::DatabaseError& error) {

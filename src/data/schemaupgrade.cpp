@@ -104,11 +104,6 @@ QStringList liveChangeTriggers() {
   return statements;
 }
 
-bool tableExists(db::Connection& connection, const QString& table) {
-  return !connection.SelectRows(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"_s, {table})
-              .isEmpty();
-}
-
 // The index a CREATE INDEX statement makes; empty for any other statement.
 QString createdIndex(const QString& statement) {
   static const QRegularExpression create(
@@ -194,17 +189,37 @@ const QList<SchemaStep>& schemaSteps() {
   return steps;
 }
 
-QList<int> appliedSchemaSteps(db::Connection& connection) {
+namespace {
+
+struct StepState {
+  bool tableExists = false;
   QList<int> applied;
-  if (!tableExists(connection, QString::fromLatin1(schemaStepTable))) return applied;
-  const auto rows =
-      connection.SelectRows(u"SELECT STEP FROM %1 ORDER BY STEP"_s.arg(QLatin1String(schemaStepTable)));
-  for (const QVariantList& row : rows) applied.append(row.value(0).toInt());
-  return applied;
+};
+
+// Whether the step table exists and the steps it lists, in one statement:
+// every attach asks, and on a network each statement costs round trips. A
+// first row of step 0 says the table is there.
+StepState readStepState(db::Connection& connection) {
+  const QString table = QString::fromLatin1(schemaStepTable);
+  const auto rows = connection.SelectRows(
+      u"EXECUTE BLOCK RETURNS (STEP INTEGER) AS BEGIN "
+      "IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1')) THEN BEGIN "
+      "STEP = 0; SUSPEND; "
+      "FOR EXECUTE STATEMENT 'SELECT STEP FROM %1 ORDER BY STEP' INTO :STEP DO SUSPEND; "
+      "END END"_s.arg(table));
+  StepState state;
+  state.tableExists = !rows.isEmpty();
+  for (qsizetype i = 1; i < rows.size(); ++i) state.applied.append(rows[i].value(0).toInt());
+  return state;
 }
 
+}  // namespace
+
+QList<int> appliedSchemaSteps(db::Connection& connection) { return readStepState(connection).applied; }
+
 QList<int> upgradeSchema(db::Connection& connection, const QList<SchemaStep>& steps) {
-  QList<int> applied = appliedSchemaSteps(connection);
+  const StepState state = readStepState(connection);
+  QList<int> applied = state.applied;
   for (int number : std::as_const(applied)) {
     const bool known =
         std::any_of(steps.begin(), steps.end(), [number](const SchemaStep& s) { return s.number == number; });
@@ -217,7 +232,7 @@ QList<int> upgradeSchema(db::Connection& connection, const QList<SchemaStep>& st
     }
   }
   QList<int> done;
-  if (!tableExists(connection, QString::fromLatin1(schemaStepTable))) {
+  if (!state.tableExists) {
     // A table must be committed before a transaction can write into it, so it
     // comes in a transaction of its own.
     StepTransaction transaction(connection);

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
+#include <functional>
 
 #include "db/clientlibrary.h"
 #include "db/connection.h"
@@ -40,11 +41,43 @@ struct Settings {
 
 }  // namespace
 
-BackgroundCount::BackgroundCount(QObject* parent) : QObject(parent) {}
+// The attachment the counts share, made by the first and closed with the
+// object.
+struct BackgroundCount::CountConnection {
+  Connection connection;
+};
 
-BackgroundCount::~BackgroundCount() {
+namespace {
+
+// A cancel that came just as the previous count ended may hit the next
+// statement on the attachment instead: a count nobody cancelled runs again.
+qint64 countRows(Connection& c, const QString& count, const QVariantList& params,
+                 const std::function<bool()>& cancelled) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return c.SelectRows(count, params).value(0).value(0).toLongLong();
+    } catch (const DatabaseError& e) {
+      if (e.gdsCode() != isc_cancelled || cancelled() || attempt > 0) throw;
+    }
+  }
+}
+
+}  // namespace
+
+BackgroundCount::BackgroundCount(QObject* parent)
+    : QObject(parent), m_connection(std::make_shared<CountConnection>()) {}
+
+BackgroundCount::~BackgroundCount() { release(); }
+
+void BackgroundCount::release() {
   for (const auto& job : m_jobs) job->cancel();
   for (const auto& job : m_jobs) job->thread->wait();
+  m_jobs.clear();
+  try {
+    m_connection->connection.Disconnect();
+  } catch (const DatabaseError&) {
+    // It only read; the attachment is dropped with it.
+  }
 }
 
 bool BackgroundCount::running() const {
@@ -66,6 +99,16 @@ void BackgroundCount::cancel() {
 void BackgroundCount::start(const Connection& like, const QString& sql, const QVariantList& params) {
   cancel();
   reap();
+  // When the program lets its database go (a restore, another database),
+  // the counts let it go too.
+  if (m_like != &like) {
+    if (m_like) disconnect(m_like, nullptr, this, nullptr);
+    m_like = &like;
+    connect(&like, &Connection::afterDisconnect, this, [this] {
+      ++m_generation;
+      release();
+    });
+  }
   // The settings are copied here: the thread never touches the program's
   // own connection.
   Settings s{like.Protocol(), like.HostName(), like.Database(),       like.LibraryLocation(),
@@ -73,20 +116,32 @@ void BackgroundCount::start(const Connection& like, const QString& sql, const QV
   const QString count = QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(sql);
   const quint64 generation = m_generation;
   auto job = std::make_shared<Job>();
-  job->thread.reset(QThread::create([job = job.get(), s, count, params, generation, this] {
+  // The counts share one attachment, kept between them: on a network an
+  // attach costs more round trips than the count. One count at a time uses
+  // it; a newer one waits for the cancelled one before it.
+  std::shared_ptr<Job> previous = m_jobs.empty() ? nullptr : m_jobs.back();
+  std::shared_ptr<CountConnection> kept = m_connection;
+  job->thread.reset(QThread::create([job = job.get(), previous, kept, s, count, params, generation, this] {
+    if (previous) previous->thread->wait();
     qint64 rows = -1;
     QString error;
     try {
-      Connection c;
-      c.setProtocol(s.protocol);
-      c.setHostName(s.hostName);
-      c.setPort(s.port);
-      c.setDatabase(s.database);
-      c.setLibraryLocation(s.libraryLocation);
-      c.setUser(s.user);
-      c.setPassword(s.password);
-      c.setClientCodepage(s.codepage);
-      c.Connect();
+      Connection& c = kept->connection;
+      if (c.Connected() && (c.Database() != s.database || c.User() != s.user || c.Password() != s.password ||
+                            c.HostName() != s.hostName || c.Port() != s.port)) {
+        c.Disconnect();
+      }
+      if (!c.Connected()) {
+        c.setProtocol(s.protocol);
+        c.setHostName(s.hostName);
+        c.setPort(s.port);
+        c.setDatabase(s.database);
+        c.setLibraryLocation(s.libraryLocation);
+        c.setUser(s.user);
+        c.setPassword(s.password);
+        c.setClientCodepage(s.codepage);
+        c.Connect();
+      }
       {
         const QMutexLocker lock(&job->mutex);
         if (job->cancelled) return;
@@ -94,7 +149,10 @@ void BackgroundCount::start(const Connection& like, const QString& sql, const QV
         job->attachment = c.attachment();
       }
       try {
-        rows = c.SelectRows(count, params).value(0).value(0).toLongLong();
+        rows = countRows(c, count, params, [job] {
+          const QMutexLocker lock(&job->mutex);
+          return job->cancelled;
+        });
       } catch (...) {
         const QMutexLocker lock(&job->mutex);
         job->attachment = nullptr;
@@ -104,7 +162,6 @@ void BackgroundCount::start(const Connection& like, const QString& sql, const QV
         const QMutexLocker lock(&job->mutex);
         job->attachment = nullptr;
       }
-      c.Disconnect();
     } catch (const DatabaseError& e) {
       if (e.gdsCode() != isc_cancelled) error = e.message();
     } catch (const std::exception& e) {

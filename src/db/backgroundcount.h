@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -12,7 +13,8 @@ class Connection;
 
 // Counts the rows of a query on an attachment and a thread of its own, so
 // that a count over a large table never holds up the window nor the
-// datasets' own attachment. A newer count cancels the older one at the
+// datasets' own attachment; the attachment is kept from one count to the
+// next. A newer count cancels the older one at the
 // server; only the newest count's answer is delivered.
 class BackgroundCount : public QObject {
   Q_OBJECT
@@ -35,10 +37,15 @@ class BackgroundCount : public QObject {
 
  private:
   struct Job;
+  struct CountConnection;
   void reap();
+  // Ends every count and closes the kept attachment.
+  void release();
 
   std::vector<std::shared_ptr<Job>> m_jobs;
   quint64 m_generation = 0;
+  std::shared_ptr<CountConnection> m_connection;
+  QPointer<const Connection> m_like;
 };
 
 }  // namespace db

@@ -169,6 +169,7 @@ void Connection::Disconnect() {
   const QList<ConnectedDataSet*> dataSets = m_dataSets;
   for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_primaryKeys.clear();
+  endKeptRead();
   try {
     m_attachment->detach(&st);
     m_attachment.forget();
@@ -188,6 +189,7 @@ void Connection::DropDatabase() {
   const QList<ConnectedDataSet*> dataSets = m_dataSets;
   for (ConnectedDataSet* q : dataSets) q->closeForConnection();
   m_transaction.reset();
+  endKeptRead();
   Status st(*m_client);
   m_attachment->dropDatabase(&st);
   m_attachment.forget();
@@ -231,6 +233,29 @@ Handle<Firebird::ITransaction> Connection::startTransaction(bool readOnly) const
   Handle<Firebird::ITransaction> tra(
       m_attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
   return tra;
+}
+
+Firebird::ITransaction* Connection::keptReadTransaction() const {
+  requireConnected();
+  if (m_isolation != db::TransactIsolationLevel::tiReadCommitted &&
+      m_isolation != db::TransactIsolationLevel::tiReadUncommitted)
+    return nullptr;
+  // Read-only at read committed, the server counts it as committed from its
+  // start: however long it lives, it holds back no garbage collection.
+  if (!m_keptRead) m_keptRead = startTransaction(true);
+  return m_keptRead.get();
+}
+
+void Connection::endKeptRead() noexcept {
+  if (!m_keptRead) return;
+  try {
+    Status st(*m_client);
+    m_keptRead->commit(&st);
+    m_keptRead.forget();
+  } catch (...) {
+    // It wrote nothing; dropping it ends it as well.
+    m_keptRead.reset();
+  }
 }
 
 template <class Fn>
@@ -294,7 +319,7 @@ qint64 Connection::ExecuteDirect(const QString& sql, const QVariantList& params,
 }
 
 QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantList& params) {
-  return inTransaction([&](Firebird::ITransaction* tra) -> QList<QVariantList> {
+  auto select = [&](Firebird::ITransaction* tra) -> QList<QVariantList> {
     Status st(*m_client);
     Handle<Firebird::IStatement> stmt = prepare(tra, sql);
     InputMessage input(*m_client, params);
@@ -314,7 +339,24 @@ QList<QVariantList> Connection::SelectRows(const QString& sql, const QVariantLis
     cursor->close(&st);
     cursor.forget();
     return rows;
-  });
+  };
+  // Alone, a read needs no transaction of its own; beside pending work it
+  // must see that work. The monitoring tables are a snapshot taken once per
+  // transaction: a read of them needs a transaction of its own to see now.
+  const bool monitoring = sql.contains(QStringLiteral("MON$"), Qt::CaseInsensitive);
+  if (m_autoCommit && m_scopeDepth == 0 && !monitoring) {
+    if (Firebird::ITransaction* kept = keptReadTransaction()) {
+      try {
+        return select(kept);
+      } catch (const DatabaseError& e) {
+        // A SELECT that writes (a generator, a procedure) needs a writable
+        // transaction: it runs once more in one of its own.
+        constexpr long kReadOnlyTransaction = 335544361;
+        if (e.gdsCode() != kReadOnlyTransaction) throw;
+      }
+    }
+  }
+  return inTransaction(select);
 }
 
 QStringList Connection::PrimaryKeyOf(const QString& table) {

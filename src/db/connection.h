@@ -128,6 +128,14 @@ class Connection : public QObject {
   // of no use on the current one.
   quint64 attachmentNumber() const { return m_attachments; }
   Handle<Firebird::ITransaction> startTransaction(bool readOnly) const;
+  // A read-only transaction at read committed that lives as long as the
+  // attachment: a read of committed rows runs in it and needs no transaction
+  // of its own, which on a network saves the two round trips of starting and
+  // ending one. Null when the isolation level is not read committed (each
+  // read then sees a snapshot of its own). Made by the first read, which
+  // happens on the connection's own thread (a dataset opens before any
+  // other thread reads).
+  Firebird::ITransaction* keptReadTransaction() const;
   Handle<Firebird::IStatement> prepare(Firebird::ITransaction* transaction, const QString& sql) const;
   // An open dataset; closed ones are closed already when the connection goes.
   void registerDataSet(ConnectedDataSet* dataSet);
@@ -154,6 +162,8 @@ class Connection : public QObject {
   QByteArray connectionString() const;
   Handle<Firebird::IAttachment> attach() const;
   void requireConnected() const;
+  // Ends the kept read transaction before the attachment goes.
+  void endKeptRead() noexcept;
   // Runs fn(transaction) in the statement's transaction and commits it when the
   // connection auto-commits.
   template <class Fn>
@@ -178,6 +188,7 @@ class Connection : public QObject {
   quint64 m_attachments = 0;
   // Only while AutoCommit is off or a TransactionScope is open.
   Handle<Firebird::ITransaction> m_transaction;
+  mutable Handle<Firebird::ITransaction> m_keptRead;
   int m_scopeDepth = 0;
   QList<ConnectedDataSet*> m_changedInScope;
   QList<ConnectedDataSet*> m_dataSets;

@@ -26,7 +26,11 @@ QueryCursor::QueryCursor() = default;
 QueryCursor::~QueryCursor() = default;
 
 void QueryCursor::begin(const Connection& connection) {
-  if (!m_readTransaction) m_readTransaction = connection.startTransaction(true);
+  if (m_reading) return;
+  m_reading = connection.keptReadTransaction();
+  if (m_reading) return;
+  m_readTransaction = connection.startTransaction(true);
+  m_reading = m_readTransaction.get();
 }
 
 bool QueryCursor::reuseKept(const Connection& connection, const QString& sql) {
@@ -44,7 +48,7 @@ void QueryCursor::prepare(const Connection& connection, const QString& sql) {
   const ClientLibrary& client = connection.client();
   Status st(client);
   begin(connection);
-  m_statement = connection.prepare(m_readTransaction.get(), sql);
+  m_statement = connection.prepare(m_reading, sql);
   m_statementSql = sql;
   Handle<Firebird::IMessageMetadata> native(m_statement->getOutputMetadata(&st));
   m_layout = OutputLayout(client, native.get());
@@ -91,7 +95,7 @@ void QueryCursor::open(const Connection& connection, const QVariantList& params)
   m_ownInserts.clear();
   begin(connection);
   InputMessage input(client, params);
-  m_cursor.reset(m_statement->openCursor(&st, m_readTransaction.get(), input.metadata(), input.buffer(),
+  m_cursor.reset(m_statement->openCursor(&st, m_reading, input.metadata(), input.buffer(),
                                          m_layout.metadata(), 0));
 }
 
@@ -99,6 +103,7 @@ void QueryCursor::close(bool detail, const Connection* connection) noexcept {
   m_cursor.reset();
   if (!detail) keepStatement(detail, connection);
   m_readTransaction.reset();
+  m_reading = nullptr;
   m_fetchedAll = true;
 }
 

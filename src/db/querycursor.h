@@ -70,7 +70,9 @@ class QueryCursor {
   QString m_statementSql;  // the text m_statement was prepared from
 
   // The open cursor, while rows remain to be read.
+  // The connection's kept read transaction, or else one of the cursor's own.
   Handle<Firebird::ITransaction> m_readTransaction;
+  Firebird::ITransaction* m_reading = nullptr;
   Handle<Firebird::IStatement> m_statement;
   Handle<Firebird::IResultSet> m_cursor;
   OutputLayout m_layout;

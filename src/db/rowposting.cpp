@@ -89,7 +89,7 @@ std::vector<int> RowPosting::allColumns() const {
 }
 
 QVariantList RowPosting::insert(QVariantList& row) {
-  QStringList columns, marks, keys;
+  QStringList columns, marks;
   QVariantList values;
   const auto& layoutColumns = m_layout.columns();
   for (std::size_t c = 0; c < layoutColumns.size(); ++c) {
@@ -98,21 +98,14 @@ QVariantList RowPosting::insert(QVariantList& row) {
     marks.append(QStringLiteral("?"));
     values.append(row[static_cast<qsizetype>(c)]);
   }
-  for (const QString& k : m_table.keyNames) keys.append(quotedName(k));
-  // The new row's record version is the number of the transaction that wrote it.
-  if (m_table.versionColumn >= 0) keys.append(QStringLiteral("CURRENT_TRANSACTION"));
+  // The trigger may have drawn the key; the row comes back as stored.
   const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                           .arg(quotedName(m_table.name), columns.join(QStringLiteral(", ")),
-                               marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
+                               marks.join(QStringLiteral(", ")), storedRow().join(QStringLiteral(", ")));
   QVariantList returned;
   m_connection.ExecuteDirect(sql, values, &returned);
   ++m_statementsSent;
-  // The trigger may have drawn the key; keep what the server stored.
-  for (std::size_t i = 0; i < m_table.keyColumns.size(); ++i) {
-    row[m_table.keyColumns[i]] = returned.value(static_cast<qsizetype>(i));
-  }
-  if (m_table.versionColumn >= 0)
-    row[m_table.versionColumn] = returned.value(static_cast<qsizetype>(m_table.keyColumns.size()));
+  takeStoredRow(returned, row);
   return keyOf(row);
 }
 
@@ -127,16 +120,31 @@ QVariantList RowPosting::update(const QVariantList& original, QVariantList& row,
   }
   const QVariantList key = keyOf(original);
   const QString where = rowAsRead(original, changed, params);
-  const bool versioned = m_table.versionColumn >= 0;
-  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
+  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                           .arg(quotedName(m_table.name), sets.join(QStringLiteral(", ")), where,
-                               versioned ? QStringLiteral(" RETURNING CURRENT_TRANSACTION") : QString());
+                               storedRow().join(QStringLiteral(", ")));
   QVariantList returned;
-  const qint64 updated = executeChange(sql, params, key, versioned ? &returned : nullptr);
+  const qint64 updated = executeChange(sql, params, key, &returned);
   if (updated == 0) raiseConflict(key, false);
-  // The row's new record version is the number of the transaction that wrote it.
-  if (versioned) row[m_table.versionColumn] = returned.value(0);
+  takeStoredRow(returned, row);
   return key;
+}
+
+QStringList RowPosting::storedRow() const {
+  // Every column as the server stored it, a trigger's changes included, so
+  // the row needs no second read; the row's new record version is the number
+  // of the transaction that wrote it.
+  QStringList columns;
+  const auto& layoutColumns = m_layout.columns();
+  for (std::size_t c = 0; c < layoutColumns.size(); ++c)
+    columns.append(isVersionColumn(static_cast<int>(c)) ? QStringLiteral("CURRENT_TRANSACTION")
+                                                        : quotedName(layoutColumns[c].field));
+  return columns;
+}
+
+void RowPosting::takeStoredRow(const QVariantList& returned, QVariantList& row) const {
+  if (returned.size() != row.size()) return;
+  row = returned;
 }
 
 void RowPosting::remove(const QVariantList& original) {

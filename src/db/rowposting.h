@@ -72,6 +72,10 @@ class RowPosting {
   QString rowAsRead(const QVariantList& original, const std::vector<int>& compared,
                     QVariantList& params) const;
   // Why a change located as read met no row: changed or deleted meanwhile.
+  // The RETURNING list of a written row: every result column in order.
+  QStringList storedRow() const;
+  // Takes the row the server returned; a row of another shape is left.
+  void takeStoredRow(const QVariantList& returned, QVariantList& row) const;
   [[noreturn]] void raiseConflict(const QVariantList& key, bool deleting) const;
   // Runs a change of the row, turning another user's uncommitted change of it
   // into the readable conflict.

@@ -20,6 +20,15 @@ const QString kAddressColumns =
     "POSTCODE, CITY, COUNTRY"_s;
 constexpr qsizetype kFlushAt = 64 * 1024;
 
+// The extras of an address that has none: no rows, and nothing written.
+class NoExtrasStored : public data::ExtrasSql {
+ public:
+  QList<QVariantList> select(const QString&, const QVariantList&) override { return {}; }
+  void execute(const QString&, const QVariantList&) override {
+    throw std::logic_error("An export writes no extras.");
+  }
+};
+
 }  // namespace
 
 Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
@@ -41,6 +50,9 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
         connection, m_transaction,
         u"SELECT ADRESSID, CONTACTID, TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID IS NOT NULL "
         "ORDER BY ADRESSID"_s);
+    m_withExtras = std::make_unique<db::PreparedStatement>(
+        connection, m_transaction,
+        u"SELECT ADRESSID FROM ADRESSEXTRA UNION SELECT ADRESSID FROM ADRESSCATEGORY ORDER BY 1"_s);
   } else {
     m_total = m_ids.size();
     m_addresses = std::make_unique<db::PreparedStatement>(
@@ -59,6 +71,7 @@ Exporter::Exporter(db::Connection& connection, QIODevice& out, Format format,
   if (m_all) {
     m_addresses->open();
     m_contacts->open();
+    m_withExtras->open();
   }
 }
 
@@ -178,11 +191,32 @@ std::optional<AddressRecord> Exporter::nextFromIds() {
   return std::nullopt;
 }
 
+bool Exporter::hasExtras(qint64 id) {
+  if (!m_all) return true;
+  for (;;) {
+    if (!m_withExtrasPending) {
+      if (m_withExtrasDone || !m_withExtras->fetch()) {
+        m_withExtrasDone = true;
+        return false;
+      }
+      m_withExtrasPending = true;
+    }
+    const qint64 owner = m_withExtras->integer(0);
+    if (owner > id) return false;
+    m_withExtrasPending = false;
+    if (owner == id) return true;
+  }
+}
+
 std::optional<AddressRecord> Exporter::nextRecord() {
   std::optional<AddressRecord> r = m_all ? nextFromAll() : nextFromIds();
   if (r && r->id) {
+    NoExtrasStored none;
     if (!m_extras) m_extras = std::make_unique<data::TransactionSql>(m_connection, m_transaction);
-    r->extras = data::readAddressExtras(*m_extras, *r->id);
+    // An address without extras gets what reading them would give it.
+    r->extras = data::readAddressExtras(hasExtras(*r->id) ? static_cast<data::ExtrasSql&>(*m_extras)
+                                                          : static_cast<data::ExtrasSql&>(none),
+                                        *r->id);
   }
   return r;
 }

@@ -44,6 +44,7 @@ class Exporter {
   std::optional<AddressRecord> nextFromAll();
   std::optional<AddressRecord> nextFromIds();
   void readAddress(db::PreparedStatement& s, AddressRecord& r) const;
+  bool hasExtras(qint64 id);
   void layOutCsv();
   void flush();
   void finish();
@@ -64,6 +65,12 @@ class Exporter {
   bool m_contactPending = false;
   bool m_contactsDone = false;
   std::unique_ptr<data::TransactionSql> m_extras;
+  // With every address: the keys of those that have extras, in ADRESSID
+  // order, read along like the contacts, so that only these are asked for
+  // them (each asking costs round trips on a network).
+  std::unique_ptr<db::PreparedStatement> m_withExtras;
+  bool m_withExtrasPending = false;
+  bool m_withExtrasDone = false;
   CsvLayout m_layout;
   QByteArray m_buffer;
   qint64 m_total = 0;
