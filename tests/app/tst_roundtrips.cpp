@@ -171,14 +171,16 @@ void TestRoundTrips::windowActions_data() {
   // and posted by Down (the update, the row as the server stored it, the
   // step); refresh: F5 in the address grid.
   // The goals: start 12 on 2 connections, step 1, post 3, refresh 3. Start
-  // stands at 33 today (7 for the attach and its schema check, the rest for
-  // opening the datasets and the window's features, and the count's own
-  // attachment), the post at 5 (its transaction, the update that returns the
-  // row, the commit, the next address's contacts), the refresh at 1 and 3
-  // (the count). One more is allowed for post and refresh: on a busy machine
-  // the grid's read-ahead of further rows may fall into the action.
-  QTest::newRow("demo") << false << Bounds{33, 2, 1, 6, 4};
-  QTest::newRow("1,043 addresses") << true << Bounds{33, 2, 1, 6, 4};
+  // stands at 38 today (8 for the attach and its schema check, the rest for
+  // opening the datasets and the window's features, among them the wait for
+  // other users' changes, and the count's own attachment), the post at 7
+  // (its transaction, the update that returns the row, the commit, the next
+  // address's contacts, and the wait for others' changes queued again after
+  // the event of one's own commit), the refresh at 1 and 3 (the count). One
+  // more is allowed for post and refresh: on a busy machine the grid's
+  // read-ahead of further rows may fall into the action.
+  QTest::newRow("demo") << false << Bounds{38, 2, 1, 8, 4};
+  QTest::newRow("1,043 addresses") << true << Bounds{38, 2, 1, 8, 4};
 }
 
 void TestRoundTrips::windowActions() {
@@ -281,9 +283,9 @@ void TestRoundTrips::importAndExport() {
            qPrintable(imported.out + imported.err));
   const qint64 importTrips = m_proxy->roundTrips();
   qInfo("--import of 1,000 cards with 2,000 contacts: %lld round trips", importTrips);
-  // Rows go in groups of one statement each (69 with the program's start);
-  // the goal is one round trip per 50 rows.
-  QVERIFY2(importTrips <= 70, qPrintable(QString::number(importTrips)));
+  // Rows go in groups of one statement each, 25 addresses and 50 contacts:
+  // 59 with the program's start, within the goal of one per 50 rows.
+  QVERIFY2(importTrips <= 60, qPrintable(QString::number(importTrips)));
 
   m_proxy->reset();
   const QString out = m_folders.filePath(u"all.vcf"_s);

@@ -197,7 +197,9 @@ void TestServerProcesses::twoCopiesOfTheProgramShareTheServerDatabase() {
     backup::ServerBackupRestore(backup::JobKind::Restore, *m_module->ZConnectionMain, here,
                                 backup::BackupPlace::ThisComputer);
     QCOMPARE(messages.texts().size(), 1);
-    QVERIFY2(messages.texts().first().contains(u"in use by 1 other connection"_s),
+    // A's window holds its datasets' attachment and the one its record
+    // count keeps.
+    QVERIFY2(messages.texts().first().contains(u"in use by 2 other connection"_s),
              qPrintable(messages.texts().first()));
     QVERIFY(progress.titles.isEmpty());
   }
