@@ -73,7 +73,9 @@ double setText(const QString& text, const Face& face, double width, QPainter* pa
                QPointF at = {}) {
   const double pitch = face.metrics.lineSpacing();
   if (text.isEmpty()) return pitch;
-  QString t = text;
+  // A row written by another program may hold control characters; they
+  // would print as boxes or move the pen.
+  QString t = exchange::cleanValue(text);
   t.replace(u'\n', QChar::LineSeparator);
   const bool oneLine = !t.contains(QChar::LineSeparator) && face.metrics.horizontalAdvance(t) <= width;
   if (oneLine && !painter) return pitch;
