@@ -100,7 +100,9 @@ qint64 readOneByOne(db::Connection& connection, const QList<qint64>& ids) {
                        "ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, COUNTRY FROM ADRESS WHERE ADRESSID = ?"));
     db::PreparedStatement contacts(
         connection, t,
-        QStringLiteral("SELECT TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? ORDER BY CONTACTID"));
+        // "+ 0": ordered by the key's index, Firebird would walk every contact
+        // instead of looking the address's few up.
+        QStringLiteral("SELECT TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? ORDER BY CONTACTID + 0"));
     for (qint64 id : ids) {
       address.setInteger(0, id);
       address.open();
