@@ -194,11 +194,15 @@ ListDocument::ListDocument(std::unique_ptr<AddressSource> source, const PrintJob
   }
   const double line = m_width - 2 * kMarginSide;
   const double usable = line - kGap * double(std::max<qsizetype>(qsizetype(shares.size()) - 1, 0));
+  // Each column keeps a few millimetres; the others give up what that takes.
+  std::vector<double> widths;
+  double total = 0;
+  for (double s : shares) total += widths.emplace_back(std::max(usable * s / sum, mm(5)));
+  const double fit = total > usable && total > 0 ? usable / total : 1.0;
   double left = kMarginSide;
-  for (double s : shares) {
-    const double w = std::max(usable * s / sum, mm(5));
-    m_cells.push_back({left, w});
-    left += w + kGap;
+  for (double w : widths) {
+    m_cells.push_back({left, w * fit});
+    left += w * fit + kGap;
   }
 
   double captions = 0;
