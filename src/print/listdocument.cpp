@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "exchange/addressrecord.h"
@@ -61,8 +62,26 @@ QFont font(double points, bool bold = false) {
 // A font with the metrics of the reference device.
 struct Face {
   explicit Face(const QFont& f) : font(f), metrics(f, &referenceDevice()) {}
+
+  // Whether `text` surely fits on one line of `width`. Most values are short
+  // Latin text: their characters' advances, kept once each, answer without
+  // shaping the text, which would otherwise take a good part of counting
+  // 100,000 addresses' pages. A sum near the width, or any other script, is
+  // shaped.
+  bool fits(const QString& text, double width) const {
+    double sum = 0;
+    for (const QChar c : text) {
+      if (c.unicode() >= 0x300 || c == QChar::LineSeparator) return metrics.horizontalAdvance(text) <= width;
+      double& advance = advances[c.unicode()];
+      if (advance == 0) advance = metrics.horizontalAdvance(c);
+      sum += advance;
+    }
+    return sum <= width * 0.97 || metrics.horizontalAdvance(text) <= width;
+  }
+
   QFont font;
   QFontMetricsF metrics;
+  mutable std::array<double, 0x300> advances{};
 };
 
 // Sets `text` in `width`, wrapping at word boundaries and, for a word wider
@@ -77,7 +96,7 @@ double setText(const QString& text, const Face& face, double width, QPainter* pa
   // would print as boxes or move the pen.
   QString t = exchange::cleanValue(text);
   t.replace(u'\n', QChar::LineSeparator);
-  const bool oneLine = !t.contains(QChar::LineSeparator) && face.metrics.horizontalAdvance(t) <= width;
+  const bool oneLine = !t.contains(QChar::LineSeparator) && face.fits(t, width);
   if (oneLine && !painter) return pitch;
   QTextLayout layout(t, face.font, &referenceDevice());
   QTextOption option;
