@@ -82,6 +82,8 @@ struct Face {
   QFont font;
   QFontMetricsF metrics;
   mutable std::array<double, 0x300> advances{};
+  mutable QFont deviceFont;
+  mutable double deviceDpi = 0;
 };
 
 // Sets `text` in `width`, wrapping at word boundaries and, for a word wider
@@ -98,6 +100,19 @@ double setText(const QString& text, const Face& face, double width, QPainter* pa
   t.replace(u'\n', QChar::LineSeparator);
   const bool oneLine = !t.contains(QChar::LineSeparator) && face.fits(t, width);
   if (oneLine && !painter) return pitch;
+  if (oneLine) {
+    // One line needs no layout: drawn straight, in the font the painter's
+    // device gives the same size under the painter's scale.
+    const double dpi = painter->device()->logicalDpiY();
+    if (face.deviceDpi != dpi) {
+      face.deviceFont = face.font;
+      face.deviceFont.setPointSizeF(face.font.pointSizeF() * kDpi / dpi);
+      face.deviceDpi = dpi;
+    }
+    painter->setFont(face.deviceFont);
+    painter->drawText(QPointF(at.x(), at.y() + face.metrics.ascent()), t);
+    return pitch;
+  }
   QTextLayout layout(t, face.font, &referenceDevice());
   QTextOption option;
   option.setWrapMode(oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
