@@ -67,12 +67,14 @@ int printList(db::Connection& connection, const QList<qint64>& ids, const QStrin
   return document->pageCount();
 }
 
-qint64 exportCards(db::Connection& connection, const QList<qint64>& ids, const QString& path) {
+// The same addresses as vCards: the list prints the first addresses in key
+// order, which is the order the export streams them in.
+qint64 exportCards(db::Connection& connection, qsizetype n, const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw std::runtime_error("cannot write the export");
-  exchange::Exporter exporter(connection, file, exchange::Format::VCard4, ids);
-  while (exporter.step(1000)) {
+  exchange::Exporter exporter(connection, file, exchange::Format::VCard4);
+  while (exporter.written() < n && exporter.step(static_cast<int>(std::min<qint64>(1000, n - exporter.written())))) {
   }
   return exporter.written();
 }
@@ -98,7 +100,9 @@ qint64 readOneByOne(db::Connection& connection, const QList<qint64>& ids) {
                        "ADRESSLINE1, ADRESSLINE2, POSTCODE, CITY, COUNTRY FROM ADRESS WHERE ADRESSID = ?"));
     db::PreparedStatement contacts(
         connection, t,
-        QStringLiteral("SELECT TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? ORDER BY CONTACTID"));
+        // "+ 0": ordered by the key's index, Firebird would walk every contact
+        // instead of looking the address's few up.
+        QStringLiteral("SELECT TITLE, CONTENT1, CONTENT2 FROM CONTACT WHERE ADRESSID = ? ORDER BY CONTACTID + 0"));
     for (qint64 id : ids) {
       address.setInteger(0, id);
       address.open();
@@ -136,7 +140,7 @@ void runPrint(const Context& context, Harness& harness) {
     qint64 written = 0;
     const auto [figure, reference] = Harness::interleaved(
         rep, [&] { return Harness::seconds([&] { pages = printList(c, ids, pdf); }); },
-        [&] { return Harness::seconds([&] { written = exportCards(c, ids, vcf); }); });
+        [&] { return Harness::seconds([&] { written = exportCards(c, ids.size(), vcf); }); });
     harness.record(row, double(ids.size()) / figure, double(written) / reference);
     progress() << "print " << rep + 1 << '/' << harness.repetitions() << " (" << pages << " pages, "
                << QFile(pdf).size() / (1024 * 1024) << " MiB)\n";

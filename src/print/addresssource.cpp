@@ -86,6 +86,8 @@ QList<exchange::AddressRecord> AddressSource::read(qsizetype from, qsizetype n) 
     while (m_snapshot->contacts.fetch()) {
       const auto it = found.find(m_snapshot->contacts.integer(0));
       if (it == found.end()) continue;
+      // As many as a card may carry: more would be damage, not an address,
+      // and would only fill memory.
       if (it->contacts.size() >= exchange::kMaxContacts) continue;
       it->contacts.append(
           {m_snapshot->contacts.text(1), m_snapshot->contacts.text(2), m_snapshot->contacts.text(3)});

@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "exchange/addressrecord.h"
@@ -61,8 +62,28 @@ QFont font(double points, bool bold = false) {
 // A font with the metrics of the reference device.
 struct Face {
   explicit Face(const QFont& f) : font(f), metrics(f, &referenceDevice()) {}
+
+  // Whether `text` surely fits on one line of `width`. Most values are short
+  // Latin text: their characters' advances, kept once each, answer without
+  // shaping the text, which would otherwise take a good part of counting
+  // 100,000 addresses' pages. A sum near the width, or any other script, is
+  // shaped.
+  bool fits(const QString& text, double width) const {
+    double sum = 0;
+    for (const QChar c : text) {
+      if (c.unicode() >= 0x300 || c == QChar::LineSeparator) return metrics.horizontalAdvance(text) <= width;
+      double& advance = advances[c.unicode()];
+      if (advance == 0) advance = metrics.horizontalAdvance(c);
+      sum += advance;
+    }
+    return sum <= width * 0.97 || metrics.horizontalAdvance(text) <= width;
+  }
+
   QFont font;
   QFontMetricsF metrics;
+  mutable std::array<double, 0x300> advances{};
+  mutable QFont deviceFont;
+  mutable double deviceDpi = 0;
 };
 
 // Sets `text` in `width`, wrapping at word boundaries and, for a word wider
@@ -73,10 +94,25 @@ double setText(const QString& text, const Face& face, double width, QPainter* pa
                QPointF at = {}) {
   const double pitch = face.metrics.lineSpacing();
   if (text.isEmpty()) return pitch;
-  QString t = text;
+  // A row written by another program may hold control characters; they
+  // would print as boxes or move the pen.
+  QString t = exchange::cleanValue(text);
   t.replace(u'\n', QChar::LineSeparator);
-  const bool oneLine = !t.contains(QChar::LineSeparator) && face.metrics.horizontalAdvance(t) <= width;
+  const bool oneLine = !t.contains(QChar::LineSeparator) && face.fits(t, width);
   if (oneLine && !painter) return pitch;
+  if (oneLine) {
+    // One line needs no layout: drawn straight, in the font the painter's
+    // device gives the same size under the painter's scale.
+    const double dpi = painter->device()->logicalDpiY();
+    if (face.deviceDpi != dpi) {
+      face.deviceFont = face.font;
+      face.deviceFont.setPointSizeF(face.font.pointSizeF() * kDpi / dpi);
+      face.deviceDpi = dpi;
+    }
+    painter->setFont(face.deviceFont);
+    painter->drawText(QPointF(at.x(), at.y() + face.metrics.ascent()), t);
+    return pitch;
+  }
   QTextLayout layout(t, face.font, &referenceDevice());
   QTextOption option;
   option.setWrapMode(oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -192,11 +228,15 @@ ListDocument::ListDocument(std::unique_ptr<AddressSource> source, const PrintJob
   }
   const double line = m_width - 2 * kMarginSide;
   const double usable = line - kGap * double(std::max<qsizetype>(qsizetype(shares.size()) - 1, 0));
+  // Each column keeps a few millimetres; the others give up what that takes.
+  std::vector<double> widths;
+  double total = 0;
+  for (double s : shares) total += widths.emplace_back(std::max(usable * s / sum, mm(5)));
+  const double fit = total > usable && total > 0 ? usable / total : 1.0;
   double left = kMarginSide;
-  for (double s : shares) {
-    const double w = std::max(usable * s / sum, mm(5));
-    m_cells.push_back({left, w});
-    left += w + kGap;
+  for (double w : widths) {
+    m_cells.push_back({left, w * fit});
+    left += w * fit + kGap;
   }
 
   double captions = 0;

@@ -353,14 +353,21 @@ void TestListDocument::addressTallerThanAPageGoesOn() {
 }
 
 void TestListDocument::umlautsAndEmojiAreText() {
-  const qint64 id = addAddress({u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße 3"_s, u"50667"_s, u"Köln☺✉"_s});
+  // A line break stays one; a tab from another program is a blank.
+  const qint64 id =
+      addAddress({u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße 3\nHinterhaus"_s, u"50667"_s, u"Köln☺✉\tSüd"_s});
   addContact(id, u"Email"_s, u"jürgen@weiß.example"_s);
   addContact(id, u"Note"_s, u"Grüße😀"_s);
   auto document = print::makeDocument(*m_db, {id}, listJob(false));
   const PdfText pdf = testsupport::readPdf(pdfOf(*document));
   const QString text = pdf.text();
-  for (const QString& word : {u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße"_s, u"Köln☺✉"_s, u"jürgen@weiß.example"_s})
+  for (const QString& word :
+       {u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße"_s, u"Köln☺✉"_s, u"Süd"_s, u"jürgen@weiß.example"_s})
     QVERIFY2(text.contains(word), qPrintable(word + u" in "_s + text));
+  const PdfWord street = matching(pdf, QRegularExpression(u"^Öhrlistraße$"_s)).value(0);
+  const PdfWord back = matching(pdf, QRegularExpression(u"^Hinterhaus$"_s)).value(0);
+  QVERIFY(back.box.top() > street.box.bottom() - 1);
+  QVERIFY(std::abs(back.box.left() - street.box.left()) < 1);
   // An emoji beyond the first 65,536 code points is drawn from the embedded
   // font, but Qt's PDF writer maps only those first code points back to text.
   QVERIFY(text.contains(u"Grüße"_s));
