@@ -15,6 +15,7 @@
 
 #include "exchange/addressrecord.h"
 #include "print/addresssource.h"
+#include "print/printfont.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,13 +52,7 @@ const QPaintDevice& referenceDevice() {
   return device;
 }
 
-QFont font(double points, bool bold = false) {
-  QFont f(u"DejaVu Sans"_s);
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
+QFont font(double points, bool bold = false) { return printFont(points, bold); }
 
 // A font with the metrics of the reference device.
 struct Face {

@@ -10,6 +10,7 @@
 
 #include "print/addresssource.h"
 #include "print/postaladdress.h"
+#include "print/printfont.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,19 +35,6 @@ constexpr double kLabelPaddingX = 2.5;
 constexpr double kLabelPaddingY = 1.5;
 const QString kEllipsis = u"…"_s;
 
-QFont printFont(double points) {
-  QFont font;
-  // A sans font every desktop has, then Symbola for emoji and symbols: an
-  // outline font, so a PDF keeps them as text, where a colour emoji font
-  // would make pictures of them.
-  font.setFamilies({u"DejaVu Sans"_s, u"Liberation Sans"_s, u"Arial"_s, u"Symbola"_s});
-  font.setStyleHint(QFont::SansSerif, QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
-  // Unhinted glyphs are as wide at 96 dpi as at 1200, so the layout holds on
-  // every device.
-  font.setHintingPreference(QFont::PreferNoHinting);
-  font.setPointSizeF(points);
-  return font;
-}
 
 // What fonts are measured on: an image that claims the layout's resolution.
 const QPaintDevice& layoutDevice() {

@@ -356,13 +356,15 @@ void TestListDocument::umlautsAndEmojiAreText() {
   // A line break stays one; a tab from another program is a blank.
   const qint64 id =
       addAddress({u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße 3\nHinterhaus"_s, u"50667"_s, u"Köln☺✉\tSüd"_s});
+  // Letters a font could join ("ff", "fi", "fl") stay letters a reader finds.
+  const qint64 joinable = addAddress({u"Hoffmann"_s, u"Fiona"_s, u"Pfeifferstraße 5"_s, u"10115"_s, u"Fluffingen"_s});
   addContact(id, u"Email"_s, u"jürgen@weiß.example"_s);
   addContact(id, u"Note"_s, u"Grüße😀"_s);
-  auto document = print::makeDocument(*m_db, {id}, listJob(false));
+  auto document = print::makeDocument(*m_db, {id, joinable}, listJob(false));
   const PdfText pdf = testsupport::readPdf(pdfOf(*document));
   const QString text = pdf.text();
-  for (const QString& word :
-       {u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße"_s, u"Köln☺✉"_s, u"Süd"_s, u"jürgen@weiß.example"_s})
+  for (const QString& word : {u"Weiß"_s, u"Jürgen"_s, u"Öhrlistraße"_s, u"Köln☺✉"_s, u"Süd"_s,
+                              u"jürgen@weiß.example"_s, u"Hoffmann"_s, u"Pfeifferstraße"_s, u"Fluffingen"_s})
     QVERIFY2(text.contains(word), qPrintable(word + u" in "_s + text));
   const PdfWord street = matching(pdf, QRegularExpression(u"^Öhrlistraße$"_s)).value(0);
   const PdfWord back = matching(pdf, QRegularExpression(u"^Hinterhaus$"_s)).value(0);
