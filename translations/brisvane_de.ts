@@ -1259,6 +1259,14 @@
     </message>
 </context>
 <context>
+    <name>LiveChanges</name>
+    <message>
+        <location filename="../src/app/livechanges.cpp" line="+88"/>
+        <source>Other users&apos; changes could not be read: %1</source>
+        <translation>Änderungen anderer Benutzer konnten nicht gelesen werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>MergeAddressesDialog</name>
     <message>
         <location filename="../src/app/mergeaddressesdialog.cpp" line="+26"/>
@@ -1450,7 +1458,7 @@
 <context>
     <name>PrintList</name>
     <message>
-        <location filename="../src/print/listdocument.cpp" line="+206"/>
+        <location filename="../src/print/listdocument.cpp" line="+241"/>
         <location line="+107"/>
         <source>Contacts</source>
         <translation>Kontakte</translation>
@@ -2407,7 +2415,7 @@ Diesem Zertifikat vertrauen?</translation>
 <context>
     <name>TQuorinBRDataModule</name>
     <message>
-        <location filename="../src/data/quorinbrmaindata.cpp" line="+319"/>
+        <location filename="../src/data/quorinbrmaindata.cpp" line="+330"/>
         <source>The database %1 does not exist, and nothing was created. Check the name, or start the program without --export and --import to create a new one.</source>
         <translation>Die Datenbank %1 existiert nicht, und es wurde nichts angelegt. Prüfen Sie den Namen, oder starten Sie das Programm ohne --export und --import, um eine neue anzulegen.</translation>
     </message>
@@ -2417,7 +2425,7 @@ Diesem Zertifikat vertrauen?</translation>
         <translation>Ein anderer Benutzer hat dieser Adresse seit dem Lesen einen Kontakt hinzugefügt, daher wurde nichts gelöscht. Die Kontakte werden jetzt im aktuellen Stand angezeigt.</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+119"/>
         <source>The database %1 does not exist on the server. It is not created automatically: to create it with the program&apos;s schema and demo data, choose &quot;Create Database on Server...&quot; in the File menu.</source>
         <translation>Die Datenbank %1 existiert auf dem Server nicht. Sie wird nicht automatisch angelegt: Um sie mit dem Schema und den Beispieldaten des Programms anzulegen, wählen Sie &quot;Datenbank auf dem Server anlegen...&quot; im Menü &quot;Datei&quot;.</translation>
     </message>
@@ -2797,7 +2805,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
 <context>
     <name>db::Query</name>
     <message>
-        <location filename="../src/db/rowposting.cpp" line="+189"/>
+        <location filename="../src/db/rowposting.cpp" line="+197"/>
         <source>The row %1 of %2</source>
         <translation>Die Zeile %1 der Tabelle %2</translation>
     </message>
@@ -2903,7 +2911,7 @@ Sie bleibt als Sicherung %2 auf dem Server erhalten; stellen Sie sie von dort wi
         <translation>der Datensatz hat mehr als %1 Kontakte</translation>
     </message>
     <message>
-        <location filename="../src/exchange/exporter.cpp" line="+218"/>
+        <location filename="../src/exchange/exporter.cpp" line="+252"/>
         <source>Writing the file failed: %1</source>
         <translation>Das Schreiben der Datei ist fehlgeschlagen: %1</translation>
     </message>
