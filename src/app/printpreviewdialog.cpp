@@ -148,8 +148,6 @@ void PrintPreviewDialog::countStep() {
 
 void PrintPreviewDialog::finishCounting() {
   m_counter->stop();
-  // The pictures painted so far left the total open in their footers.
-  m_cache.clear();
   const int pages = m_document.pagesKnown();
   m_page = std::clamp(m_page, 0, std::max(0, pages - 1));
   if (m_started)
@@ -166,7 +164,7 @@ void PrintPreviewDialog::showPage(int page) {
       if (!m_document.layOutMore(1)) break;
     }
     m_page = std::clamp(page, 0, std::max(0, m_document.pagesKnown() - 1));
-    if (m_document.complete() && m_counter->isActive())
+    if (m_counter->isActive() && m_document.complete())
       finishCounting();
     else
       render();
@@ -233,6 +231,12 @@ void PrintPreviewDialog::render() {
     m_view->adjustSize();
     return;
   }
+  if (m_openFooters && m_document.complete()) {
+    // Pictures painted before the total was known left it open in their
+    // footers.
+    m_cache.clear();
+    m_openFooters = false;
+  }
   const QSize logical = pixelSize();
   if (logical.isEmpty()) return;
   const double ratio = devicePixelRatioF();
@@ -247,6 +251,7 @@ void PrintPreviewDialog::render() {
     const double mmWide = m_document.pageLayout().fullRect(QPageLayout::Millimeter).width();
     const double dpi = double(size.width()) / (mmWide / kMmPerInch);
     m_cache.prepend({m_page, size, paint(m_page, size, dpi)});
+    if (!m_document.complete()) m_openFooters = true;
     while (m_cache.size() > kCachedPages) m_cache.removeLast();
   }
   m_shown = m_cache.first().image;

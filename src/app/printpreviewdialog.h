@@ -81,7 +81,8 @@ class PrintPreviewDialog : public QDialog {
 
   print::PrintDocument& m_document;
   std::optional<print::LabelSheet> m_sheet;
-  bool m_started = false;  // a page was asked for
+  bool m_started = false;      // a page was asked for
+  bool m_openFooters = false;  // a cached picture was painted before the count
   QTimer* m_counter = nullptr;
   int m_page = 0;
   Zoom m_zoom = Zoom::FitPage;
