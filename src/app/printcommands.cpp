@@ -113,7 +113,12 @@ void previewCommand(FeatureHost& host) {
   if (p->job.layout == print::Layout::Labels) sheet = p->job.sheet;
   PrintPreviewDialog preview(*p->document, sheet, host.widget());
   QObject::connect(&preview, &PrintPreviewDialog::printRequested, &preview, [&preview, &p] {
-    widgets::RunGuarded(&preview, [&] { PrintOnPrinter(&preview, *p->document); });
+    widgets::RunGuarded(&preview, [&] {
+      // The printer needs every page; the preview counts the rest under a
+      // wait cursor and shows the total it then knows.
+      preview.pageCount();
+      PrintOnPrinter(&preview, *p->document);
+    });
   });
   preview.exec();
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,7 +44,8 @@ PrintPreviewDialog::PrintPreviewDialog(print::PrintDocument& document, std::opti
   m_next->setObjectName(u"NextPageButton"_s);
   m_pageLabel = new QLabel(this);
   m_pageLabel->setObjectName(u"PageLabel"_s);
-  m_pageLabel->setMinimumWidth(fontMetrics().horizontalAdvance(tr("Page %1 of %2").arg(88888).arg(88888)));
+  m_pageLabel->setMinimumWidth(fontMetrics().horizontalAdvance(
+      tr("Page %1 of %2…").arg(QLocale().toString(88888), QLocale().toString(88888))));
   m_pageLabel->setAlignment(Qt::AlignCenter);
   m_fitPage = new QPushButton(tr("Fit page"), this);
   m_fitPage->setObjectName(u"FitPageButton"_s);
@@ -88,48 +90,91 @@ PrintPreviewDialog::PrintPreviewDialog(print::PrintDocument& document, std::opti
   const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
   const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(720, 860);
   resize(std::min(720, room.width()), std::min(860, room.height()));
+  // Zero interval: a step runs whenever the window has nothing else to do.
+  m_counter = new QTimer(this);
+  m_counter->setInterval(0);
+  connect(m_counter, &QTimer::timeout, this, &PrintPreviewDialog::countStep);
   updateControls();
 }
 
 PrintPreviewDialog::~PrintPreviewDialog() = default;
 
 int PrintPreviewDialog::pageCount() {
-  if (!m_pages) {
+  const bool wasComplete = m_document.complete();
+  if (!wasComplete) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-      m_pages = m_document.pageCount();
+      m_document.pageCount();
     } catch (...) {
       QGuiApplication::restoreOverrideCursor();
       throw;
     }
     QGuiApplication::restoreOverrideCursor();
   }
-  return *m_pages;
+  if (!wasComplete || m_counter->isActive()) finishCounting();
+  return m_document.pagesKnown();
 }
+
+bool PrintPreviewDialog::counted() const { return m_document.complete(); }
 
 void PrintPreviewDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // The window is up before the list has laid itself out.
-  QTimer::singleShot(0, this, [this] { showPage(m_page); });
+  // The window is up before the first page is painted, and that before the
+  // rest is counted.
+  QTimer::singleShot(0, this, [this] {
+    showPage(m_page);
+    if (!m_document.complete()) m_counter->start();
+  });
 }
 
 void PrintPreviewDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (m_pages) render();
+  if (m_started) widgets::RunGuarded(this, [this] { render(); });
+}
+
+void PrintPreviewDialog::countStep() {
+  // A failing database would fail again on every step.
+  m_counter->stop();
+  widgets::RunGuarded(this, [this] {
+    if (!m_document.complete()) m_document.layOutMore(kStepPages);
+    if (m_document.complete()) {
+      finishCounting();
+    } else {
+      updateControls();
+      m_counter->start();
+    }
+  });
+}
+
+void PrintPreviewDialog::finishCounting() {
+  m_counter->stop();
+  const int pages = m_document.pagesKnown();
+  m_page = std::clamp(m_page, 0, std::max(0, pages - 1));
+  if (m_started)
+    render();
+  else
+    updateControls();
 }
 
 void PrintPreviewDialog::showPage(int page) {
   widgets::RunGuarded(this, [this, page] {
-    const int pages = pageCount();
-    m_page = std::clamp(page, 0, std::max(0, pages - 1));
-    render();
+    m_started = true;
+    // Paging on lays out only as far as the page asked for.
+    while (!m_document.complete() && m_document.pagesKnown() <= page) {
+      if (!m_document.layOutMore(1)) break;
+    }
+    m_page = std::clamp(page, 0, std::max(0, m_document.pagesKnown() - 1));
+    if (m_counter->isActive() && m_document.complete())
+      finishCounting();
+    else
+      render();
   });
 }
 
 void PrintPreviewDialog::setZoom(Zoom zoom) {
   m_zoom = zoom;
   widgets::RunGuarded(this, [this] {
-    if (m_pages) render();
+    if (m_started) render();
   });
   updateControls();
 }
@@ -179,11 +224,18 @@ QImage PrintPreviewDialog::paint(int page, QSize size, double dpi) {
 
 void PrintPreviewDialog::render() {
   updateControls();
-  if (!m_pages || *m_pages == 0) {
+  if (!m_started) return;
+  if (m_document.complete() && m_document.pagesKnown() == 0) {
     m_shown = QImage();
     m_view->setText(tr("Nothing to print."));
     m_view->adjustSize();
     return;
+  }
+  if (m_openFooters && m_document.complete()) {
+    // Pictures painted before the total was known left it open in their
+    // footers.
+    m_cache.clear();
+    m_openFooters = false;
   }
   const QSize logical = pixelSize();
   if (logical.isEmpty()) return;
@@ -199,6 +251,7 @@ void PrintPreviewDialog::render() {
     const double mmWide = m_document.pageLayout().fullRect(QPageLayout::Millimeter).width();
     const double dpi = double(size.width()) / (mmWide / kMmPerInch);
     m_cache.prepend({m_page, size, paint(m_page, size, dpi)});
+    if (!m_document.complete()) m_openFooters = true;
     while (m_cache.size() > kCachedPages) m_cache.removeLast();
   }
   m_shown = m_cache.first().image;
@@ -209,15 +262,18 @@ void PrintPreviewDialog::render() {
 }
 
 void PrintPreviewDialog::updateControls() {
-  const int pages = m_pages.value_or(0);
-  if (!m_pages)
+  const bool complete = m_document.complete();
+  const int pages = m_started || complete ? m_document.pagesKnown() : 0;
+  if (!m_started)
     m_pageLabel->setText(tr("Page %1 of %2").arg(1).arg(u"…"_s));
-  else if (pages == 0)
+  else if (complete && pages == 0)
     m_pageLabel->setText(tr("No pages"));
+  else if (complete)
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_page + 1).arg(QLocale().toString(pages)));
   else
-    m_pageLabel->setText(tr("Page %1 of %2").arg(m_page + 1).arg(pages));
-  m_previous->setEnabled(m_pages && m_page > 0);
-  m_next->setEnabled(m_pages && m_page + 1 < pages);
+    m_pageLabel->setText(tr("Page %1 of %2…").arg(m_page + 1).arg(QLocale().toString(pages)));
+  m_previous->setEnabled(m_started && m_page > 0);
+  m_next->setEnabled(m_started && (m_page + 1 < pages || !complete));
   m_fitPage->setChecked(m_zoom == Zoom::FitPage);
   m_fitWidth->setChecked(m_zoom == Zoom::FitWidth);
 }

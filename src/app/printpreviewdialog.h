@@ -11,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 namespace print {
 class PrintDocument;
@@ -19,7 +20,9 @@ class PrintDocument;
 // The pages of a document on screen, one at a time. Only the page in view is
 // painted, at the screen's resolution, and the last few stay in a small
 // cache, so a list of 100,000 addresses opens as fast as one of ten and
-// costs the memory of a few pictures. Labels whose text had to be cut are
+// costs the memory of a few pictures. A list counts its pages in small steps
+// while the window is up, so the first page shows at once; the pictures
+// painted before the total was known are painted again once it is. Labels whose text had to be cut are
 // framed in red here, never on paper.
 class PrintPreviewDialog : public QDialog {
   Q_OBJECT
@@ -33,9 +36,11 @@ class PrintPreviewDialog : public QDialog {
                      QWidget* parent = nullptr);
   ~PrintPreviewDialog() override;
 
-  // How many pages the document has; the list lays itself out the first
-  // time this is asked.
+  // How many pages the document has: counts the rest at once if the steps
+  // have not finished yet.
   int pageCount();
+  // Whether every page is counted (the steps have finished).
+  bool counted() const;
   // The page in view, 0-based.
   int currentPage() const { return m_page; }
   void showPage(int page);
@@ -49,6 +54,9 @@ class PrintPreviewDialog : public QDialog {
   QLabel* pageLabel() const { return m_pageLabel; }
 
   static constexpr int kCachedPages = 6;
+  // Pages laid out per step while counting: few enough that the window
+  // answers between steps.
+  static constexpr int kStepPages = 20;
 
  signals:
   // Print… in the preview: the same document to the printer.
@@ -68,10 +76,14 @@ class PrintPreviewDialog : public QDialog {
   QImage paint(int page, QSize size, double dpi);
   QSize pixelSize() const;
   void updateControls();
+  void countStep();
+  void finishCounting();
 
   print::PrintDocument& m_document;
   std::optional<print::LabelSheet> m_sheet;
-  std::optional<int> m_pages;
+  bool m_started = false;      // a page was asked for
+  bool m_openFooters = false;  // a cached picture was painted before the count
+  QTimer* m_counter = nullptr;
   int m_page = 0;
   Zoom m_zoom = Zoom::FitPage;
   QList<CachedPage> m_cache;  // the most recent first

@@ -149,6 +149,9 @@ class ListDocument : public PrintDocument {
   QPageLayout pageLayout() const override { return m_layout; }
   int pageCount() override;
   void paintPage(QPainter& painter, int page) override;
+  bool layOutMore(int pages) override;
+  int pagesKnown() override;
+  bool complete() const override { return m_counted; }
 
  private:
   struct Cell {
@@ -164,6 +167,10 @@ class ListDocument : public PrintDocument {
   double band(const exchange::AddressRecord& r, int k, QPainter* painter = nullptr, double y = 0) const;
   QString value(const exchange::AddressRecord& r, int column) const;
   void paintFrame(QPainter& painter, int page) const;
+  // Lays out the next chunk of addresses; false when none was left.
+  bool layOutChunk();
+  // Lays out until page `page`'s end is known (or every page is).
+  void layOutThrough(int page);
   // The records at [from, to) with the positions they stand at (deleted ones
   // are missing).
   std::vector<std::pair<qsizetype, exchange::AddressRecord>> readRange(qsizetype from, qsizetype to);
@@ -184,7 +191,12 @@ class ListDocument : public PrintDocument {
   Face m_body{font(9)};
   Face m_contact{font(8)};
   Face m_footer{font(8)};
+  // Layout goes on from where it stopped: the next address to place, the
+  // height used on the page begun last, and whether one was begun.
   bool m_counted = false;
+  qsizetype m_next = 0;
+  double m_used = 0;
+  bool m_open = false;
   std::vector<PageStart> m_pages;
 };
 
@@ -295,39 +307,62 @@ std::vector<std::pair<qsizetype, exchange::AddressRecord>> ListDocument::readRan
   return out;
 }
 
-int ListDocument::pageCount() {
-  if (m_counted) return int(m_pages.size());
-  m_pages.clear();
+bool ListDocument::layOutChunk() {
+  if (m_counted) return false;
+  if (m_next >= m_source->count()) {
+    m_counted = true;
+    return false;
+  }
   const double room = m_bodyBottom - m_bodyTop;
-  double y = 0;  // used on the current page
-  bool open = false;
-  for (qsizetype from = 0; from < m_source->count(); from += kChunk) {
-    const qsizetype to = std::min(from + kChunk, m_source->count());
-    for (const auto& [position, record] : readRange(from, to)) {
-      const int bands = bandCount(record);
-      std::vector<double> heights(static_cast<size_t>(bands));
-      double total = 0;
-      for (int k = 0; k < bands; ++k) total += heights[size_t(k)] = band(record, k);
-      if (!open || (y > 0 && y + total > room)) {
-        m_pages.push_back({position, 0});
-        open = true;
-        y = 0;
+  const qsizetype to = std::min(m_next + kChunk, m_source->count());
+  for (const auto& [position, record] : readRange(m_next, to)) {
+    const int bands = bandCount(record);
+    std::vector<double> heights(static_cast<size_t>(bands));
+    double total = 0;
+    for (int k = 0; k < bands; ++k) total += heights[size_t(k)] = band(record, k);
+    if (!m_open || (m_used > 0 && m_used + total > room)) {
+      m_pages.push_back({position, 0});
+      m_open = true;
+      m_used = 0;
+    }
+    if (m_used + total <= room) {
+      m_used += total;
+      continue;
+    }
+    // Taller than a page: it goes on over the next pages, band by band.
+    for (int k = 0; k < bands; ++k) {
+      if (m_used > 0 && m_used + heights[size_t(k)] > room) {
+        m_pages.push_back({position, k});
+        m_used = 0;
       }
-      if (y + total <= room) {
-        y += total;
-        continue;
-      }
-      // Taller than a page: it goes on over the next pages, band by band.
-      for (int k = 0; k < bands; ++k) {
-        if (y > 0 && y + heights[size_t(k)] > room) {
-          m_pages.push_back({position, k});
-          y = 0;
-        }
-        y += heights[size_t(k)];
-      }
+      m_used += heights[size_t(k)];
     }
   }
-  m_counted = true;
+  m_next = to;
+  if (m_next >= m_source->count()) m_counted = true;
+  return true;
+}
+
+void ListDocument::layOutThrough(int page) {
+  // A page ends where the next one begins, so it is known once that one is.
+  while (!m_counted && qsizetype(m_pages.size()) <= qsizetype(page) + 1) layOutChunk();
+}
+
+int ListDocument::pagesKnown() {
+  if (m_counted) return int(m_pages.size());
+  return int(std::max<qsizetype>(qsizetype(m_pages.size()) - 1, 0));
+}
+
+bool ListDocument::layOutMore(int pages) {
+  if (m_counted) return false;
+  const qsizetype target = qsizetype(pagesKnown()) + std::max(pages, 1);
+  while (!m_counted && qsizetype(pagesKnown()) < target) layOutChunk();
+  return !m_counted;
+}
+
+int ListDocument::pageCount() {
+  while (layOutChunk()) {
+  }
   return int(m_pages.size());
 }
 
@@ -349,18 +384,23 @@ void ListDocument::paintFrame(QPainter& painter, int page) const {
             QPointF(m_cells.back().left, m_captionsTop));
   painter.setPen(QPen(Qt::black, pt(0.6)));
   painter.drawLine(QPointF(kMarginSide, m_bodyTop - mm(0.75)), QPointF(right, m_bodyTop - mm(0.75)));
+  // Before the list is counted (the preview's first pages) the total is
+  // left open rather than waited for.
   const QString footer =
-      QCoreApplication::translate("PrintList", "Page %1 of %2").arg(page + 1).arg(m_pages.size());
+      m_counted ? QCoreApplication::translate("PrintList", "Page %1 of %2").arg(page + 1).arg(m_pages.size())
+                : QCoreApplication::translate("PrintList", "Page %1 of …").arg(page + 1);
   const double w = m_footer.metrics.horizontalAdvance(footer);
   setText(footer, m_footer, w + 1, &painter, QPointF((m_width - w) / 2, m_height - kMarginBottom -
                                                                           m_footer.metrics.lineSpacing()));
 }
 
 void ListDocument::paintPage(QPainter& painter, int page) {
-  const int pages = pageCount();
-  if (page < 0 || page >= pages) return;
+  if (page < 0) return;
+  layOutThrough(page);
+  const int pages = int(m_pages.size());
+  if (page >= pages) return;
   const PageStart start = m_pages[size_t(page)];
-  const bool last = page + 1 == pages;
+  const bool last = page + 1 == pages;  // only once counted: see layOutThrough
   const PageStart end = last ? PageStart{m_source->count(), 0} : m_pages[size_t(page) + 1];
   const qsizetype to = end.band > 0 ? end.position + 1 : end.position;
 

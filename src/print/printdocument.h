@@ -29,6 +29,14 @@ class PrintDocument {
   // How many pages the document has. The list lays out every page to know it
   // (once; the answer is kept); labels and envelopes count.
   virtual int pageCount() = 0;
+  // Laying out in steps, for the preview, which shows the first page before
+  // a long list is counted: `layOutMore(pages)` lays out up to `pages` more
+  // pages and returns false once every page is known. Labels and envelopes
+  // count at once, so they are always complete.
+  virtual bool layOutMore(int pages) { Q_UNUSED(pages); return false; }
+  // Pages laid out so far (all of them once `complete()`).
+  virtual int pagesKnown() { return pageCount(); }
+  virtual bool complete() const { return true; }
   // Paints page `page` (0-based) on `painter`, whose device is a page of
   // `pageLayout()` (a printer, a PDF writer or an image for the preview), in
   // the device's own resolution.

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -37,6 +38,7 @@
 #include "messagerecorder.h"
 #include "pdfwords.h"
 #include "print/labelsheet.h"
+#include "print/printdocument.h"
 #include "widgets/columnchooser.h"
 #include "widgets/dbgrid.h"
 #include "widgets/findbar.h"
@@ -129,6 +131,7 @@ class TestPrintWindow : public QObject {
   void previewShowsThePagesOneByOne_data();
   void previewShowsThePagesOneByOne();
   void previewFramesCutLabelsOnScreenOnly();
+  void previewOfAListShowsPageOneBeforeCounting();
   void foundAddressesPrintInTheOrderShown();
   void currentAddressPrintsAlone();
   void listPrintsTheGridsColumns();
@@ -277,6 +280,53 @@ void TestPrintWindow::previewShowsThePagesOneByOne() {
   QCOMPARE(paintedAtFirst, 1);
   QCOMPARE(paintedAfterPaging, 2);
   QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join(u'\n')));
+}
+
+void TestPrintWindow::previewOfAListShowsPageOneBeforeCounting() {
+  db::Connection& c = *m_dataModule->ZConnectionMain;
+  // Enough addresses that the first pages are laid out before the others.
+  c.ExecuteDirect(
+      u"EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 450) DO BEGIN "
+      "INSERT INTO ADRESS (SURNAME, FORENAME, CITY) VALUES ('Nm' || :i, 'Fn' || :i, 'Berlin'); "
+      "i = i + 1; END END"_s);
+  const QList<qint64> ids = print::allAddressIds(c);
+  QVERIFY(ids.size() >= 450);
+  print::PrintJob job;
+  job.layout = print::Layout::List;
+  job.columns = {{u"SURNAME"_s, u"Surname"_s, 1}, {u"FORENAME"_s, u"First name"_s, 1}, {u"CITY"_s, u"City"_s, 1}};
+  job.title = u"Addresses"_s;
+  const int expected = print::makeDocument(c, ids, job)->pageCount();
+  QVERIFY(expected >= 4);
+
+  auto document = print::makeDocument(c, ids, job);
+  PrintPreviewDialog preview(*document, std::nullopt, m_window.get());
+  preview.show();
+  // What the window does on its first turn, before any counting step.
+  preview.showPage(0);
+  QVERIFY(!preview.shownImage().isNull());
+  QVERIFY(!preview.counted());
+  QVERIFY2(document->pagesKnown() < expected, qPrintable(QString::number(document->pagesKnown())));
+  const QString early = preview.pageLabel()->text();
+  QVERIFY2(early.startsWith(u"Page 1 of "_s) && early.endsWith(u"…"_s), qPrintable(early));
+  // Paging on needs no total.
+  auto* next = preview.findChild<QPushButton*>(u"NextPageButton"_s);
+  QVERIFY(next->isEnabled());
+  next->click();
+  QCOMPARE(preview.currentPage(), 1);
+  QVERIFY(preview.pageLabel()->text().startsWith(u"Page 2 of "_s));
+  preview.findChild<QPushButton*>(u"PreviousPageButton"_s)->click();
+  QCOMPARE(preview.currentPage(), 0);
+  const int painted = preview.paintedPages();
+
+  QTRY_VERIFY(preview.counted());
+  QCOMPARE(preview.pageLabel()->text(), u"Page 1 of %1"_s.arg(QLocale().toString(expected)));
+  QCOMPARE(document->pagesKnown(), expected);
+  // The page in view was painted again, now with its total.
+  QVERIFY(preview.paintedPages() > painted);
+  // Next stops at the last page.
+  preview.showPage(expected + 5);
+  QCOMPARE(preview.currentPage(), expected - 1);
+  QVERIFY(!next->isEnabled());
 }
 
 void TestPrintWindow::previewFramesCutLabelsOnScreenOnly() {

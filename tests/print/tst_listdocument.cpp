@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -79,6 +81,8 @@ class TestListDocument : public QObject {
   void deletedAddressIsSkipped();
   void cancelledWriteLeavesNoFileAndKeepsTheOld();
   void unwritableTargetIsNamed();
+  void firstPageLeavesTheTotalOpen();
+  void stepsLayOutTheSamePages();
 
  private:
   qint64 addAddress(const QVariantList& surnameForenameStreetPostcodeCity);
@@ -449,6 +453,76 @@ void TestListDocument::unwritableTargetIsNamed() {
     QVERIFY2(message.contains(QDir::toNativeSeparators(target)), qPrintable(message));
   }
   QVERIFY(!QFile::exists(target));
+}
+
+void TestListDocument::firstPageLeavesTheTotalOpen() {
+  const QList<qint64> ids = addMany(450);
+  auto document = print::makeDocument(*m_db, ids, listJob(false));
+  const QString path = m_dir->filePath(u"early.pdf"_s);
+  int knownAtFirst = -1;
+  bool completeAtFirst = true;
+  int pages = -1;
+  {
+    // The first two pages as the preview paints them, then the first again
+    // once the list is counted.
+    QPdfWriter writer(path);
+    writer.setPageLayout(document->pageLayout());
+    QPainter painter(&writer);
+    document->paintPage(painter, 0);
+    knownAtFirst = document->pagesKnown();
+    completeAtFirst = document->complete();
+    QVERIFY(writer.newPage());
+    document->paintPage(painter, 1);
+    pages = document->pageCount();
+    QVERIFY(writer.newPage());
+    document->paintPage(painter, 0);
+    QVERIFY(writer.newPage());
+    document->paintPage(painter, pages - 1);
+  }
+  QVERIFY(!completeAtFirst);
+  QVERIFY2(knownAtFirst >= 1 && knownAtFirst < pages, qPrintable(u"%1 of %2"_s.arg(knownAtFirst).arg(pages)));
+  QVERIFY(document->complete());
+  QCOMPARE(document->pagesKnown(), pages);
+  const PdfText pdf = testsupport::readPdf(path);
+  QCOMPARE(pdf.pages.size(), 4);
+  QVERIFY2(pdf.textOn(0).contains(u"Page 1 of …"_s), qPrintable(pdf.textOn(0).right(100)));
+  QVERIFY2(pdf.textOn(1).contains(u"Page 2 of …"_s), qPrintable(pdf.textOn(1).right(100)));
+  QVERIFY2(pdf.textOn(2).contains(u"Page 1 of %1"_s.arg(pages)), qPrintable(pdf.textOn(2).right(100)));
+  QVERIFY2(pdf.textOn(3).contains(u"Page %1 of %1"_s.arg(pages)), qPrintable(pdf.textOn(3).right(100)));
+  // The page painted early is the page painted late, but for its footer.
+  QCOMPARE(matching(pdf, QRegularExpression(u"^Nm\\d{4}$"_s)).first().text, u"Nm0001"_s);
+  QStringList early, late;
+  for (const PdfWord& w : inReadingOrder(pdf.words)) {
+    if (w.page == 0) early << w.text;
+    if (w.page == 2) late << w.text;
+  }
+  QCOMPARE(early.mid(0, early.size() - 1), late.mid(0, late.size() - 1));
+}
+
+void TestListDocument::stepsLayOutTheSamePages() {
+  const QList<qint64> ids = addMany(450);
+  auto whole = print::makeDocument(*m_db, ids, listJob(true));
+  const int pages = whole->pageCount();
+  QVERIFY(pages >= 3);
+  auto stepped = print::makeDocument(*m_db, ids, listJob(true));
+  QCOMPARE(stepped->complete(), false);
+  int steps = 0;
+  int known = 0;
+  while (stepped->layOutMore(1)) {
+    QVERIFY(stepped->pagesKnown() > known);
+    known = stepped->pagesKnown();
+    QVERIFY(++steps < 1000);
+  }
+  QVERIFY(steps >= 1);
+  QVERIFY(stepped->complete());
+  QCOMPARE(stepped->pagesKnown(), pages);
+  QCOMPARE(stepped->pageCount(), pages);
+  // Nothing more to lay out.
+  QCOMPARE(stepped->layOutMore(20), false);
+  const PdfText a = testsupport::readPdf(pdfOf(*whole, u"whole.pdf"_s));
+  const PdfText b = testsupport::readPdf(pdfOf(*stepped, u"stepped.pdf"_s));
+  QCOMPARE(b.pages.size(), pages);
+  for (int p = 0; p < pages; ++p) QCOMPARE(b.textOn(p), a.textOn(p));
 }
 
 QTEST_MAIN(TestListDocument)
