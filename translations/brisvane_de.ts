@@ -1397,7 +1397,7 @@
         <translation>Vorschau</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+17"/>
         <source>Export…</source>
         <translation>Exportieren…</translation>
     </message>
@@ -1458,15 +1458,20 @@
 <context>
     <name>PrintList</name>
     <message>
-        <location filename="../src/print/listdocument.cpp" line="+241"/>
-        <location line="+107"/>
+        <location filename="../src/print/listdocument.cpp" line="+253"/>
+        <location line="+130"/>
         <source>Contacts</source>
         <translation>Kontakte</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>Page %1 of %2</source>
         <translation>Seite %1 von %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Page %1 of …</source>
+        <translation>Seite %1 von …</translation>
     </message>
     <message>
         <location filename="../src/print/printdocument.cpp" line="+21"/>
@@ -1590,7 +1595,7 @@
 <context>
     <name>PrintPreviewDialog</name>
     <message>
-        <location filename="../src/app/printpreviewdialog.cpp" line="+37"/>
+        <location filename="../src/app/printpreviewdialog.cpp" line="+38"/>
         <source>Print Preview</source>
         <translation>Druckvorschau</translation>
     </message>
@@ -1605,19 +1610,24 @@
         <translation>Weiter</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+168"/>
+        <location line="+225"/>
         <location line="+4"/>
         <source>Page %1 of %2</source>
         <translation>Seite %1 von %2</translation>
     </message>
     <message>
-        <location line="-170"/>
+        <location line="-222"/>
         <source>Fit page</source>
         <translation>Ganze Seite</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
+        <location line="+226"/>
+        <source>Page %1 of %2…</source>
+        <translation>Seite %1 von %2…</translation>
+    </message>
+    <message>
+        <location line="-222"/>
         <source>Fit width</source>
         <translation>Seitenbreite</translation>
     </message>
@@ -1627,12 +1637,12 @@
         <translation>Drucken…</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+175"/>
         <source>Nothing to print.</source>
         <translation>Nichts zu drucken.</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+40"/>
         <source>No pages</source>
         <translation>Keine Seiten</translation>
     </message>

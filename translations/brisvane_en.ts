@@ -53,7 +53,7 @@
 <context>
     <name>PrintCommands</name>
     <message numerus="yes">
-        <location filename="../src/app/printcommands.cpp" line="+147"/>
+        <location filename="../src/app/printcommands.cpp" line="+152"/>
         <source>%n address(es) written to %1.</source>
         <translation>
             <numerusform>%n address written to %1.</numerusform>
